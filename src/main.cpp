@@ -1,0 +1,26 @@
+#include "check_digit.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+// The label's u-umlaut is the single Latin-1 byte 0xFC, whatever the source encoding.
+constexpr char report_format[] = "Pr\xFC" "fziffer = %c\n";
+
+int main(int argc, char* argv[]) {
+    if (argc < 2) {
+        std::fputs("usage: checkdigit CODE\n", stderr);
+        return 2;
+    }
+    const char* code = argv[1];
+    const char check = compute_check_digit(code, static_cast<std::int32_t>(std::strlen(code)));
+
+    const int written = std::printf(report_format, check);
+    // The line is buffered: only the flush tells whether it reached its destination.
+    if (written < 0 || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "checkdigit: write error: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return written;
+}

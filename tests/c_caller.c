@@ -1,0 +1,14 @@
+/* A C99 program calling the library, so the header's C form is compiled and linked as C. */
+#include <check_digit.h>
+
+#include <stdio.h>
+
+int main(void) {
+    const char code[] = "DE-12*ab";
+    const char check = compute_check_digit(code, (int32_t)(sizeof code - 1));
+    if (check != '9') {
+        fprintf(stderr, "expected '9' for %s, got '%c'\n", code, check);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,111 @@
+// The cases that matter, for both forms: the constexpr form is checked at compile time.
+#include "check_digit.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using namespace std::string_view_literals;
+
+struct Case {
+    std::string_view text;
+    char check;
+};
+
+constexpr std::array cases{
+    Case{""sv, '0'},
+    Case{"0"sv, '0'},
+    Case{"-"sv, '0'},
+    Case{"*"sv, '0'},
+    Case{"-*0"sv, '0'},
+    Case{"1"sv, '2'},          // the first position is doubled
+    Case{"5"sv, '1'},          // doubled 10 loses 9
+    Case{"9"sv, '9'},          // doubled 18 loses 9
+    Case{"09"sv, '9'},         // the leading zero takes a position
+    Case{"-5"sv, '5'},         // so does a separator
+    Case{"12"sv, '4'},
+    Case{"12345"sv, '5'},
+    Case{"A"sv, '5'},
+    Case{"a"sv, '5'},
+    Case{"Z"sv, '4'},
+    Case{"z"sv, '4'},
+    Case{"d"sv, '0'},
+    Case{"HELLO"sv, '6'},
+    Case{"hello"sv, '6'},
+    Case{"0123456789"sv, '7'},
+    Case{"79927398713"sv, '2'}, // weights from the left and no complement
+    Case{"4111111111111111"sv, '0'},
+    Case{"DE-12*ab"sv, '9'},
+    Case{"1 2"sv, '?'},
+    Case{"12+"sv, '?'},
+    Case{"x?1"sv, '?'},
+    Case{"@"sv, '?'},           // the neighbours of the letter ranges
+    Case{"["sv, '?'},
+    Case{"`"sv, '?'},
+    Case{"{"sv, '?'},
+    Case{"/"sv, '?'},           // and of the digits and separators
+    Case{":"sv, '?'},
+    Case{","sv, '?'},
+    Case{"."sv, '?'},
+    Case{"1\0"
+         "2"sv, '?'},           // a zero byte inside the length
+    Case{"\xFC"sv, '?'},
+    Case{"12\xC3\xA9"sv, '?'},  // UTF-8 for e-acute
+};
+
+constexpr bool all_cases_hold() {
+    for (const Case& c : cases) {
+        if (checkdigit::compute_check_digit(c.text) != c.check) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(all_cases_hold(), "the constexpr form gets a case wrong");
+
+TEST(CheckDigit, CasesThroughTheCInterface) {
+    for (const Case& c : cases) {
+        EXPECT_EQ(compute_check_digit(c.text.data(), static_cast<std::int32_t>(c.text.size())), c.check)
+            << "text \"" << c.text << "\"";
+    }
+}
+
+TEST(CheckDigit, LengthBoundsTheText) {
+    EXPECT_EQ(compute_check_digit("12+", 2), '4');
+    EXPECT_EQ(compute_check_digit("1\0", 1), '2');
+}
+
+TEST(CheckDigit, NoLengthReadsNothing) {
+    for (const std::int32_t length : {0, -1, std::numeric_limits<std::int32_t>::min()}) {
+        EXPECT_EQ(compute_check_digit(nullptr, length), '0') << "length " << length;
+    }
+}
+
+TEST(CheckDigit, EveryHighByteIsUnsupported) {
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const std::string text = "12" + std::string(1, static_cast<char>(byte)) + "3";
+        EXPECT_EQ(compute_check_digit(text.data(), 4), '?') << "byte " << byte;
+    }
+}
+
+TEST(CheckDigit, StopsAtTheFirstUnsupportedByte) {
+    // A caller may pass a zero-terminated text with a generous length: the zero byte ends the
+    // scan, so nothing beyond this two-byte buffer is read (the sanitizer build would see it).
+    const std::vector<char> text{'7', '\0'};
+    EXPECT_EQ(compute_check_digit(text.data(), std::numeric_limits<std::int32_t>::max()), '?');
+}
+
+TEST(CheckDigit, LargestLengthKeepsTheExactSum) {
+    // Every '9' adds 9 at either weight: 9 * (2^31 - 1) = 19327352823 overflows 32 bits.
+    const std::string nines(static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()), '9');
+    EXPECT_EQ(compute_check_digit(nines.data(), std::numeric_limits<std::int32_t>::max()), '3');
+}
+
+} // namespace
