@@ -22,6 +22,7 @@ install(FILES
 
 # The .pc file finds the prefix from its own place, so `cmake --install --prefix` may move it.
 file(RELATIVE_PATH CHECKDIGIT_PC_UP "/prefix/${CHECKDIGIT_PKGCONFIG_DIR}" "/prefix")
+string(REGEX REPLACE "/$" "" CHECKDIGIT_PC_UP "${CHECKDIGIT_PC_UP}")
 set(CHECKDIGIT_PC_PREFIX "\${pcfiledir}/${CHECKDIGIT_PC_UP}")
 foreach(dir LIBDIR INCLUDEDIR)
     if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")

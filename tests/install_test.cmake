@@ -1,0 +1,36 @@
+# Installs the build into a fresh prefix, checks what landed there, then builds and runs the
+# consumer project against it with the given flags. Run with -D BUILD_DIR=... -D WORK_DIR=...
+# -D SOURCE_DIR=... -D CXX_FLAGS=... -D C_FLAGS=... -D LINKER_FLAGS=...
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+
+function(run)
+    execute_process(COMMAND ${ARGV} RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "failed (${result}): ${ARGV}")
+    endif()
+endfunction()
+
+run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+
+include(GNUInstallDirs)
+foreach(file
+        bin/checkdigit${CMAKE_EXECUTABLE_SUFFIX}
+        ${CMAKE_INSTALL_INCLUDEDIR}/check_digit.h
+        ${CMAKE_INSTALL_LIBDIR}/cmake/CheckDigit/CheckDigitConfig.cmake
+        ${CMAKE_INSTALL_LIBDIR}/cmake/CheckDigit/CheckDigitConfigVersion.cmake
+        ${CMAKE_INSTALL_LIBDIR}/pkgconfig/checkdigit.pc
+        ${CMAKE_INSTALL_MANDIR}/man1/checkdigit.1)
+    if(NOT EXISTS ${prefix}/${file})
+        message(FATAL_ERROR "not installed: ${file}")
+    endif()
+endforeach()
+
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/consumer
+    -D CMAKE_PREFIX_PATH=${prefix} -D CALLER_SOURCE=${SOURCE_DIR}/tests/c_caller.c
+    "-D CMAKE_CXX_FLAGS=${CXX_FLAGS}" "-D CMAKE_C_FLAGS=${C_FLAGS}"
+    "-D CMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
+run(${WORK_DIR}/consumer/cmake_consumer)
+run(${WORK_DIR}/consumer/pkgconfig_consumer)
