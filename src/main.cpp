@@ -17,8 +17,10 @@ int main(int argc, char* argv[]) {
     const char check = compute_check_digit(code, static_cast<std::int32_t>(std::strlen(code)));
 
     const int written = std::printf(report_format, check);
-    // The line is buffered: only the flush tells whether it reached its destination.
-    if (written < 0 || std::fflush(stdout) != 0) {
+    // The line may still sit in the buffer, so flush it; and some C runtimes write an
+    // unbuffered stream inside printf and count the characters even when that write fails,
+    // leaving only the stream's error indicator to tell.
+    if (written < 0 || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         std::fprintf(stderr, "checkdigit: write error: %s\n", std::strerror(errno));
         return 1;
     }

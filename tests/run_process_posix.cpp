@@ -1,0 +1,69 @@
+#include "run_process.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string read_all(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+} // namespace
+
+Outcome run_process(const char* program, const std::vector<std::string>& arguments, Stdout target) {
+    std::vector<char*> argv{const_cast<char*>(program)};
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+
+    int out[2];
+    int err[2];
+    if (pipe(out) != 0) {
+        return {};
+    }
+    if (pipe(err) != 0) {
+        close(out[0]);
+        close(out[1]);
+        return {};
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    switch (target) {
+    case Stdout::captured: posix_spawn_file_actions_adddup2(&actions, out[1], 1); break;
+    case Stdout::failing: posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0); break;
+    case Stdout::closed: posix_spawn_file_actions_addclose(&actions, 1); break;
+    }
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    for (const int fd : {out[0], out[1], err[0], err[1]}) {
+        posix_spawn_file_actions_addclose(&actions, fd);
+    }
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    close(err[1]);
+
+    Outcome outcome;
+    if (spawned == 0) {
+        // The child writes a line or two, far less than a pipe holds, so one pipe can wait.
+        outcome.out = read_all(out[0]);
+        outcome.err = read_all(err[0]);
+        int wait_status = 0;
+        if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
+            outcome.status = WEXITSTATUS(wait_status);
+        }
+    }
+    close(out[0]);
+    close(err[0]);
+    return outcome;
+}
