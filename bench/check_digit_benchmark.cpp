@@ -40,7 +40,8 @@ char plain_loop_check_digit(const char* text, std::int32_t length) {
 }
 
 std::string mixed_text(std::size_t length, std::uint32_t seed) {
-    static constexpr char alphabet[] = "*-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    static constexpr char alphabet[] =
+        "*-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     std::mt19937 random(seed);
     std::string text(length, ' ');
     for (char& c : text) {
@@ -55,7 +56,8 @@ void long_text(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(check_digit(text.data(), static_cast<std::int32_t>(text.size())));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
 }
 
 template <char (*check_digit)(const char*, std::int32_t)>
@@ -69,7 +71,8 @@ void short_codes(benchmark::State& state) {
             benchmark::DoNotOptimize(check_digit(code.data(), 16));
         }
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(codes.size()));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(codes.size()));
 }
 
 BENCHMARK_TEMPLATE(long_text, plain_loop_check_digit)->Name("long_text/plain_loop");

@@ -18,7 +18,8 @@ void run_once(benchmark::State& state, const char* program, const std::string& a
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     int status = 0;
-    if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0 || waitpid(pid, &status, 0) != pid) {
+    if (posix_spawn(&pid, program, &actions, nullptr, argv, environ) != 0 ||
+        waitpid(pid, &status, 0) != pid) {
         state.SkipWithError("cannot run the program");
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -26,7 +27,8 @@ void run_once(benchmark::State& state, const char* program, const std::string& a
 
 void startup(benchmark::State& state, const char* program) {
     // Argument 0 is a 12-character code, argument 1 the longest argument Linux passes.
-    const std::string argument = state.range(0) == 0 ? std::string("DE-12*ab1234") : std::string(131071, '7');
+    const std::string argument =
+        state.range(0) == 0 ? std::string("DE-12*ab1234") : std::string(131071, '7');
     for (auto _ : state) {
         run_once(state, program, argument);
     }

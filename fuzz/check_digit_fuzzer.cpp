@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const char from_c = compute_check_digit(text, static_cast<std::int32_t>(size));
     const char from_cpp = checkdigit::compute_check_digit(std::string_view(text, size));
     if (from_c != expected || from_cpp != expected) {
-        std::fprintf(stderr, "%zu bytes: reference %c, C form %c, constexpr form %c\n", size, expected,
-                     from_c, from_cpp);
+        std::fprintf(stderr, "%zu bytes: reference %c, C form %c, constexpr form %c\n", size,
+                     expected, from_c, from_cpp);
         std::abort();
     }
     return 0;

@@ -26,7 +26,8 @@ char compute_check_digit(const char* text, int32_t length) CHECK_DIGIT_NOEXCEPT;
 } /* extern "C" */
 #endif
 
-#if defined(__cplusplus) && (__cplusplus >= 201703L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201703L))
+#if defined(__cplusplus) &&                                                                        \
+    (__cplusplus >= 201703L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201703L))
 
 #include <cstddef>
 #include <cstdint>
@@ -84,7 +85,8 @@ constexpr char compute_check_digit(std::string_view text) noexcept {
     std::uint64_t sum = 0;
     const char* const bytes = text.data();
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::uint8_t added = detail::weighted_values.added[i % 2][static_cast<unsigned char>(bytes[i])];
+        const std::uint8_t added =
+            detail::weighted_values.added[i % 2][static_cast<unsigned char>(bytes[i])];
         if (added == detail::unsupported) {
             return '?';
         }

@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-// The label's u-umlaut is the single Latin-1 byte 0xFC, whatever the source encoding.
-constexpr char report_format[] = "Pr\xFC" "fziffer = %c\n";
+// The label's u-umlaut is the single Latin-1 byte 0xFC (octal 374), whatever the source encoding.
+constexpr char report_format[] = "Pr\374fziffer = %c\n";
 
 int main(int argc, char* argv[]) {
     if (argc < 2) {
-        std::fputs("usage: checkdigit CODE\n", stderr);
+        // Should standard error fail too, the status still tells.
+        (void)std::fputs("usage: checkdigit CODE\n", stderr);
         return 2;
     }
     const char* code = argv[1];
@@ -21,7 +22,7 @@ int main(int argc, char* argv[]) {
     // unbuffered stream inside printf and count the characters even when that write fails,
     // leaving only the stream's error indicator to tell.
     if (written < 0 || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        std::fprintf(stderr, "checkdigit: write error: %s\n", std::strerror(errno));
+        (void)std::fprintf(stderr, "checkdigit: write error: %s\n", std::strerror(errno));
         return 1;
     }
     return written;

@@ -25,11 +25,11 @@ constexpr std::array cases{
     Case{"-"sv, '0'},
     Case{"*"sv, '0'},
     Case{"-*0"sv, '0'},
-    Case{"1"sv, '2'},          // the first position is doubled
-    Case{"5"sv, '1'},          // doubled 10 loses 9
-    Case{"9"sv, '9'},          // doubled 18 loses 9
-    Case{"09"sv, '9'},         // the leading zero takes a position
-    Case{"-5"sv, '5'},         // so does a separator
+    Case{"1"sv, '2'},  // the first position is doubled
+    Case{"5"sv, '1'},  // doubled 10 loses 9
+    Case{"9"sv, '9'},  // doubled 18 loses 9
+    Case{"09"sv, '9'}, // the leading zero takes a position
+    Case{"-5"sv, '5'}, // so does a separator
     Case{"12"sv, '4'},
     Case{"12345"sv, '5'},
     Case{"A"sv, '5'},
@@ -46,18 +46,17 @@ constexpr std::array cases{
     Case{"1 2"sv, '?'},
     Case{"12+"sv, '?'},
     Case{"x?1"sv, '?'},
-    Case{"@"sv, '?'},           // the neighbours of the letter ranges
+    Case{"@"sv, '?'}, // the neighbours of the letter ranges
     Case{"["sv, '?'},
     Case{"`"sv, '?'},
     Case{"{"sv, '?'},
-    Case{"/"sv, '?'},           // and of the digits and separators
+    Case{"/"sv, '?'}, // and of the digits and separators
     Case{":"sv, '?'},
     Case{","sv, '?'},
     Case{"."sv, '?'},
-    Case{"1\0"
-         "2"sv, '?'},           // a zero byte inside the length
+    Case{"1\0002"sv, '?'}, // a zero byte inside the length
     Case{"\xFC"sv, '?'},
-    Case{"12\xC3\xA9"sv, '?'},  // UTF-8 for e-acute
+    Case{"12\xC3\xA9"sv, '?'}, // UTF-8 for e-acute
 };
 
 constexpr bool all_cases_hold() {
@@ -72,7 +71,8 @@ static_assert(all_cases_hold(), "the constexpr form gets a case wrong");
 
 TEST(CheckDigit, CasesThroughTheCInterface) {
     for (const Case& c : cases) {
-        EXPECT_EQ(compute_check_digit(c.text.data(), static_cast<std::int32_t>(c.text.size())), c.check)
+        EXPECT_EQ(compute_check_digit(c.text.data(), static_cast<std::int32_t>(c.text.size())),
+                  c.check)
             << "text \"" << c.text << "\"";
     }
 }
@@ -104,8 +104,9 @@ TEST(CheckDigit, StopsAtTheFirstUnsupportedByte) {
 
 TEST(CheckDigit, LargestLengthKeepsTheExactSum) {
     // Every '9' adds 9 at either weight: 9 * (2^31 - 1) = 19327352823 overflows 32 bits.
-    const std::string nines(static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()), '9');
-    EXPECT_EQ(compute_check_digit(nines.data(), std::numeric_limits<std::int32_t>::max()), '3');
+    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+    const std::string nines(static_cast<std::size_t>(largest), '9');
+    EXPECT_EQ(compute_check_digit(nines.data(), largest), '3');
 }
 
 } // namespace

@@ -14,19 +14,22 @@ namespace {
 constexpr const char* newline = "\r\n";
 // The whole command line holds at most 32767 characters, the program's path included.
 constexpr std::size_t longest_argument = 32001;
-constexpr char longest_ones_check = '2'; // 16001 doubled ones and 16000 plain ones make 48002
+// 16001 doubled ones and 16000 plain ones make 48002.
+constexpr char longest_ones_check = '2';
 #else
 constexpr const char* newline = "\n";
-constexpr std::size_t longest_argument = 131071; // the longest argument Linux passes
-constexpr char longest_ones_check = '7'; // 65536 doubled ones and 65535 plain ones make 196607
+// The longest argument Linux passes; 65536 doubled ones and 65535 plain ones make 196607.
+constexpr std::size_t longest_argument = 131071;
+constexpr char longest_ones_check = '7';
 #endif
 
-Outcome run_checkdigit(const std::vector<std::string>& arguments, Stdout target = Stdout::captured) {
+Outcome run_checkdigit(const std::vector<std::string>& arguments,
+                       Stdout target = Stdout::captured) {
     return run_process(CHECKDIGIT_EXECUTABLE, arguments, target);
 }
 
 std::string report_line(char check) {
-    return std::string("Pr\xFC" "fziffer = ") + check + newline;
+    return std::string("Pr\374fziffer = ") + check + newline; // the u-umlaut is Latin-1 0xFC
 }
 
 struct Argued {

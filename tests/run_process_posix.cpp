@@ -39,9 +39,15 @@ Outcome run_process(const char* program, const std::vector<std::string>& argumen
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     switch (target) {
-    case Stdout::captured: posix_spawn_file_actions_adddup2(&actions, out[1], 1); break;
-    case Stdout::failing: posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0); break;
-    case Stdout::closed: posix_spawn_file_actions_addclose(&actions, 1); break;
+    case Stdout::captured:
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        break;
+    case Stdout::failing:
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+        break;
+    case Stdout::closed:
+        posix_spawn_file_actions_addclose(&actions, 1);
+        break;
     }
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     for (const int fd : {out[0], out[1], err[0], err[1]}) {

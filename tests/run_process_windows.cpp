@@ -82,8 +82,8 @@ Outcome run_process(const char* program, const std::vector<std::string>& argumen
     startup.hStdOutput = target == Stdout::closed ? nullptr : out.write;
     startup.hStdError = err.write;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(program, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        nullptr, &startup, &process);
+    const BOOL started = CreateProcessA(program, command_line.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
     close_handle(out.write);
     close_handle(err.write);
 
