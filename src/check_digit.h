@@ -81,16 +81,26 @@ inline constexpr weighted_table weighted_values = make_weighted_table();
 
 // The check character of `text`: '0' to '9', or '?' at the first unsupported byte.
 constexpr char compute_check_digit(std::string_view text) noexcept {
+    const auto& added = detail::weighted_values.added;
+    const char* const bytes = text.data();
+    const std::size_t length = text.size();
     // 64 bits hold nine times any length that memory can hold, so the sum is exact.
     std::uint64_t sum = 0;
-    const char* const bytes = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const std::uint8_t added =
-            detail::weighted_values.added[i % 2][static_cast<unsigned char>(bytes[i])];
-        if (added == detail::unsupported) {
+    // Two positions a step, weight 2 then weight 1, so no weight is tracked from byte to byte.
+    for (std::size_t i = 0; i < length; i += 2) {
+        const std::uint8_t first = added[0][static_cast<unsigned char>(bytes[i])];
+        if (first == detail::unsupported) {
             return '?';
         }
-        sum += added;
+        sum += first;
+        if (i + 1 == length) {
+            break;
+        }
+        const std::uint8_t second = added[1][static_cast<unsigned char>(bytes[i + 1])];
+        if (second == detail::unsupported) {
+            return '?';
+        }
+        sum += second;
     }
     return static_cast<char>('0' + sum % 10U);
 }
