@@ -11,7 +11,9 @@ char compute_check_digit(const char* text, int32_t length) noexcept {
         std::string_view(text, static_cast<std::size_t>(length)));
 }
 
-void check_digit_init(check_digit_state* state) noexcept { *state = check_digit_state{}; }
+void check_digit_init(check_digit_state* state) noexcept {
+    *state = check_digit_state{};
+}
 
 void check_digit_feed(check_digit_state* state, const char* text, std::size_t length) noexcept {
     if (length == 0) {

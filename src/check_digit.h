@@ -37,8 +37,8 @@ void check_digit_init(check_digit_state* state) CHECK_DIGIT_NOEXCEPT;
 
 /* Feeds the next `length` bytes of the text. Once an unsupported byte has been fed, nothing more
  * is read, here or in later calls. A length of 0 reads nothing, so `text` may then be null. */
-void check_digit_feed(check_digit_state* state, const char* text, size_t length)
-    CHECK_DIGIT_NOEXCEPT;
+void check_digit_feed(check_digit_state* state, const char* text,
+                      size_t length) CHECK_DIGIT_NOEXCEPT;
 
 /* The check character of all the bytes fed so far: '0' to '9', or '?' if one was unsupported.
  * Feeding a text whole or in pieces of any sizes gives the same character as
