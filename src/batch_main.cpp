@@ -24,9 +24,15 @@ namespace {
 // Files and standard input are read as they are, byte for byte; standard output stays as the
 // platform has it, so on Windows each line ends in CR LF as the one-shot tool's does.
 #ifdef _WIN32
-int open_file(const char* path) { return _open(path, _O_RDONLY | _O_BINARY); }
-void close_file(int fd) { (void)_close(fd); }
-void read_standard_input_as_bytes() { (void)_setmode(0, _O_BINARY); }
+int open_file(const char* path) {
+    return _open(path, _O_RDONLY | _O_BINARY);
+}
+void close_file(int fd) {
+    (void)_close(fd);
+}
+void read_standard_input_as_bytes() {
+    (void)_setmode(0, _O_BINARY);
+}
 long read_some(int fd, char* buffer, std::size_t size) {
     return _read(fd, buffer, static_cast<unsigned>(size));
 }
@@ -34,11 +40,19 @@ long write_some(const char* bytes, std::size_t size) {
     return _write(1, bytes, static_cast<unsigned>(size));
 }
 #else
-int open_file(const char* path) { return open(path, O_RDONLY); }
-void close_file(int fd) { (void)close(fd); }
+int open_file(const char* path) {
+    return open(path, O_RDONLY);
+}
+void close_file(int fd) {
+    (void)close(fd);
+}
 void read_standard_input_as_bytes() {}
-long read_some(int fd, char* buffer, std::size_t size) { return read(fd, buffer, size); }
-long write_some(const char* bytes, std::size_t size) { return write(1, bytes, size); }
+long read_some(int fd, char* buffer, std::size_t size) {
+    return read(fd, buffer, size);
+}
+long write_some(const char* bytes, std::size_t size) {
+    return write(1, bytes, size);
+}
 #endif
 
 constexpr std::size_t read_size = std::size_t{1} << 18U;
@@ -67,9 +81,9 @@ enum class Mode { check_character, append, check };
 // Standard output in large blocks: one write for many lines. A failed write is remembered, and
 // what follows is dropped, so that the caller can stop and report it.
 class Output {
-public:
+  public:
     void put(char byte) {
-        if (used_ == buffer_.size()) {
+        if (used_ == sizeof buffer_) {
             flush();
         }
         buffer_[used_++] = byte;
@@ -77,11 +91,11 @@ public:
 
     void write(std::string_view bytes) {
         while (!bytes.empty()) {
-            if (used_ == buffer_.size()) {
+            if (used_ == sizeof buffer_) {
                 flush();
             }
-            const std::size_t taken = std::min(bytes.size(), buffer_.size() - used_);
-            std::memcpy(buffer_.data() + used_, bytes.data(), taken);
+            const std::size_t taken = std::min(bytes.size(), sizeof buffer_ - used_);
+            std::memcpy(buffer_ + used_, bytes.data(), taken);
             used_ += taken;
             bytes.remove_prefix(taken);
         }
@@ -89,7 +103,7 @@ public:
 
     // Writes out what is buffered; false once any write has failed.
     bool flush() {
-        const char* next = buffer_.data();
+        const char* next = buffer_;
         while (used_ > 0 && error_ == 0) {
             const long written = write_some(next, used_);
             if (written < 0 && errno == EINTR) {
@@ -106,18 +120,22 @@ public:
         return error_ == 0;
     }
 
-    int error() const { return error_; }
+    int error() const {
+        return error_;
+    }
 
-private:
-    std::vector<char> buffer_ = std::vector<char>(output_size);
+  private:
+    char buffer_[output_size];
     std::size_t used_ = 0;
     int error_ = 0;
 };
 
 // Turns the pieces of each line into the output of the chosen mode.
 class Batch {
-public:
-    Batch(Mode mode, Output& out) : mode_(mode), out_(out) { drop_line(); }
+  public:
+    Batch(Mode mode, Output& out) : mode_(mode), out_(out) {
+        drop_line();
+    }
 
     // The lines that follow are those of the named file, numbered from 1.
     void start(const char* name) {
@@ -126,31 +144,51 @@ public:
     }
 
     void operator()(std::string_view bytes, bool ends_line) {
-        if (mode_ == Mode::check) {
-            check_piece(bytes, ends_line);
-            return;
-        }
-        check_digit_feed(&computation_, bytes.data(), bytes.size());
-        if (mode_ == Mode::append) {
-            out_.write(bytes);
-        }
-        if (ends_line) {
-            out_.put(check_digit_finish(&computation_));
+        // Most lines come whole, within one read: one call of the library, and two bytes out.
+        if (mode_ == Mode::check_character && ends_line && !in_pieces_) {
+            // A piece is never longer than a read, so its length fits.
+            out_.put(compute_check_digit(bytes.data(), static_cast<std::int32_t>(bytes.size())));
             out_.put('\n');
-            check_digit_init(&computation_);
+        } else {
+            other_piece(bytes, ends_line);
         }
     }
 
     // Forgets the line read so far, when its file ends without it being whole.
     void drop_line() {
         check_digit_init(&computation_);
+        in_pieces_ = false;
         has_last_ = false;
         shown_.clear();
     }
 
-    bool any_line_failed() const { return any_line_failed_; }
+    bool any_line_failed() const {
+        return any_line_failed_;
+    }
 
-private:
+  private:
+    void other_piece(std::string_view bytes, bool ends_line) {
+        if (mode_ == Mode::check) {
+            check_piece(bytes, ends_line);
+            return;
+        }
+        if (mode_ == Mode::append) {
+            out_.write(bytes);
+        }
+        if (ends_line && !in_pieces_) {
+            out_.put(compute_check_digit(bytes.data(), static_cast<std::int32_t>(bytes.size())));
+            out_.put('\n');
+            return;
+        }
+        check_digit_feed(&computation_, bytes.data(), bytes.size());
+        in_pieces_ = true;
+        if (ends_line) {
+            out_.put(check_digit_finish(&computation_));
+            out_.put('\n');
+            drop_line();
+        }
+    }
+
     // A line is a code and then its check character, so the last byte seen is held back from
     // the computation until the next piece shows that it was not the last of the line.
     void check_piece(std::string_view bytes, bool ends_line) {
@@ -202,6 +240,7 @@ private:
     std::uint64_t line_number_ = 0;
     bool any_line_failed_ = false;
     check_digit_state computation_{};
+    bool in_pieces_ = false; // the line so far came in pieces, fed into computation_
     char last_ = 0;
     bool has_last_ = false;
     std::string shown_;

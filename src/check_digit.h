@@ -114,8 +114,22 @@ constexpr check_digit_state feed(check_digit_state state, std::string_view text)
     const std::size_t length = text.size();
     // 64 bits hold nine times any length that memory can hold, so the sum is exact.
     std::uint64_t sum = state.remainder;
+    std::size_t i = 0;
+    // Four bytes a step while four remain. A value is at most 9, so the OR of four values is
+    // `unsupported` exactly when one of them is: one test covers the four, and the loop below
+    // finds which one it was.
+    for (; i + 4 <= length; i += 4) {
+        const std::uint8_t a = first_row[static_cast<unsigned char>(bytes[i])];
+        const std::uint8_t b = second_row[static_cast<unsigned char>(bytes[i + 1])];
+        const std::uint8_t c = first_row[static_cast<unsigned char>(bytes[i + 2])];
+        const std::uint8_t d = second_row[static_cast<unsigned char>(bytes[i + 3])];
+        if ((a | b | c | d) == detail::unsupported) {
+            break;
+        }
+        sum += static_cast<unsigned>(a + b) + static_cast<unsigned>(c + d);
+    }
     // Two positions a step, one of each weight, so no weight is tracked from byte to byte.
-    for (std::size_t i = 0; i < length; i += 2) {
+    for (; i < length; i += 2) {
         const std::uint8_t first = first_row[static_cast<unsigned char>(bytes[i])];
         if (first == detail::unsupported) {
             state.unsupported = 1;

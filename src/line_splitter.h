@@ -9,10 +9,11 @@
 // line without LF counts. A line that spans chunks comes out as several pieces, the last of which
 // ends it, so that no line of any length has to be held whole.
 class LineSplitter {
-public:
+  public:
     // Calls piece(std::string_view bytes, bool ends_line) for each piece of a line, in order.
     // The bytes point into `chunk`, or into static storage.
-    template <typename Piece> void feed(std::string_view chunk, Piece&& piece) {
+    template <typename Piece>
+    void feed(std::string_view chunk, Piece&& piece) {
         if (chunk.empty()) {
             return;
         }
@@ -28,7 +29,8 @@ public:
             if (found == nullptr) {
                 break;
             }
-            const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - chunk.data());
+            const auto end =
+                static_cast<std::size_t>(static_cast<const char*>(found) - chunk.data());
             const std::size_t length = end > 0 && chunk[end - 1] == '\r' ? end - 1 : end;
             piece(chunk.substr(0, length), true);
             line_open_ = false;
@@ -48,7 +50,8 @@ public:
     }
 
     // Ends the stream: a last line without LF is ended, and the splitter is ready for another.
-    template <typename Piece> void finish(Piece&& piece) {
+    template <typename Piece>
+    void finish(Piece&& piece) {
         if (pending_cr_) {
             piece(std::string_view("\r", 1), true); // no LF follows, so the CR is the line's
         } else if (line_open_) {
@@ -58,7 +61,7 @@ public:
         line_open_ = false;
     }
 
-private:
+  private:
     bool pending_cr_ = false; // the last chunk ended in a CR that was held back
     bool line_open_ = false;  // some bytes of an unended line have been seen
 };
