@@ -3,7 +3,7 @@ include(CMakePackageConfigHelpers)
 set(CHECKDIGIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/CheckDigit)
 set(CHECKDIGIT_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(TARGETS check_digit checkdigit
+install(TARGETS check_digit checkdigit checkdigit-batch
     EXPORT CheckDigitTargets
     PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT CheckDigitTargets
@@ -34,4 +34,4 @@ endforeach()
 configure_file(cmake/checkdigit.pc.in ${PROJECT_BINARY_DIR}/checkdigit.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/checkdigit.pc DESTINATION ${CHECKDIGIT_PKGCONFIG_DIR})
 
-install(FILES man/checkdigit.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES man/checkdigit.1 man/checkdigit-batch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

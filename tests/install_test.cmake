@@ -16,11 +16,13 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 include(GNUInstallDirs)
 foreach(file
         bin/checkdigit${CMAKE_EXECUTABLE_SUFFIX}
+        bin/checkdigit-batch${CMAKE_EXECUTABLE_SUFFIX}
         ${CMAKE_INSTALL_INCLUDEDIR}/check_digit.h
         ${CMAKE_INSTALL_LIBDIR}/cmake/CheckDigit/CheckDigitConfig.cmake
         ${CMAKE_INSTALL_LIBDIR}/cmake/CheckDigit/CheckDigitConfigVersion.cmake
         ${CMAKE_INSTALL_LIBDIR}/pkgconfig/checkdigit.pc
-        ${CMAKE_INSTALL_MANDIR}/man1/checkdigit.1)
+        ${CMAKE_INSTALL_MANDIR}/man1/checkdigit.1
+        ${CMAKE_INSTALL_MANDIR}/man1/checkdigit-batch.1)
     if(NOT EXISTS ${prefix}/${file})
         message(FATAL_ERROR "not installed: ${file}")
     endif()
