@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -62,7 +63,7 @@ constexpr std::size_t output_size = std::size_t{1} << 16U;
 constexpr std::size_t shown_limit = std::size_t{1} << 16U;
 
 constexpr char usage[] = "usage: checkdigit-batch [-a | -c] [FILE]...\n";
-constexpr char help[] =
+constexpr char help_text[] =
     "usage: checkdigit-batch [-a | -c] [FILE]...\n"
     "Writes the check character of each line of each FILE, one line each, reading standard\n"
     "input when there is no FILE or FILE is -.\n"
@@ -144,14 +145,28 @@ class Batch {
     }
 
     void operator()(std::string_view bytes, bool ends_line) {
-        // Most lines come whole, within one read: one call of the library, and two bytes out.
-        if (mode_ == Mode::check_character && ends_line && !in_pieces_) {
-            // A piece is never longer than a read, so its length fits.
-            out_.put(compute_check_digit(bytes.data(), static_cast<std::int32_t>(bytes.size())));
-            out_.put('\n');
-        } else {
-            other_piece(bytes, ends_line);
+        if (mode_ == Mode::check) {
+            check_piece(bytes, ends_line);
+            return;
         }
+        if (mode_ == Mode::append) {
+            out_.write(bytes);
+        }
+        char check = 0;
+        if (ends_line && !in_pieces_) {
+            // Most lines come whole within one read, which also bounds their length.
+            check = compute_check_digit(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        } else {
+            check_digit_feed(&computation_, bytes.data(), bytes.size());
+            in_pieces_ = true;
+            if (!ends_line) {
+                return;
+            }
+            check = check_digit_finish(&computation_);
+            drop_line();
+        }
+        out_.put(check);
+        out_.put('\n');
     }
 
     // Forgets the line read so far, when its file ends without it being whole.
@@ -167,28 +182,6 @@ class Batch {
     }
 
   private:
-    void other_piece(std::string_view bytes, bool ends_line) {
-        if (mode_ == Mode::check) {
-            check_piece(bytes, ends_line);
-            return;
-        }
-        if (mode_ == Mode::append) {
-            out_.write(bytes);
-        }
-        if (ends_line && !in_pieces_) {
-            out_.put(compute_check_digit(bytes.data(), static_cast<std::int32_t>(bytes.size())));
-            out_.put('\n');
-            return;
-        }
-        check_digit_feed(&computation_, bytes.data(), bytes.size());
-        in_pieces_ = true;
-        if (ends_line) {
-            out_.put(check_digit_finish(&computation_));
-            out_.put('\n');
-            drop_line();
-        }
-    }
-
     // A line is a code and then its check character, so the last byte seen is held back from
     // the computation until the next piece shows that it was not the last of the line.
     void check_piece(std::string_view bytes, bool ends_line) {
@@ -218,9 +211,8 @@ class Batch {
         out_.write(name_);
         out_.put(':');
         char number[24];
-        const int length = std::snprintf(number, sizeof number, "%llu",
-                                         static_cast<unsigned long long>(line_number_));
-        out_.write(std::string_view(number, static_cast<std::size_t>(length)));
+        const char* const end = std::to_chars(number, number + sizeof number, line_number_).ptr;
+        out_.write(std::string_view(number, static_cast<std::size_t>(end - number)));
         out_.write(": ");
         out_.write(std::string_view(shown_).substr(0, shown_limit));
         if (shown_.size() > shown_limit) {
@@ -288,65 +280,90 @@ int write_error(const Output& out) {
     return 1;
 }
 
-int wrong_use(const std::string& problem) {
-    (void)std::fprintf(stderr, "checkdigit-batch: %s\n%s", problem.c_str(), usage);
-    return 2;
+// What the command line asks for: a run over the files, or an answer without one.
+struct Request {
+    enum class Answer { run, help, version, wrong_use } answer = Answer::run;
+    bool append = false;
+    bool check = false;
+    std::vector<const char*> files;
+    std::string problem; // what is wrong, for Answer::wrong_use
+
+    Mode mode() const {
+        return check ? Mode::check : append ? Mode::append : Mode::check_character;
+    }
+};
+
+// Takes one option, "a" or "append" and so on, as it stands after its dashes.
+void take_option(std::string_view option, bool is_long, Request& request) {
+    if (option == (is_long ? "append" : "a")) {
+        request.append = true;
+    } else if (option == (is_long ? "check" : "c")) {
+        request.check = true;
+    } else if (is_long && option == "help") {
+        request.answer = Request::Answer::help;
+    } else if (is_long && option == "version") {
+        request.answer = Request::Answer::version;
+    } else {
+        request.answer = Request::Answer::wrong_use;
+        request.problem =
+            "unknown option '" + std::string(is_long ? "--" : "-").append(option) + "'";
+    }
 }
 
-int write_text(const char* text) {
+// Options may stand anywhere before "--"; the first that answers by itself ends the reading.
+Request parse_arguments(int argc, char* argv[]) {
+    Request request;
+    bool options_ended = false;
+    for (int i = 1; i < argc && request.answer == Request::Answer::run; ++i) {
+        const std::string_view argument = argv[i];
+        if (options_ended || argument.size() < 2 || argument[0] != '-') {
+            request.files.push_back(argv[i]);
+        } else if (argument == "--") {
+            options_ended = true;
+        } else if (argument[1] == '-') {
+            take_option(argument.substr(2), true, request);
+        } else {
+            for (std::size_t letter = 1; letter < argument.size(); ++letter) {
+                take_option(argument.substr(letter, 1), false, request);
+            }
+        }
+    }
+    if (request.answer == Request::Answer::run && request.append && request.check) {
+        request.answer = Request::Answer::wrong_use;
+        request.problem = "--append and --check do not go together";
+    }
+    if (request.files.empty()) {
+        request.files.push_back("-");
+    }
+    return request;
+}
+
+// Writes the help or version text, or the usage on standard error; gives the exit status.
+int answer_without_running(const Request& request) {
+    if (request.answer == Request::Answer::wrong_use) {
+        (void)std::fprintf(stderr, "checkdigit-batch: %s\n%s", request.problem.c_str(), usage);
+        return 2;
+    }
     Output out;
-    out.write(text);
+    out.write(request.answer == Request::Answer::help ? help_text
+                                                      : "checkdigit-batch " CHECKDIGIT_VERSION
+                                                        "\n");
     return out.flush() ? 0 : write_error(out);
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    bool append = false;
-    bool check = false;
-    bool options_ended = false;
-    std::vector<const char*> files;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (options_ended || argument.size() < 2 || argument[0] != '-') {
-            files.push_back(argv[i]);
-        } else if (argument == "--") {
-            options_ended = true;
-        } else if (argument == "--append") {
-            append = true;
-        } else if (argument == "--check") {
-            check = true;
-        } else if (argument == "--help") {
-            return write_text(help);
-        } else if (argument == "--version") {
-            return write_text("checkdigit-batch " CHECKDIGIT_VERSION "\n");
-        } else if (argument[1] == '-') {
-            return wrong_use("unknown option '" + std::string(argument) + "'");
-        } else {
-            for (const char letter : argument.substr(1)) {
-                if (letter == 'a') {
-                    append = true;
-                } else if (letter == 'c') {
-                    check = true;
-                } else {
-                    return wrong_use(std::string("unknown option '-") + letter + "'");
-                }
-            }
-        }
+    const Request request = parse_arguments(argc, argv);
+    if (request.answer != Request::Answer::run) {
+        return answer_without_running(request);
     }
-    if (append && check) {
-        return wrong_use("--append and --check do not go together");
-    }
-    if (files.empty()) {
-        files.push_back("-");
-    }
-
     read_standard_input_as_bytes();
     Output out;
-    Batch batch(check ? Mode::check : append ? Mode::append : Mode::check_character, out);
+    Batch batch(request.mode(), out);
     std::vector<char> chunk(read_size);
     bool all_read = true;
-    for (const char* file : files) {
+    for (const char* file : request.files) {
         all_read = read_file(file, batch, out, chunk) && all_read;
         if (out.error() != 0) {
             return write_error(out);
