@@ -100,6 +100,13 @@ constexpr weighted_table make_weighted_table() noexcept {
 
 inline constexpr weighted_table weighted_values = make_weighted_table();
 
+// Adds what `byte` adds at the weight of `row`; false, and the sum spoilt, if it is unsupported.
+constexpr bool add(const std::uint8_t (&row)[256], char byte, std::uint64_t& sum) noexcept {
+    const std::uint8_t added = row[static_cast<unsigned char>(byte)];
+    sum += added;
+    return added != unsupported;
+}
+
 } // namespace detail
 
 // Feeds `text` into the computation `state` has reached; see check_digit_feed.
@@ -114,37 +121,18 @@ constexpr check_digit_state feed(check_digit_state state, std::string_view text)
     const std::size_t length = text.size();
     // 64 bits hold nine times any length that memory can hold, so the sum is exact.
     std::uint64_t sum = state.remainder;
+    // Two positions a step, one of each weight, so no weight is tracked from byte to byte; each
+    // byte is tested before the next is read.
     std::size_t i = 0;
-    // Four bytes a step while four remain. A value is at most 9, so the OR of four values is
-    // `unsupported` exactly when one of them is: one test covers the four, and the loop below
-    // finds which one it was.
-    for (; i + 4 <= length; i += 4) {
-        const std::uint8_t a = first_row[static_cast<unsigned char>(bytes[i])];
-        const std::uint8_t b = second_row[static_cast<unsigned char>(bytes[i + 1])];
-        const std::uint8_t c = first_row[static_cast<unsigned char>(bytes[i + 2])];
-        const std::uint8_t d = second_row[static_cast<unsigned char>(bytes[i + 3])];
-        if ((a | b | c | d) == detail::unsupported) {
-            break;
+    for (; i + 1 < length; i += 2) {
+        if (!detail::add(first_row, bytes[i], sum) || !detail::add(second_row, bytes[i + 1], sum)) {
+            state.unsupported = 1;
+            return state;
         }
-        sum += static_cast<unsigned>(a + b) + static_cast<unsigned>(c + d);
     }
-    // Two positions a step, one of each weight, so no weight is tracked from byte to byte.
-    for (; i < length; i += 2) {
-        const std::uint8_t first = first_row[static_cast<unsigned char>(bytes[i])];
-        if (first == detail::unsupported) {
-            state.unsupported = 1;
-            return state;
-        }
-        sum += first;
-        if (i + 1 == length) {
-            break;
-        }
-        const std::uint8_t second = second_row[static_cast<unsigned char>(bytes[i + 1])];
-        if (second == detail::unsupported) {
-            state.unsupported = 1;
-            return state;
-        }
-        sum += second;
+    if (i < length && !detail::add(first_row, bytes[i], sum)) {
+        state.unsupported = 1;
+        return state;
     }
     state.remainder = static_cast<std::uint8_t>(sum % 10U);
     state.odd_length = static_cast<std::uint8_t>(state.odd_length ^ (length & 1U));
