@@ -112,13 +112,19 @@ TEST(Batch, ReadsFilesInTurnAndStandardInput) {
     EXPECT_EQ(outcome.status, 0);
 }
 
-TEST(Batch, AMissingFileIsReportedAndTheOthersRead) {
+TEST(Batch, AnUnreadableFileIsReportedAndTheOthersRead) {
     const std::string first = file_with("before.txt", "1\n");
     const std::string last = file_with("after.txt", "12\n");
     const Outcome outcome = run_batch({"-a", first, "missing.txt", last});
     EXPECT_EQ(outcome.out, shown("12\n124\n"));
     EXPECT_EQ(outcome.err, shown("checkdigit-batch: missing.txt: No such file or directory\n"));
     EXPECT_EQ(outcome.status, 1);
+
+    // A directory opens on some systems and fails on its first read; either way it is reported.
+    const Outcome directory = run_batch({"-a", first, ".", last});
+    EXPECT_EQ(directory.out, shown("12\n124\n"));
+    EXPECT_EQ(directory.err.rfind("checkdigit-batch: .: ", 0), 0U) << directory.err;
+    EXPECT_EQ(directory.status, 1);
 }
 
 TEST(Batch, LongLinesSpanReads) {
