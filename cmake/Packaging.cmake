@@ -4,11 +4,15 @@ set(CPACK_PACKAGE_NAME checkdigit)
 set(CPACK_PACKAGE_VENDOR "the checkdigit authors")
 set(CPACK_PACKAGE_CONTACT "the checkdigit authors <checkdigit@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "compute the check character of a code string")
-set(CPACK_PACKAGE_DESCRIPTION "\
-checkdigit computes the check character of a code string of digits, Latin letters and the \
-separators * and -, a weighted digit sum with weights 2 and 1 from the leftmost character, and \
-prints it on one Latin-1 line. The package also holds the static C library check_digit with its \
-header, CMake package and pkg-config file, for programs that compute the same character.")
+set(CPACK_PACKAGE_DESCRIPTION [[
+checkdigit computes the check character of a code string of digits, Latin
+letters and the separators * and -: a weighted digit sum, with weights 2 and 1
+alternating from the leftmost character. It prints the character on one
+Latin-1 line and exits with status 15.
+
+The package also holds the static C library check_digit, with its header, man
+pages, CMake package and pkg-config file, for programs that compute the same
+character; C++17 programs may compute it at compile time.]])
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_SOURCE_IGNORE_FILES /\\.git/ /build/)
