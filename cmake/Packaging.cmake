@@ -15,7 +15,6 @@ pages, CMake package and pkg-config file, for programs that compute the same
 character; C++17 programs may compute it at compile time.]])
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES /\\.git/ /build/)
 
 if(WIN32)
     set(CPACK_GENERATOR ZIP)
