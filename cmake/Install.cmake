@@ -42,16 +42,8 @@ configure_file(cmake/checkdigit.pc.in ${PROJECT_BINARY_DIR}/checkdigit.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/checkdigit.pc DESTINATION ${CHECKDIGIT_PKGCONFIG_DIR}
     COMPONENT Development)
 
-install(FILES man/checkdigit.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
-install(FILES
-    man/compute_check_digit.3
-    man/check_digit_init.3
-    man/check_digit_feed.3
-    man/check_digit_finish.3
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
-    COMPONENT Development)
-
-# Windows users open text files in Notepad and the like, so theirs get CR LF line ends.
+# Windows has no man pages: there a README.txt tells the use, and Windows users open text files
+# in Notepad and the like, so theirs get CR LF line ends.
 if(WIN32)
     configure_file(LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt NEWLINE_STYLE CRLF)
     configure_file(packaging/windows/README.txt ${PROJECT_BINARY_DIR}/README.txt @ONLY
@@ -61,4 +53,12 @@ if(WIN32)
         COMPONENT Runtime)
 else()
     install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
+    install(FILES man/checkdigit.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+    install(FILES
+        man/compute_check_digit.3
+        man/check_digit_init.3
+        man/check_digit_feed.3
+        man/check_digit_finish.3
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+        COMPONENT Development)
 endif()
