@@ -11,18 +11,34 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#ifdef __cplusplus
+/* A C++98 neighbour of a C caller includes this header too, and has no noexcept. */
+#if defined(__cplusplus) &&                                                                        \
+    (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
 #define CHECK_DIGIT_NOEXCEPT noexcept
-extern "C" {
 #else
 #define CHECK_DIGIT_NOEXCEPT
+#endif
+
+/* The library is built with hidden visibility, so that its internals cannot clash with another
+ * copy's; only the functions marked here are exported. CMake defines check_digit_EXPORTS while
+ * it compiles the shared library. */
+#if defined(check_digit_EXPORTS) && defined(_WIN32)
+#define CHECK_DIGIT_API __declspec(dllexport)
+#elif defined(check_digit_EXPORTS) && defined(__GNUC__)
+#define CHECK_DIGIT_API __attribute__((visibility("default")))
+#else
+#define CHECK_DIGIT_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
 #endif
 
 /* Returns '0' to '9' for the first `length` bytes of `text`, or '?' as soon as a byte is not a
  * digit, an ASCII letter, '*' or '-' (the bytes after it are not read). A zero byte within the
  * length is such a byte: no terminator is looked for. A length of 0 or below returns '0' and
  * reads nothing, so `text` may then be null. */
-char compute_check_digit(const char* text, int32_t length) CHECK_DIGIT_NOEXCEPT;
+CHECK_DIGIT_API char compute_check_digit(const char* text, int32_t length) CHECK_DIGIT_NOEXCEPT;
 
 /* The computation so far of a text that arrives in pieces. Its members are the library's own:
  * callers start it with check_digit_init and touch it only through these functions. */
@@ -33,17 +49,17 @@ typedef struct check_digit_state {
 } check_digit_state;
 
 /* Starts the computation of a new text: the state of the empty text, whose check is '0'. */
-void check_digit_init(check_digit_state* state) CHECK_DIGIT_NOEXCEPT;
+CHECK_DIGIT_API void check_digit_init(check_digit_state* state) CHECK_DIGIT_NOEXCEPT;
 
 /* Feeds the next `length` bytes of the text. Once an unsupported byte has been fed, nothing more
  * is read, here or in later calls. A length of 0 reads nothing, so `text` may then be null. */
-void check_digit_feed(check_digit_state* state, const char* text,
-                      size_t length) CHECK_DIGIT_NOEXCEPT;
+CHECK_DIGIT_API void check_digit_feed(check_digit_state* state, const char* text,
+                                      size_t length) CHECK_DIGIT_NOEXCEPT;
 
 /* The check character of all the bytes fed so far: '0' to '9', or '?' if one was unsupported.
  * Feeding a text whole or in pieces of any sizes gives the same character as
  * compute_check_digit. The state is left as it was, so more may be fed. */
-char check_digit_finish(const check_digit_state* state) CHECK_DIGIT_NOEXCEPT;
+CHECK_DIGIT_API char check_digit_finish(const check_digit_state* state) CHECK_DIGIT_NOEXCEPT;
 
 #ifdef __cplusplus
 } /* extern "C" */

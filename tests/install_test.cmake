@@ -28,6 +28,14 @@ foreach(file
     endif()
 endforeach()
 
+# The installed tool runs from the prefix as it is: a shared build finds its library there.
+execute_process(COMMAND ${prefix}/bin/checkdigit${CMAKE_EXECUTABLE_SUFFIX} DE-12*ab
+    OUTPUT_VARIABLE line RESULT_VARIABLE status)
+string(HEX "${line}" bytes)
+if(NOT status EQUAL 15 OR NOT bytes STREQUAL "5072fc667a6966666572203d20390a")
+    message(FATAL_ERROR "installed checkdigit: status ${status}, bytes ${bytes}")
+endif()
+
 set(ENV{PKG_CONFIG_PATH} ${prefix}/${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/consumer
     -D CMAKE_PREFIX_PATH=${prefix} -D CALLER_SOURCE=${SOURCE_DIR}/tests/c_caller.c
