@@ -15,7 +15,7 @@ enum class Stdout {
 struct Outcome {
     std::string out;
     std::string err;
-    int status = -1;        // -1 when the program could not be run or did not exit normally
+    int status = -1;           // -1 when the program could not be run or did not exit normally
     long peak_memory_kib = -1; // the child's peak resident memory, where the platform tells
 };
 
