@@ -2,12 +2,7 @@
 # -D WORK_DIR=... -D SOURCE_DIR=... -D CXX_FLAGS=... -D C_FLAGS=... -D LINKER_FLAGS=...
 file(REMOVE_RECURSE ${WORK_DIR})
 
-function(run)
-    execute_process(COMMAND ${ARGV} RESULT_VARIABLE result)
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "failed (${result}): ${ARGV}")
-    endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run_or_fail.cmake)
 
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/embedder -B ${WORK_DIR}
     -D CHECKDIGIT_SOURCE_DIR=${SOURCE_DIR}
