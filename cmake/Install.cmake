@@ -3,12 +3,18 @@ include(CMakePackageConfigHelpers)
 set(CHECKDIGIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/CheckDigit)
 set(CHECKDIGIT_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-install(TARGETS check_digit checkdigit
+# Two components: Runtime is what a user of the tool needs (all that the Windows zip holds),
+# Development what a program that calls the library needs.
+install(TARGETS check_digit checkdigit checkdigit-batch
     EXPORT CheckDigitTargets
-    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    RUNTIME COMPONENT Runtime
+    LIBRARY COMPONENT Runtime NAMELINK_COMPONENT Development
+    ARCHIVE COMPONENT Development
+    PUBLIC_HEADER DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 install(EXPORT CheckDigitTargets
     NAMESPACE CheckDigit::
-    DESTINATION ${CHECKDIGIT_CMAKE_DIR})
+    DESTINATION ${CHECKDIGIT_CMAKE_DIR}
+    COMPONENT Development)
 
 configure_package_config_file(cmake/CheckDigitConfig.cmake.in
     ${PROJECT_BINARY_DIR}/CheckDigitConfig.cmake
@@ -18,7 +24,8 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/CheckDigitConfigVersion.c
 install(FILES
     ${PROJECT_BINARY_DIR}/CheckDigitConfig.cmake
     ${PROJECT_BINARY_DIR}/CheckDigitConfigVersion.cmake
-    DESTINATION ${CHECKDIGIT_CMAKE_DIR})
+    DESTINATION ${CHECKDIGIT_CMAKE_DIR}
+    COMPONENT Development)
 
 # The .pc file finds the prefix from its own place, so `cmake --install --prefix` may move it.
 file(RELATIVE_PATH CHECKDIGIT_PC_UP "/prefix/${CHECKDIGIT_PKGCONFIG_DIR}" "/prefix")
@@ -32,6 +39,27 @@ foreach(dir LIBDIR INCLUDEDIR)
     endif()
 endforeach()
 configure_file(cmake/checkdigit.pc.in ${PROJECT_BINARY_DIR}/checkdigit.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/checkdigit.pc DESTINATION ${CHECKDIGIT_PKGCONFIG_DIR})
+install(FILES ${PROJECT_BINARY_DIR}/checkdigit.pc DESTINATION ${CHECKDIGIT_PKGCONFIG_DIR}
+    COMPONENT Development)
 
-install(FILES man/checkdigit.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Windows has no man pages: there a README.txt tells the use, and Windows users open text files
+# in Notepad and the like, so theirs get CR LF line ends.
+if(WIN32)
+    configure_file(LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt NEWLINE_STYLE CRLF)
+    configure_file(packaging/windows/README.txt ${PROJECT_BINARY_DIR}/README.txt @ONLY
+        NEWLINE_STYLE CRLF)
+    install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/README.txt
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT Runtime)
+else()
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
+    install(FILES man/checkdigit.1 man/checkdigit-batch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT Runtime)
+    install(FILES
+        man/compute_check_digit.3
+        man/check_digit_init.3
+        man/check_digit_feed.3
+        man/check_digit_finish.3
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
+        COMPONENT Development)
+endif()

@@ -1,26 +1,65 @@
 /* The check character of a code string: a weighted digit sum over digits, letters and the
  * separators '*' and '-', with weights 2 and 1 alternating from the leftmost character.
  *
- * C and C++ callers use compute_check_digit(text, length); C++17 callers also get
- * checkdigit::compute_check_digit(std::string_view), which is constexpr and is the one
- * implementation that both forms share. */
+ * C and C++ callers use compute_check_digit(text, length), or feed a text piece by piece into a
+ * check_digit_state when it does not come whole. C++17 callers also get the same computation as
+ * constexpr functions in namespace checkdigit, which are the one implementation that all the
+ * forms share. */
 #ifndef CHECK_DIGIT_H
 #define CHECK_DIGIT_H
 
+#include <stddef.h>
 #include <stdint.h>
 
-#ifdef __cplusplus
+/* A C++98 neighbour of a C caller includes this header too, and has no noexcept. */
+#if defined(__cplusplus) &&                                                                        \
+    (__cplusplus >= 201103L || (defined(_MSVC_LANG) && _MSVC_LANG >= 201103L))
 #define CHECK_DIGIT_NOEXCEPT noexcept
-extern "C" {
 #else
 #define CHECK_DIGIT_NOEXCEPT
+#endif
+
+/* The library is built with hidden visibility, so that its internals cannot clash with another
+ * copy's; only the functions marked here are exported. CMake defines check_digit_EXPORTS while
+ * it compiles the shared library. */
+#if defined(check_digit_EXPORTS) && defined(_WIN32)
+#define CHECK_DIGIT_API __declspec(dllexport)
+#elif defined(check_digit_EXPORTS) && defined(__GNUC__)
+#define CHECK_DIGIT_API __attribute__((visibility("default")))
+#else
+#define CHECK_DIGIT_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
 #endif
 
 /* Returns '0' to '9' for the first `length` bytes of `text`, or '?' as soon as a byte is not a
  * digit, an ASCII letter, '*' or '-' (the bytes after it are not read). A zero byte within the
  * length is such a byte: no terminator is looked for. A length of 0 or below returns '0' and
  * reads nothing, so `text` may then be null. */
-char compute_check_digit(const char* text, int32_t length) CHECK_DIGIT_NOEXCEPT;
+CHECK_DIGIT_API char compute_check_digit(const char* text, int32_t length) CHECK_DIGIT_NOEXCEPT;
+
+/* The computation so far of a text that arrives in pieces. Its members are the library's own:
+ * callers start it with check_digit_init and touch it only through these functions. */
+typedef struct check_digit_state {
+    uint8_t remainder;   /* the weighted sum so far, modulo 10 */
+    uint8_t odd_length;  /* 1 when an odd number of bytes has been fed: the next has weight 1 */
+    uint8_t unsupported; /* 1 once an unsupported byte has been fed */
+} check_digit_state;
+
+/* Starts the computation of a new text: the state of the empty text, whose check is '0'. */
+CHECK_DIGIT_API void check_digit_init(check_digit_state* state) CHECK_DIGIT_NOEXCEPT;
+
+/* Feeds the next `length` bytes of the text. Once an unsupported byte has been fed, nothing more
+ * is read, here or in later calls. A length of 0 reads nothing, so `text` may then be null. */
+CHECK_DIGIT_API void check_digit_feed(check_digit_state* state, const char* text,
+                                      size_t length) CHECK_DIGIT_NOEXCEPT;
+
+/* The check character of all the bytes fed so far: '0' to '9', or '?' if one was unsupported.
+ * Feeding a text whole or in pieces of any sizes gives the same character as
+ * compute_check_digit. The state is left as it was, so more may be fed. */
+CHECK_DIGIT_API char check_digit_finish(const check_digit_state* state) CHECK_DIGIT_NOEXCEPT;
 
 #ifdef __cplusplus
 } /* extern "C" */
@@ -77,32 +116,53 @@ constexpr weighted_table make_weighted_table() noexcept {
 
 inline constexpr weighted_table weighted_values = make_weighted_table();
 
+// Adds what `byte` adds at the weight of `row`; false, and the sum spoilt, if it is unsupported.
+constexpr bool add(const std::uint8_t (&row)[256], char byte, std::uint64_t& sum) noexcept {
+    const std::uint8_t added = row[static_cast<unsigned char>(byte)];
+    sum += added;
+    return added != unsupported;
+}
+
 } // namespace detail
 
-// The check character of `text`: '0' to '9', or '?' at the first unsupported byte.
-constexpr char compute_check_digit(std::string_view text) noexcept {
-    const auto& added = detail::weighted_values.added;
+// Feeds `text` into the computation `state` has reached; see check_digit_feed.
+constexpr check_digit_state feed(check_digit_state state, std::string_view text) noexcept {
+    if (state.unsupported != 0U) {
+        return state;
+    }
+    // The row for the next byte's weight, and the row for the byte after it.
+    const auto& first_row = detail::weighted_values.added[state.odd_length];
+    const auto& second_row = detail::weighted_values.added[state.odd_length ^ 1U];
     const char* const bytes = text.data();
     const std::size_t length = text.size();
     // 64 bits hold nine times any length that memory can hold, so the sum is exact.
-    std::uint64_t sum = 0;
-    // Two positions a step, weight 2 then weight 1, so no weight is tracked from byte to byte.
-    for (std::size_t i = 0; i < length; i += 2) {
-        const std::uint8_t first = added[0][static_cast<unsigned char>(bytes[i])];
-        if (first == detail::unsupported) {
-            return '?';
+    std::uint64_t sum = state.remainder;
+    // Two positions a step, one of each weight, so no weight is tracked from byte to byte; each
+    // byte is tested before the next is read.
+    std::size_t i = 0;
+    for (; i + 1 < length; i += 2) {
+        if (!detail::add(first_row, bytes[i], sum) || !detail::add(second_row, bytes[i + 1], sum)) {
+            state.unsupported = 1;
+            return state;
         }
-        sum += first;
-        if (i + 1 == length) {
-            break;
-        }
-        const std::uint8_t second = added[1][static_cast<unsigned char>(bytes[i + 1])];
-        if (second == detail::unsupported) {
-            return '?';
-        }
-        sum += second;
     }
-    return static_cast<char>('0' + sum % 10U);
+    if (i < length && !detail::add(first_row, bytes[i], sum)) {
+        state.unsupported = 1;
+        return state;
+    }
+    state.remainder = static_cast<std::uint8_t>(sum % 10U);
+    state.odd_length = static_cast<std::uint8_t>(state.odd_length ^ (length & 1U));
+    return state;
+}
+
+// The check character of what has been fed into `state`; see check_digit_finish.
+constexpr char finish(check_digit_state state) noexcept {
+    return state.unsupported != 0U ? '?' : static_cast<char>('0' + state.remainder);
+}
+
+// The check character of `text`: '0' to '9', or '?' at the first unsupported byte.
+constexpr char compute_check_digit(std::string_view text) noexcept {
+    return finish(feed(check_digit_state{}, text));
 }
 
 } // namespace checkdigit

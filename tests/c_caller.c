@@ -10,5 +10,13 @@ int main(void) {
         fprintf(stderr, "expected '9' for %s, got '%c'\n", code, check);
         return 1;
     }
+    check_digit_state state;
+    check_digit_init(&state);
+    check_digit_feed(&state, code, 3);
+    check_digit_feed(&state, code + 3, sizeof code - 4);
+    if (check_digit_finish(&state) != '9') {
+        fprintf(stderr, "expected '9' for %s fed in two pieces\n", code);
+        return 1;
+    }
     return 0;
 }

@@ -69,6 +69,12 @@ constexpr bool all_cases_hold() {
 }
 static_assert(all_cases_hold(), "the constexpr form gets a case wrong");
 
+// The worked example fed in two pieces, split after an odd and after an even count of bytes.
+static_assert(checkdigit::finish(checkdigit::feed(checkdigit::feed({}, "DE-"sv), "12*ab"sv)) ==
+              '9');
+static_assert(checkdigit::finish(checkdigit::feed(checkdigit::feed({}, "DE-1"sv), "2*ab"sv)) ==
+              '9');
+
 TEST(CheckDigit, CasesThroughTheCInterface) {
     for (const Case& c : cases) {
         EXPECT_EQ(compute_check_digit(c.text.data(), static_cast<std::int32_t>(c.text.size())),
@@ -100,6 +106,30 @@ TEST(CheckDigit, StopsAtTheFirstUnsupportedByte) {
     // scan, so nothing beyond this two-byte buffer is read (the sanitizer build would see it).
     const std::vector<char> text{'7', '\0'};
     EXPECT_EQ(compute_check_digit(text.data(), std::numeric_limits<std::int32_t>::max()), '?');
+}
+
+TEST(CheckDigitState, FeedsNothingAfterAnUnsupportedByte) {
+    check_digit_state state;
+    check_digit_init(&state);
+    check_digit_feed(&state, "12+", 3);
+    EXPECT_EQ(check_digit_finish(&state), '?');
+    // Nothing is read any more, so even a text that is not there cannot change the answer.
+    check_digit_feed(&state, nullptr, std::numeric_limits<std::size_t>::max());
+    EXPECT_EQ(check_digit_finish(&state), '?');
+}
+
+TEST(CheckDigitState, FinishLeavesTheStateAndInitStartsAgain) {
+    check_digit_state state;
+    check_digit_init(&state);
+    EXPECT_EQ(check_digit_finish(&state), '0');
+    check_digit_feed(&state, nullptr, 0);
+    check_digit_feed(&state, "DE-12", 5);
+    EXPECT_EQ(check_digit_finish(&state), '6');
+    check_digit_feed(&state, "*ab", 3);
+    EXPECT_EQ(check_digit_finish(&state), '9');
+    check_digit_init(&state);
+    check_digit_feed(&state, "1", 1);
+    EXPECT_EQ(check_digit_finish(&state), '2');
 }
 
 TEST(CheckDigit, LargestLengthKeepsTheExactSum) {

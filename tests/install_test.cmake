@@ -16,15 +16,25 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 include(GNUInstallDirs)
 foreach(file
         bin/checkdigit${CMAKE_EXECUTABLE_SUFFIX}
+        bin/checkdigit-batch${CMAKE_EXECUTABLE_SUFFIX}
         ${CMAKE_INSTALL_INCLUDEDIR}/check_digit.h
         ${CMAKE_INSTALL_LIBDIR}/cmake/CheckDigit/CheckDigitConfig.cmake
         ${CMAKE_INSTALL_LIBDIR}/cmake/CheckDigit/CheckDigitConfigVersion.cmake
         ${CMAKE_INSTALL_LIBDIR}/pkgconfig/checkdigit.pc
-        ${CMAKE_INSTALL_MANDIR}/man1/checkdigit.1)
+        ${CMAKE_INSTALL_MANDIR}/man1/checkdigit.1
+        ${CMAKE_INSTALL_MANDIR}/man1/checkdigit-batch.1)
     if(NOT EXISTS ${prefix}/${file})
         message(FATAL_ERROR "not installed: ${file}")
     endif()
 endforeach()
+
+# The installed tool runs from the prefix as it is: a shared build finds its library there.
+execute_process(COMMAND ${prefix}/bin/checkdigit${CMAKE_EXECUTABLE_SUFFIX} DE-12*ab
+    OUTPUT_VARIABLE line RESULT_VARIABLE status)
+string(HEX "${line}" bytes)
+if(NOT status EQUAL 15 OR NOT bytes STREQUAL "5072fc667a6966666572203d20390a")
+    message(FATAL_ERROR "installed checkdigit: status ${status}, bytes ${bytes}")
+endif()
 
 set(ENV{PKG_CONFIG_PATH} ${prefix}/${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/consumer

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -23,17 +24,29 @@ std::string hex(const unsigned char* text, std::size_t length) {
     return out;
 }
 
-// Empty when both forms agree with the reference, else a description of the first difference.
+// The text fed in pieces of 1, 2, 3, 1, 2, 3, ... bytes, so pieces start at either weight.
+char check_digit_in_pieces(const char* text, std::size_t length) {
+    check_digit_state state;
+    check_digit_init(&state);
+    std::size_t piece = 1;
+    for (std::size_t at = 0; at < length; at += piece, piece = piece % 3 + 1) {
+        check_digit_feed(&state, text + at, std::min(piece, length - at));
+    }
+    return check_digit_finish(&state);
+}
+
+// Empty when all forms agree with the reference, else a description of the first difference.
 std::string mismatch(const unsigned char* text, std::size_t length) {
     const auto* chars = reinterpret_cast<const char*>(text);
     const char expected = reference_check_digit(text, length);
     const char from_c = compute_check_digit(chars, static_cast<std::int32_t>(length));
     const char from_cpp = checkdigit::compute_check_digit(std::string_view(chars, length));
-    if (from_c == expected && from_cpp == expected) {
+    const char from_pieces = check_digit_in_pieces(chars, length);
+    if (from_c == expected && from_cpp == expected && from_pieces == expected) {
         return {};
     }
     return "text [" + hex(text, length) + "] expected " + expected + ", C form " + from_c +
-           ", constexpr form " + from_cpp;
+           ", constexpr form " + from_cpp + ", fed in pieces " + from_pieces;
 }
 
 TEST(Reference, EveryTextOfUpToThreeBytes) {

@@ -15,9 +15,12 @@ enum class Stdout {
 struct Outcome {
     std::string out;
     std::string err;
-    int status = -1; // -1 when the program could not be run or did not exit normally
+    int status = -1;           // -1 when the program could not be run or did not exit normally
+    long peak_memory_kib = -1; // the child's peak resident memory, where the platform tells
 };
 
-Outcome run_process(const char* program, const std::vector<std::string>& arguments, Stdout target);
+// Standard input comes from the file `input`, or is empty when `input` is empty.
+Outcome run_process(const char* program, const std::vector<std::string>& arguments, Stdout target,
+                    const std::string& input = {});
 
 #endif

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <initializer_list>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,7 +26,8 @@ std::string read_all(int fd) {
 
 } // namespace
 
-Outcome run_process(const char* program, const std::vector<std::string>& arguments, Stdout target) {
+Outcome run_process(const char* program, const std::vector<std::string>& arguments, Stdout target,
+                    const std::string& input) {
     std::vector<char*> argv;
     for (const char* word : std::initializer_list<const char*>{CHECKDIGIT_EMULATOR}) {
         argv.push_back(const_cast<char*>(word));
@@ -48,6 +50,8 @@ Outcome run_process(const char* program, const std::vector<std::string>& argumen
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(),
+                                     O_RDONLY, 0);
     switch (target) {
     case Stdout::captured:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
@@ -71,12 +75,15 @@ Outcome run_process(const char* program, const std::vector<std::string>& argumen
 
     Outcome outcome;
     if (spawned == 0) {
-        // The child writes a line or two, far less than a pipe holds, so one pipe can wait.
+        // What the child writes on standard error is far less than a pipe holds, so that pipe can
+        // wait until standard output ends.
         outcome.out = read_all(out[0]);
         outcome.err = read_all(err[0]);
         int wait_status = 0;
-        if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
+        rusage usage{};
+        if (wait4(pid, &wait_status, 0, &usage) == pid && WIFEXITED(wait_status)) {
             outcome.status = WEXITSTATUS(wait_status);
+            outcome.peak_memory_kib = usage.ru_maxrss;
         }
     }
     close(out[0]);

@@ -56,7 +56,8 @@ void close_handle(HANDLE& handle) {
 
 } // namespace
 
-Outcome run_process(const char* program, const std::vector<std::string>& arguments, Stdout target) {
+Outcome run_process(const char* program, const std::vector<std::string>& arguments, Stdout target,
+                    const std::string& input) {
     std::string command_line = quoted(program);
     for (const std::string& argument : arguments) {
         command_line += ' ' + quoted(argument);
@@ -71,6 +72,12 @@ Outcome run_process(const char* program, const std::vector<std::string>& argumen
         }
         return outcome;
     }
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE input_file = CreateFileA(input.empty() ? "NUL" : input.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ, &inheritable, OPEN_EXISTING, 0, nullptr);
+    if (input_file == INVALID_HANDLE_VALUE) {
+        input_file = nullptr;
+    }
     if (target == Stdout::failing) {
         close_handle(out.read); // nobody reads, so every write fails
     }
@@ -78,7 +85,7 @@ Outcome run_process(const char* program, const std::vector<std::string>& argumen
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
+    startup.hStdInput = input_file;
     startup.hStdOutput = target == Stdout::closed ? nullptr : out.write;
     startup.hStdError = err.write;
     PROCESS_INFORMATION process{};
@@ -86,6 +93,7 @@ Outcome run_process(const char* program, const std::vector<std::string>& argumen
                                         nullptr, nullptr, &startup, &process);
     close_handle(out.write);
     close_handle(err.write);
+    close_handle(input_file);
 
     if (started) {
         if (out.read != nullptr) {

@@ -1,0 +1,376 @@
+// checkdigit-batch: the check character of every line of the files it is given.
+#include "check_digit.h"
+#include "line_splitter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Files and standard input are read as they are, byte for byte; standard output stays as the
+// platform has it, so on Windows each line ends in CR LF as the one-shot tool's does.
+#ifdef _WIN32
+int open_file(const char* path) {
+    return _open(path, _O_RDONLY | _O_BINARY);
+}
+void close_file(int fd) {
+    (void)_close(fd);
+}
+void read_standard_input_as_bytes() {
+    (void)_setmode(0, _O_BINARY);
+}
+long read_some(int fd, char* buffer, std::size_t size) {
+    return _read(fd, buffer, static_cast<unsigned>(size));
+}
+long write_some(const char* bytes, std::size_t size) {
+    return _write(1, bytes, static_cast<unsigned>(size));
+}
+#else
+int open_file(const char* path) {
+    return open(path, O_RDONLY);
+}
+void close_file(int fd) {
+    (void)close(fd);
+}
+void read_standard_input_as_bytes() {}
+long read_some(int fd, char* buffer, std::size_t size) {
+    return read(fd, buffer, size);
+}
+long write_some(const char* bytes, std::size_t size) {
+    return write(1, bytes, size);
+}
+#endif
+
+constexpr std::size_t read_size = std::size_t{1} << 18U;
+constexpr std::size_t output_size = std::size_t{1} << 16U;
+// A failing line is shown whole up to this length, and cut short with "..." beyond it, so that
+// no line of any length is held in memory.
+constexpr std::size_t shown_limit = std::size_t{1} << 16U;
+
+constexpr char usage[] = "usage: checkdigit-batch [-a | -c] [FILE]...\n";
+constexpr char help_text[] =
+    "usage: checkdigit-batch [-a | -c] [FILE]...\n"
+    "Writes the check character of each line of each FILE, one line each, reading standard\n"
+    "input when there is no FILE or FILE is -.\n"
+    "\n"
+    "  -a, --append   write each code followed by its check character\n"
+    "  -c, --check    read codes that end in their check character, and write NAME:LINE: CODE\n"
+    "                 for each one that does not\n"
+    "      --help     write this help and exit\n"
+    "      --version  write the version and exit\n"
+    "\n"
+    "Exit status: 0 on success; 1 if a file could not be read, a line failed its check or the\n"
+    "output could not be written; 2 for a wrong option.\n";
+
+enum class Mode { check_character, append, check };
+
+// Standard output in large blocks: one write for many lines. A failed write is remembered, and
+// what follows is dropped, so that the caller can stop and report it.
+class Output {
+  public:
+    void put(char byte) {
+        if (used_ == sizeof buffer_) {
+            flush();
+        }
+        buffer_[used_++] = byte;
+    }
+
+    void write(std::string_view bytes) {
+        while (!bytes.empty()) {
+            if (used_ == sizeof buffer_) {
+                flush();
+            }
+            const std::size_t taken = std::min(bytes.size(), sizeof buffer_ - used_);
+            std::memcpy(buffer_ + used_, bytes.data(), taken);
+            used_ += taken;
+            bytes.remove_prefix(taken);
+        }
+    }
+
+    // Writes out what is buffered; false once any write has failed.
+    bool flush() {
+        const char* next = buffer_;
+        while (used_ > 0 && error_ == 0) {
+            const long written = write_some(next, used_);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                error_ = written < 0 ? errno : EIO;
+                break;
+            }
+            next += written;
+            used_ -= static_cast<std::size_t>(written);
+        }
+        used_ = 0;
+        return error_ == 0;
+    }
+
+    int error() const {
+        return error_;
+    }
+
+  private:
+    char buffer_[output_size];
+    std::size_t used_ = 0;
+    int error_ = 0;
+};
+
+// Turns the pieces of each line into the output of the chosen mode.
+class Batch {
+  public:
+    Batch(Mode mode, Output& out) : mode_(mode), out_(out) {
+        drop_line();
+    }
+
+    // The lines that follow are those of the named file, numbered from 1.
+    void start(const char* name) {
+        name_ = name;
+        line_number_ = 0;
+    }
+
+    void operator()(std::string_view bytes, bool ends_line) {
+        if (mode_ == Mode::check) {
+            check_piece(bytes, ends_line);
+            return;
+        }
+        if (mode_ == Mode::append) {
+            out_.write(bytes);
+        }
+        char check = 0;
+        if (ends_line && !in_pieces_) {
+            // Most lines come whole within one read, which also bounds their length.
+            check = compute_check_digit(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+        } else {
+            check_digit_feed(&computation_, bytes.data(), bytes.size());
+            in_pieces_ = true;
+            if (!ends_line) {
+                return;
+            }
+            check = check_digit_finish(&computation_);
+            drop_line();
+        }
+        out_.put(check);
+        out_.put('\n');
+    }
+
+    // Forgets the line read so far, when its file ends without it being whole.
+    void drop_line() {
+        check_digit_init(&computation_);
+        in_pieces_ = false;
+        has_last_ = false;
+        shown_.clear();
+    }
+
+    bool any_line_failed() const {
+        return any_line_failed_;
+    }
+
+  private:
+    // A line is a code and then its check character, so the last byte seen is held back from
+    // the computation until the next piece shows that it was not the last of the line.
+    void check_piece(std::string_view bytes, bool ends_line) {
+        if (!bytes.empty()) {
+            if (has_last_) {
+                check_digit_feed(&computation_, &last_, 1);
+            }
+            check_digit_feed(&computation_, bytes.data(), bytes.size() - 1);
+            last_ = bytes.back();
+            has_last_ = true;
+        }
+        if (!ends_line) {
+            show(bytes);
+            return;
+        }
+        ++line_number_;
+        const char check = check_digit_finish(&computation_);
+        if (!has_last_ || check == '?' || check != last_) {
+            report_failed_line(bytes);
+        }
+        drop_line();
+    }
+
+    void report_failed_line(std::string_view tail) {
+        any_line_failed_ = true;
+        show(tail);
+        out_.write(name_);
+        out_.put(':');
+        char number[24];
+        const char* const end = std::to_chars(number, number + sizeof number, line_number_).ptr;
+        out_.write(std::string_view(number, static_cast<std::size_t>(end - number)));
+        out_.write(": ");
+        out_.write(std::string_view(shown_).substr(0, shown_limit));
+        if (shown_.size() > shown_limit) {
+            out_.write("...");
+        }
+        out_.put('\n');
+    }
+
+    // Keeps the start of a line that may have to be shown; one byte past the limit marks it cut.
+    void show(std::string_view bytes) {
+        shown_.append(bytes.substr(0, shown_limit + 1 - std::min(shown_.size(), shown_limit + 1)));
+    }
+
+    Mode mode_;
+    Output& out_;
+    const char* name_ = "-";
+    std::uint64_t line_number_ = 0;
+    bool any_line_failed_ = false;
+    check_digit_state computation_{};
+    bool in_pieces_ = false; // the line so far came in pieces, fed into computation_
+    char last_ = 0;
+    bool has_last_ = false;
+    std::string shown_;
+};
+
+// Feeds one file's lines to the batch; false, with a message, if it cannot be read to its end.
+bool read_file(const char* name, Batch& batch, Output& out, std::vector<char>& chunk) {
+    const bool standard_input = std::strcmp(name, "-") == 0;
+    const int fd = standard_input ? 0 : open_file(name);
+    if (fd < 0) {
+        (void)std::fprintf(stderr, "checkdigit-batch: %s: %s\n", name, std::strerror(errno));
+        return false;
+    }
+    batch.start(name);
+    LineSplitter splitter;
+    long got = 0;
+    while ((got = read_some(fd, chunk.data(), chunk.size())) != 0) {
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            const int error = errno;
+            batch.drop_line(); // a line cut short by the error gets no answer
+            if (!standard_input) {
+                close_file(fd);
+            }
+            (void)std::fprintf(stderr, "checkdigit-batch: %s: %s\n", name, std::strerror(error));
+            return false;
+        }
+        splitter.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)), batch);
+        // Output keeps pace with input, so lines typed at a terminal are answered as they come.
+        if (!out.flush()) {
+            break;
+        }
+    }
+    splitter.finish(batch);
+    if (!standard_input) {
+        close_file(fd);
+    }
+    return true;
+}
+
+int write_error(const Output& out) {
+    (void)std::fprintf(stderr, "checkdigit-batch: write error: %s\n", std::strerror(out.error()));
+    return 1;
+}
+
+// What the command line asks for: a run over the files, or an answer without one.
+struct Request {
+    enum class Answer { run, help, version, wrong_use } answer = Answer::run;
+    bool append = false;
+    bool check = false;
+    std::vector<const char*> files;
+    std::string problem; // what is wrong, for Answer::wrong_use
+
+    Mode mode() const {
+        return check ? Mode::check : append ? Mode::append : Mode::check_character;
+    }
+};
+
+// Takes one option, "a" or "append" and so on, as it stands after its dashes.
+void take_option(std::string_view option, bool is_long, Request& request) {
+    if (option == (is_long ? "append" : "a")) {
+        request.append = true;
+    } else if (option == (is_long ? "check" : "c")) {
+        request.check = true;
+    } else if (is_long && option == "help") {
+        request.answer = Request::Answer::help;
+    } else if (is_long && option == "version") {
+        request.answer = Request::Answer::version;
+    } else {
+        request.answer = Request::Answer::wrong_use;
+        request.problem =
+            "unknown option '" + std::string(is_long ? "--" : "-").append(option) + "'";
+    }
+}
+
+// Options may stand anywhere before "--"; the first that answers by itself ends the reading.
+Request parse_arguments(int argc, char* argv[]) {
+    Request request;
+    bool options_ended = false;
+    for (int i = 1; i < argc && request.answer == Request::Answer::run; ++i) {
+        const std::string_view argument = argv[i];
+        if (options_ended || argument.size() < 2 || argument[0] != '-') {
+            request.files.push_back(argv[i]);
+        } else if (argument == "--") {
+            options_ended = true;
+        } else if (argument[1] == '-') {
+            take_option(argument.substr(2), true, request);
+        } else {
+            for (std::size_t letter = 1; letter < argument.size(); ++letter) {
+                take_option(argument.substr(letter, 1), false, request);
+            }
+        }
+    }
+    if (request.answer == Request::Answer::run && request.append && request.check) {
+        request.answer = Request::Answer::wrong_use;
+        request.problem = "--append and --check do not go together";
+    }
+    if (request.files.empty()) {
+        request.files.push_back("-");
+    }
+    return request;
+}
+
+// Writes the help or version text, or the usage on standard error; gives the exit status.
+int answer_without_running(const Request& request) {
+    if (request.answer == Request::Answer::wrong_use) {
+        (void)std::fprintf(stderr, "checkdigit-batch: %s\n%s", request.problem.c_str(), usage);
+        return 2;
+    }
+    Output out;
+    out.write(request.answer == Request::Answer::help ? help_text
+                                                      : "checkdigit-batch " CHECKDIGIT_VERSION
+                                                        "\n");
+    return out.flush() ? 0 : write_error(out);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const Request request = parse_arguments(argc, argv);
+    if (request.answer != Request::Answer::run) {
+        return answer_without_running(request);
+    }
+    read_standard_input_as_bytes();
+    Output out;
+    Batch batch(request.mode(), out);
+    std::vector<char> chunk(read_size);
+    bool all_read = true;
+    for (const char* file : request.files) {
+        all_read = read_file(file, batch, out, chunk) && all_read;
+        if (out.error() != 0) {
+            return write_error(out);
+        }
+    }
+    if (!out.flush()) {
+        return write_error(out);
+    }
+    return all_read && !batch.any_line_failed() ? 0 : 1;
+}

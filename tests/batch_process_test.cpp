@@ -1,0 +1,263 @@
+// checkdigit-batch as a process, on small files written here: its exact output, messages and
+// status. Expected check characters come from the independent reference.
+#include "reference.h"
+#include "run_process.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace std::string_literals;
+
+#ifdef _WIN32
+constexpr const char* newline = "\r\n"; // standard output and error are in text mode
+#else
+constexpr const char* newline = "\n";
+#endif
+
+// Longer than the tool reads at once, so that lines span reads.
+constexpr std::size_t longer_than_a_read = (std::size_t{1} << 18U) + 12345U;
+
+Outcome run_batch(const std::vector<std::string>& arguments, const std::string& input = {},
+                  Stdout target = Stdout::captured) {
+    return run_process(CHECKDIGIT_BATCH_EXECUTABLE, arguments, target, input);
+}
+
+// Writes `bytes` to a file in the working directory and gives back its name.
+std::string file_with(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+    return name;
+}
+
+char check_of(const std::string& code) {
+    return reference_check_digit(reinterpret_cast<const unsigned char*>(code.data()), code.size());
+}
+
+// Each LF of the tool's own output as the platform's standard output shows it.
+std::string shown(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        out += c == '\n' ? std::string(newline) : std::string(1, c);
+    }
+    return out;
+}
+
+// The same bytes in every mode: CR LF, an empty line, a zero byte, an unsupported byte, a code
+// ending in CR without LF after it, and a last line without LF.
+const std::string mixed_lines = "DE-12*ab\n12\r\n\n1 2\nx\0y\n7\r9\nHELLO\r\n79927398713"s;
+
+struct ModeCase {
+    std::vector<std::string> options;
+    std::string expected_out;
+    int status;
+};
+
+TEST(Batch, EachModeOnASmallFile) {
+    const std::string file = file_with("mixed.txt", mixed_lines);
+    const std::vector<ModeCase> cases{
+        {{}, "9\n4\n0\n?\n?\n?\n6\n2\n", 0},
+        {{"-a"}, "DE-12*ab9\n124\n0\n1 2?\nx\0y?\n7\r9?\nHELLO6\n799273987132\n"s, 0},
+        {{"--append"}, "DE-12*ab9\n124\n0\n1 2?\nx\0y?\n7\r9?\nHELLO6\n799273987132\n"s, 0},
+        // Lines that end in their code's check character hold; an empty line never does.
+        {{"-c"},
+         "mixed.txt:1: DE-12*ab\nmixed.txt:3: \nmixed.txt:4: 1 2\nmixed.txt:5: x\0y\n"
+         "mixed.txt:6: 7\r9\nmixed.txt:7: HELLO\nmixed.txt:8: 79927398713\n"s,
+         1},
+    };
+    for (const ModeCase& c : cases) {
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(file);
+        const Outcome outcome = run_batch(arguments);
+        const std::string label = c.options.empty() ? "default" : c.options[0];
+        EXPECT_EQ(outcome.out, shown(c.expected_out)) << label;
+        EXPECT_EQ(outcome.err, "") << label;
+        EXPECT_EQ(outcome.status, c.status) << label;
+    }
+}
+
+TEST(Batch, CheckModePassesGoodLinesAndNamesStandardInput) {
+    const std::string good = file_with("good.txt", "DE-12*ab9\r\n124\n0\n799273987132");
+    const std::string bad = file_with("bad.txt", "124\n125\n13\n");
+    Outcome outcome = run_batch({"--check", good});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.status, 0);
+
+    outcome = run_batch({"-c", good, "-"}, bad);
+    EXPECT_EQ(outcome.out, shown("-:2: 125\n-:3: 13\n"));
+    EXPECT_EQ(outcome.status, 1);
+}
+
+TEST(Batch, ReadsFilesInTurnAndStandardInput) {
+    const std::string first = file_with("first.txt", "1\n2");
+    const std::string second = file_with("second.txt", "3\r\n");
+    const std::string piped = file_with("piped.txt", "4\n5\n");
+    Outcome outcome = run_batch({first, "-", second}, piped);
+    // A last line without LF ends with its file: "2" and "4" are not joined.
+    EXPECT_EQ(outcome.out, shown("2\n4\n8\n1\n6\n"));
+    EXPECT_EQ(outcome.status, 0);
+
+    outcome = run_batch({"-a"}, piped);
+    EXPECT_EQ(outcome.out, shown("48\n51\n"));
+    EXPECT_EQ(outcome.status, 0);
+
+    outcome = run_batch({}, {});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.status, 0);
+}
+
+TEST(Batch, AnUnreadableFileIsReportedAndTheOthersRead) {
+    const std::string first = file_with("before.txt", "1\n");
+    const std::string last = file_with("after.txt", "12\n");
+    const Outcome outcome = run_batch({"-a", first, "missing.txt", last});
+    EXPECT_EQ(outcome.out, shown("12\n124\n"));
+    EXPECT_EQ(outcome.err, shown("checkdigit-batch: missing.txt: No such file or directory\n"));
+    EXPECT_EQ(outcome.status, 1);
+
+    // A directory opens on some systems and fails on its first read; either way it is reported.
+    const Outcome directory = run_batch({"-a", first, ".", last});
+    EXPECT_EQ(directory.out, shown("12\n124\n"));
+    EXPECT_EQ(directory.err.rfind("checkdigit-batch: .: ", 0), 0U) << directory.err;
+    EXPECT_EQ(directory.status, 1);
+}
+
+TEST(Batch, LongLinesSpanReads) {
+    std::mt19937 random(7U);
+    static constexpr char accepted[] =
+        "*-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::string long_code(longer_than_a_read, '0');
+    for (char& c : long_code) {
+        c = accepted[random() % (sizeof accepted - 1)];
+    }
+    const std::string argument_sized(131072 + 1, '7');
+    // A CR LF whose CR is the last byte of the first read, and whose LF begins the next.
+    const std::string cr_at_read_end((std::size_t{1} << 18U) - 1, '1');
+    const std::string file =
+        file_with("long.txt", cr_at_read_end + "\r\n" + long_code + "\n" + argument_sized + "\n");
+
+    std::string checks;
+    std::string appended;
+    for (const std::string& code : {cr_at_read_end, long_code, argument_sized}) {
+        checks += std::string(1, check_of(code)) + "\n";
+        appended += code + check_of(code) + "\n";
+    }
+    Outcome outcome = run_batch({file});
+    EXPECT_EQ(outcome.out, shown(checks));
+    outcome = run_batch({"-a", file});
+    EXPECT_TRUE(outcome.out == shown(appended)) << "appended long codes differ";
+
+    // The appended form passes its check; with a wrong last character it fails, shown cut short.
+    const std::string checked = file_with("checked.txt", appended);
+    outcome = run_batch({"-c", checked});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.status, 0);
+    const char wrong = check_of(long_code) == '0' ? '1' : '0';
+    const std::string failing = file_with("failing.txt", "0\n" + long_code + wrong + "\n");
+    outcome = run_batch({"-c", failing});
+    EXPECT_TRUE(outcome.out == shown("failing.txt:2: " + long_code.substr(0, 65536) + "...\n"))
+        << outcome.out.substr(0, 40) << "...";
+    EXPECT_EQ(outcome.status, 1);
+}
+
+TEST(Batch, CheckModeAgreesWithTheCheckCharacters) {
+    // Random codes, a few with an unsupported byte: each line with the character that the
+    // default mode gives it passes the check, and the same line with another character fails.
+    std::mt19937 random(20261213U);
+    std::string codes;
+    for (int i = 0; i < 2000; ++i) {
+        std::string code(1 + random() % 24U, '0');
+        for (char& c : code) {
+            const auto pick = static_cast<std::uint32_t>(random());
+            c = pick % 200U == 0 ? static_cast<char>(pick >> 24U)
+                                 : "0123456789abcdefXYZ*-"[(pick >> 8U) % 21U];
+            c = c == '\n' || c == '\r' ? '+' : c; // a line's own ending is no code byte
+        }
+        codes += code + "\n";
+    }
+    const Outcome computed = run_batch({file_with("random.txt", codes)});
+    ASSERT_EQ(computed.status, 0);
+
+    std::string good;
+    std::string bad;
+    std::string expected_failures;
+    std::size_t at = 0;
+    std::size_t line = 0;
+    for (std::size_t end = codes.find('\n'); end != std::string::npos;
+         at = end + 1, end = codes.find('\n', at)) {
+        const std::string code = codes.substr(at, end - at);
+        const char check = computed.out[line * std::string(newline).size() + line];
+        ++line;
+        good += code + check + "\n";
+        const char other = check == '5' ? '6' : '5';
+        bad += code + other + "\n";
+        expected_failures += "bad.txt:" + std::to_string(line) + ": " + code + other + "\n";
+        if (check == '?') {
+            // An unsupported code fails whatever follows it, so its good line is not good.
+            good.erase(good.size() - code.size() - 2);
+        }
+    }
+    Outcome outcome = run_batch({"-c", file_with("good.txt", good)});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.status, 0);
+    outcome = run_batch({"-c", file_with("bad.txt", bad)});
+    EXPECT_TRUE(outcome.out == shown(expected_failures)) << "the failing lines differ";
+    EXPECT_EQ(outcome.status, 1);
+}
+
+struct WrongUse {
+    std::vector<std::string> arguments;
+    std::string message;
+};
+
+TEST(Batch, OptionsAndWrongUse) {
+    const std::string usage = "usage: checkdigit-batch [-a | -c] [FILE]...\n";
+    const std::vector<WrongUse> cases{
+        {{"-x"}, "checkdigit-batch: unknown option '-x'\n"},
+        {{"-ax"}, "checkdigit-batch: unknown option '-x'\n"},
+        {{"--appendix"}, "checkdigit-batch: unknown option '--appendix'\n"},
+        {{"-a", "-c"}, "checkdigit-batch: --append and --check do not go together\n"},
+        {{"-ca"}, "checkdigit-batch: --append and --check do not go together\n"},
+    };
+    for (const WrongUse& c : cases) {
+        const Outcome outcome = run_batch(c.arguments);
+        EXPECT_EQ(outcome.out, "") << c.arguments[0];
+        EXPECT_EQ(outcome.err, shown(c.message + usage)) << c.arguments[0];
+        EXPECT_EQ(outcome.status, 2) << c.arguments[0];
+    }
+
+    Outcome outcome = run_batch({"--version"});
+    EXPECT_EQ(outcome.out, shown("checkdigit-batch " CHECKDIGIT_VERSION "\n"));
+    EXPECT_EQ(outcome.status, 0);
+    outcome = run_batch({"--help"});
+    EXPECT_EQ(outcome.out.rfind(shown(usage), 0), 0U) << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+
+    // After "--" every argument is a file, even one named like an option.
+    outcome = run_batch({"-a", "--", file_with("-x", "12\n")});
+    EXPECT_EQ(outcome.out, shown("124\n"));
+    EXPECT_EQ(outcome.status, 0);
+}
+
+TEST(Batch, ReportsAFailedWrite) {
+    const std::string file = file_with("write.txt", "12\n");
+    for (const Stdout target : {Stdout::failing, Stdout::closed}) {
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{file}, std::vector<std::string>{"--help"}}) {
+            const Outcome outcome = run_batch(arguments, {}, target);
+            const std::string prefix = "checkdigit-batch: write error: ";
+            EXPECT_EQ(outcome.status, 1) << arguments[0];
+            EXPECT_EQ(outcome.err.compare(0, prefix.size(), prefix), 0) << outcome.err;
+            EXPECT_EQ(outcome.err.find(newline), outcome.err.size() - std::string(newline).size())
+                << "one line: " << outcome.err;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+# Builds and runs the embedder project, which takes the source tree in with FetchContent. Run with
+# -D WORK_DIR=... -D SOURCE_DIR=... -D CXX_FLAGS=... -D C_FLAGS=... -D LINKER_FLAGS=...
+file(REMOVE_RECURSE ${WORK_DIR})
+
+function(run)
+    execute_process(COMMAND ${ARGV} RESULT_VARIABLE result)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "failed (${result}): ${ARGV}")
+    endif()
+endfunction()
+
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/embedder -B ${WORK_DIR}
+    -D CHECKDIGIT_SOURCE_DIR=${SOURCE_DIR}
+    "-D CMAKE_CXX_FLAGS=${CXX_FLAGS}" "-D CMAKE_C_FLAGS=${C_FLAGS}"
+    "-D CMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+run(${CMAKE_COMMAND} --build ${WORK_DIR})
+run(${WORK_DIR}/embedder)
