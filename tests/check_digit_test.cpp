@@ -135,6 +135,9 @@ TEST(CheckDigitState, FinishLeavesTheStateAndInitStartsAgain) {
 TEST(CheckDigit, LargestLengthKeepsTheExactSum) {
     // Every '9' adds 9 at either weight: 9 * (2^31 - 1) = 19327352823 overflows 32 bits.
     constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
+    if constexpr (sizeof(void*) < 8) {
+        GTEST_SKIP() << "a 2 GiB string does not fit a 32-bit address space beside the program";
+    }
     const std::string nines(static_cast<std::size_t>(largest), '9');
     EXPECT_EQ(compute_check_digit(nines.data(), largest), '3');
 }

@@ -1,10 +1,16 @@
 #include "run_process.h"
 
 #include <fcntl.h>
+#include <initializer_list>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+// The words that start a program under the build's emulator, when there is one.
+#ifndef CHECKDIGIT_EMULATOR
+#define CHECKDIGIT_EMULATOR
+#endif
 
 namespace {
 
@@ -22,7 +28,11 @@ std::string read_all(int fd) {
 
 Outcome run_process(const char* program, const std::vector<std::string>& arguments, Stdout target,
                     const std::string& input) {
-    std::vector<char*> argv{const_cast<char*>(program)};
+    std::vector<char*> argv;
+    for (const char* word : std::initializer_list<const char*>{CHECKDIGIT_EMULATOR}) {
+        argv.push_back(const_cast<char*>(word));
+    }
+    argv.push_back(const_cast<char*>(program));
     for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
     }
@@ -58,7 +68,7 @@ Outcome run_process(const char* program, const std::vector<std::string>& argumen
         posix_spawn_file_actions_addclose(&actions, fd);
     }
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     close(err[1]);
