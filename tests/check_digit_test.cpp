@@ -69,9 +69,9 @@ constexpr bool all_cases_hold() {
 }
 static_assert(all_cases_hold(), "the constexpr form gets a case wrong");
 
-// The worked example fed in two pieces, split after an odd and after an even count of bytes.
-static_assert(checkdigit::finish(checkdigit::feed(checkdigit::feed({}, "DE-"sv), "12*ab"sv)) ==
-              '9');
+// Texts fed in two pieces, split after an odd and after an even count of bytes: "12" gives 4,
+// and with the 2 wrongly doubled it would give 6.
+static_assert(checkdigit::finish(checkdigit::feed(checkdigit::feed({}, "1"sv), "2"sv)) == '4');
 static_assert(checkdigit::finish(checkdigit::feed(checkdigit::feed({}, "DE-1"sv), "2*ab"sv)) ==
               '9');
 
