@@ -57,6 +57,7 @@ else()
         COMPONENT Runtime)
     install(FILES
         man/compute_check_digit.3
+        man/check_digit_is_valid.3
         man/check_digit_init.3
         man/check_digit_feed.3
         man/check_digit_finish.3

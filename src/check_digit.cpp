@@ -25,3 +25,10 @@ void check_digit_feed(check_digit_state* state, const char* text, std::size_t le
 char check_digit_finish(const check_digit_state* state) noexcept {
     return checkdigit::finish(*state);
 }
+
+int check_digit_is_valid(const char* text, std::size_t length) noexcept {
+    if (length == 0) {
+        return 0;
+    }
+    return checkdigit::is_valid(std::string_view(text, length)) ? 1 : 0;
+}

@@ -8,6 +8,15 @@
 #ifndef CHECK_DIGIT_H
 #define CHECK_DIGIT_H
 
+/* Every comment here is a C comment, since a C89 caller's preprocessor reads the C++ part too.
+ *
+ * The library's version, which a caller may test at compile time. This is the project's one
+ * statement of its version: the build reads it from here. */
+#define CHECK_DIGIT_VERSION_MAJOR 1
+#define CHECK_DIGIT_VERSION_MINOR 1
+#define CHECK_DIGIT_VERSION_PATCH 0
+#define CHECK_DIGIT_VERSION_STRING "1.1.0"
+
 #include <stddef.h>
 #include <stdint.h>
 
@@ -61,6 +70,12 @@ CHECK_DIGIT_API void check_digit_feed(check_digit_state* state, const char* text
  * compute_check_digit. The state is left as it was, so more may be fed. */
 CHECK_DIGIT_API char check_digit_finish(const check_digit_state* state) CHECK_DIGIT_NOEXCEPT;
 
+/* 1 when the last of the `length` bytes of `text` is the check character of the bytes before it,
+ * else 0: a code followed by its check character. An empty text is 0, and so is a text whose code
+ * has an unsupported byte, whatever its last byte ('?' included). A length of 0 reads nothing, so
+ * `text` may then be null. */
+CHECK_DIGIT_API int check_digit_is_valid(const char* text, size_t length) CHECK_DIGIT_NOEXCEPT;
+
 #ifdef __cplusplus
 } /* extern "C" */
 #endif
@@ -77,7 +92,7 @@ namespace detail {
 
 constexpr std::uint8_t unsupported = 0xFF;
 
-// The value of a byte by the character classes, or `unsupported`.
+/* The value of a byte by the character classes, or `unsupported`. */
 constexpr std::uint8_t character_value(unsigned char byte) noexcept {
     if (byte == '*' || byte == '-' || byte == '0') {
         return 0;
@@ -92,14 +107,14 @@ constexpr std::uint8_t character_value(unsigned char byte) noexcept {
     return unsupported;
 }
 
-// A doubled value above 9 loses 9, so 0..9 become 0 2 4 6 8 1 3 5 7 9.
+/* A doubled value above 9 loses 9, so 0..9 become 0 2 4 6 8 1 3 5 7 9. */
 constexpr std::uint8_t doubled(std::uint8_t value) noexcept {
     const auto twice = static_cast<std::uint8_t>(2U * value);
     return twice > 9U ? static_cast<std::uint8_t>(twice - 9U) : twice;
 }
 
-// What a byte adds to the sum, for each position parity: [0] is weight 2 (the 1st, 3rd, ...
-// character), [1] is weight 1. One lookup per byte replaces the chain of class tests.
+/* What a byte adds to the sum, for each position parity: [0] is weight 2 (the 1st, 3rd, ...
+ * character), [1] is weight 1. One lookup per byte replaces the chain of class tests. */
 struct weighted_table {
     std::uint8_t added[2][256];
 };
@@ -116,29 +131,29 @@ constexpr weighted_table make_weighted_table() noexcept {
 
 inline constexpr weighted_table weighted_values = make_weighted_table();
 
-// Adds what `byte` adds at the weight of `row`; false, and the sum spoilt, if it is unsupported.
+/* Adds what `byte` adds at the weight of `row`; false, and the sum spoilt, if it is unsupported. */
 constexpr bool add(const std::uint8_t (&row)[256], char byte, std::uint64_t& sum) noexcept {
     const std::uint8_t added = row[static_cast<unsigned char>(byte)];
     sum += added;
     return added != unsupported;
 }
 
-} // namespace detail
+} /* namespace detail */
 
-// Feeds `text` into the computation `state` has reached; see check_digit_feed.
+/* Feeds `text` into the computation `state` has reached; see check_digit_feed. */
 constexpr check_digit_state feed(check_digit_state state, std::string_view text) noexcept {
     if (state.unsupported != 0U) {
         return state;
     }
-    // The row for the next byte's weight, and the row for the byte after it.
+    /* The row for the next byte's weight, and the row for the byte after it. */
     const auto& first_row = detail::weighted_values.added[state.odd_length];
     const auto& second_row = detail::weighted_values.added[state.odd_length ^ 1U];
     const char* const bytes = text.data();
     const std::size_t length = text.size();
-    // 64 bits hold nine times any length that memory can hold, so the sum is exact.
+    /* 64 bits hold nine times any length that memory can hold, so the sum is exact. */
     std::uint64_t sum = state.remainder;
-    // Two positions a step, one of each weight, so no weight is tracked from byte to byte; each
-    // byte is tested before the next is read.
+    /* Two positions a step, one of each weight, so no weight is tracked from byte to byte; each
+     * byte is tested before the next is read. */
     std::size_t i = 0;
     for (; i + 1 < length; i += 2) {
         if (!detail::add(first_row, bytes[i], sum) || !detail::add(second_row, bytes[i + 1], sum)) {
@@ -155,17 +170,27 @@ constexpr check_digit_state feed(check_digit_state state, std::string_view text)
     return state;
 }
 
-// The check character of what has been fed into `state`; see check_digit_finish.
+/* The check character of what has been fed into `state`; see check_digit_finish. */
 constexpr char finish(check_digit_state state) noexcept {
     return state.unsupported != 0U ? '?' : static_cast<char>('0' + state.remainder);
 }
 
-// The check character of `text`: '0' to '9', or '?' at the first unsupported byte.
+/* The check character of `text`: '0' to '9', or '?' at the first unsupported byte. */
 constexpr char compute_check_digit(std::string_view text) noexcept {
     return finish(feed(check_digit_state{}, text));
 }
 
-} // namespace checkdigit
+/* Whether `text` is a code followed by its check character; see check_digit_is_valid. */
+constexpr bool is_valid(std::string_view text) noexcept {
+    if (text.empty()) {
+        return false;
+    }
+    /* Not substr, whose range check could throw: the library needs no C++ runtime. */
+    const char check = compute_check_digit(std::string_view(text.data(), text.size() - 1));
+    return check != '?' && check == text.back();
+}
+
+} /* namespace checkdigit */
 
 #endif /* C++17 */
 

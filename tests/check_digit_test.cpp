@@ -132,6 +132,32 @@ TEST(CheckDigitState, FinishLeavesTheStateAndInitStartsAgain) {
     EXPECT_EQ(check_digit_finish(&state), '2');
 }
 
+TEST(CheckDigitIsValid, EveryCaseWithItsCheckAndWithAnother) {
+    for (const Case& c : cases) {
+        for (char last = ' '; last <= '~'; ++last) {
+            const std::string text = std::string(c.text) + last;
+            // A '?' is never a check character: a code with an unsupported byte fails whatever
+            // its last byte.
+            const bool expected = c.check != '?' && last == c.check;
+            EXPECT_EQ(check_digit_is_valid(text.data(), text.size()), expected ? 1 : 0)
+                << "text \"" << text << "\"";
+            EXPECT_EQ(checkdigit::is_valid(text), expected) << "text \"" << text << "\"";
+        }
+    }
+    EXPECT_EQ(check_digit_is_valid(nullptr, 0), 0);
+    // The length, not a terminator, bounds the text: "12" and its check 4.
+    EXPECT_EQ(check_digit_is_valid("124\0", 3), 1);
+}
+#define CHECK_DIGIT_TEST_TEXT(number) #number
+#define CHECK_DIGIT_TEST_STRING(number) CHECK_DIGIT_TEST_TEXT(number)
+static_assert(
+    std::string_view(CHECK_DIGIT_VERSION_STRING) ==
+        CHECK_DIGIT_TEST_STRING(CHECK_DIGIT_VERSION_MAJOR) "." CHECK_DIGIT_TEST_STRING(
+            CHECK_DIGIT_VERSION_MINOR) "." CHECK_DIGIT_TEST_STRING(CHECK_DIGIT_VERSION_PATCH),
+    "the version string and its numbers disagree");
+
+static_assert(checkdigit::is_valid("DE-12*ab9"sv) && !checkdigit::is_valid("DE-12*ab8"sv));
+
 TEST(CheckDigit, LargestLengthKeepsTheExactSum) {
     // Every '9' adds 9 at either weight: 9 * (2^31 - 1) = 19327352823 overflows 32 bits.
     constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max();
