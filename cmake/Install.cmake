@@ -3,8 +3,8 @@ include(CMakePackageConfigHelpers)
 set(CHECKDIGIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/CheckDigit)
 set(CHECKDIGIT_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# Two components: Runtime is what a user of the tool needs (all that the Windows zip holds),
-# Development what a program that calls the library needs.
+# Two components, each a Debian package of its own: Runtime is what a user of the tools needs (all
+# that the Windows zip holds), Development what a program that calls the library needs.
 install(TARGETS check_digit checkdigit checkdigit-batch
     EXPORT CheckDigitTargets
     RUNTIME COMPONENT Runtime
