@@ -15,7 +15,7 @@ const runLength = 1 << 16;
 function hexToBytes(hex) {
   const bytes = new Uint8Array(hex.length / 2);
   for (let i = 0; i < bytes.length; i++) {
-    bytes[i] = parseInt(hex.substr(2 * i, 2), 16);
+    bytes[i] = parseInt(hex.slice(2 * i, 2 * i + 2), 16);
   }
   return bytes;
 }
