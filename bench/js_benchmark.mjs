@@ -74,17 +74,23 @@ const codes = randomCodes(1_000_000);
 // The yardstick must agree with the package, or the comparison means nothing.
 assert.deepEqual(computeMany(codes), plainComputeMany(codes));
 
-const contenders = { 'computeMany (WebAssembly)': computeMany, 'plain JavaScript': plainComputeMany };
+const contenders = {
+  'computeMany (WebAssembly)': computeMany,
+  'plain JavaScript': plainComputeMany,
+};
 const times = Object.fromEntries(Object.keys(contenders).map((name) => [name, []]));
 for (let run = 0; run < runs; run++) {
   for (const [name, f] of Object.entries(contenders)) {
     times[name].push(time(f, codes));
   }
 }
-console.log(`10^6 random codes of 8 to 20 characters, median of ${runs} runs, Node ${process.version}`);
+console.log(`10^6 codes of 8 to 20 characters, median of ${runs} runs, Node ${process.version}`);
 for (const [name, values] of Object.entries(times)) {
   const ms = median(values);
-  console.log(`${name.padEnd(26)} ${ms.toFixed(1).padStart(7)} ms  ${((ms * 1e6) / codes.length).toFixed(1).padStart(6)} ns/code`);
+  const perCode = (ms * 1e6) / codes.length;
+  console.log(
+    `${name.padEnd(26)} ${ms.toFixed(1).padStart(7)} ms  ${perCode.toFixed(1).padStart(6)} ns/code`,
+  );
 }
 const ratio = median(times['plain JavaScript']) / median(times['computeMany (WebAssembly)']);
 console.log(`computeMany is ${ratio.toFixed(2)} times as fast as plain JavaScript`);

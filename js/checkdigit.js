@@ -88,7 +88,9 @@ export function append(code) {
 /** The check characters of many codes, in their order. */
 export function computeMany(codes) {
   if (typeof codes === 'string' || typeof codes?.[Symbol.iterator] !== 'function') {
-    throw new TypeError(`checkdigit: computeMany takes an iterable of codes, not ${describe(codes)}`);
+    throw new TypeError(
+      `checkdigit: computeMany takes an iterable of codes, not ${describe(codes)}`,
+    );
   }
   const list = Array.isArray(codes) ? codes : Array.from(codes);
   const checks = new Array(list.length);

@@ -8,7 +8,9 @@ import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const packageDir = resolve(process.env.CHECKDIGIT_PACKAGE ?? join(sourceDir, 'build', 'wasm', 'js'));
+const packageDir = resolve(
+  process.env.CHECKDIGIT_PACKAGE ?? join(sourceDir, 'build', 'wasm', 'js'),
+);
 const { compute, isValid, append, computeMany } = await import(
   pathToFileURL(join(packageDir, 'checkdigit.js')).href
 );
@@ -85,8 +87,9 @@ test('a code with its check character is valid, and one with any other is not', 
   for (const [code, check] of cases.filter(([, check]) => check !== '?')) {
     for (const last of '0123456789?*Aa') {
       const expected = last === check;
-      assert.equal(isValid(code + last), expected, JSON.stringify(code + last));
-      assert.equal(isValid(bytes(code + last)), expected, `bytes of ${JSON.stringify(code + last)}`);
+      const name = JSON.stringify(code + last);
+      assert.equal(isValid(code + last), expected, name);
+      assert.equal(isValid(bytes(code + last)), expected, `bytes of ${name}`);
     }
   }
 });
@@ -121,7 +124,8 @@ test('a view into a larger buffer is read from its own offset and length', () =>
 });
 
 const wrongCodes = [undefined, null, 12, 12n, true, Symbol('12'), {}, ['1', '2'], new String('12'),
-  new Int8Array([0x31]), new Uint16Array([0x31]), new ArrayBuffer(1), new DataView(new ArrayBuffer(1))];
+  new Int8Array([0x31]), new Uint16Array([0x31]), new ArrayBuffer(1),
+  new DataView(new ArrayBuffer(1))];
 
 test('anything but a string or a Uint8Array as a code throws a TypeError', () => {
   for (const f of [compute, isValid, append]) {
