@@ -2,7 +2,7 @@
 // staged build by default), so that the same tests check the tarball once installed.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -11,6 +11,10 @@ const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const packageDir = resolve(
   process.env.CHECKDIGIT_PACKAGE ?? join(sourceDir, 'build', 'wasm', 'js'),
 );
+if (!existsSync(join(packageDir, 'checkdigit_wasm.js'))) {
+  throw new Error(`no built package in ${packageDir}: run cmake --workflow --preset wasm, or set ` +
+    'CHECKDIGIT_PACKAGE to the directory of one');
+}
 const { compute, isValid, append, computeMany } = await import(
   pathToFileURL(join(packageDir, 'checkdigit.js')).href
 );
