@@ -13,4 +13,3 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -nostdlib)
 # A test program cannot be linked without a C library's start-up code, so the compiler checks
 # build a static library instead.
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
-
