@@ -1,0 +1,135 @@
+// Builds the checker page into OUT_DIR: index.html, style.css and app.js as they are, and
+// checkdigit.js, the npm package's ES modules rewritten as one classic script that defines the
+// global `checkdigit`. A page opened from disk (file://) may run classic scripts but neither
+// load module scripts nor fetch the WebAssembly module, so the module comes inside that script,
+// as the package already carries it.
+//
+// usage: node web/build.mjs PACKAGE_DIR OUT_DIR
+//
+// The package's modules are joined by rewriting their import and export statements. Only the
+// forms a small package uses are understood (named imports and `import * as`, exported
+// declarations and `export { ... }`); anything else stops the build with its file and line, so
+// that a change in the package cannot slip through half rewritten.
+
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join, relative, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const PAGE_FILES = ['index.html', 'style.css', 'app.js'];
+const GLOBAL_NAME = 'checkdigit';
+
+function fail(message) {
+    console.error(`web/build.mjs: ${message}`);
+    process.exit(1);
+}
+
+// The module a browser's `import 'checkdigit'` would load.
+function entryOf(manifest) {
+    let entry = manifest.exports ?? manifest.module ?? manifest.main ?? 'index.js';
+    if (typeof entry === 'object' && entry !== null && '.' in entry) entry = entry['.'];
+    while (typeof entry === 'object' && entry !== null) {
+        entry = entry.browser ?? entry.import ?? entry.default;
+    }
+    if (typeof entry !== 'string') fail('package.json names no entry module for a browser');
+    return entry;
+}
+
+const IMPORT = /^import\s+(?:([\s\S]*?)\s+from\s+)?(['"])([^'"]+)\2\s*;?/gm;
+const EXPORTED_DECLARATION =
+    /^export\s+((?:async\s+)?function\s*\*?\s*|class\s+|const\s+|let\s+|var\s+)([A-Za-z_$][\w$]*)/gm;
+const EXPORT_LIST = /^export\s*\{([^}]*)\}\s*(from\b)?[^;\n]*;?/gm;
+
+function lineOf(text, index) {
+    return text.slice(0, index).split('\n').length;
+}
+
+// `a, b as c` of an import or export list, as [local name, outside name] pairs.
+function namePairs(list) {
+    return list
+        .split(',')
+        .map((item) => item.trim())
+        .filter((item) => item !== '')
+        .map((item) => {
+            const [local, outside = local] = item.split(/\s+as\s+/);
+            return [local, outside];
+        });
+}
+
+// Reads a module and the modules it imports, each before the modules that import it.
+function collect(file, root, modules, visiting) {
+    if (modules.has(file)) return;
+    if (visiting.has(file)) fail(`${relative(root, file)} imports itself through others`);
+    visiting.add(file);
+    const source = readFileSync(file, 'utf8');
+    const imports = [];
+    for (const match of source.matchAll(IMPORT)) {
+        const [statement, clause, , specifier] = match;
+        const where = `${relative(root, file)}:${lineOf(source, match.index)}`;
+        if (!specifier.startsWith('.')) fail(`${where}: imports '${specifier}', not a file of the package`);
+        const target = resolve(dirname(file), specifier);
+        collect(target, root, modules, visiting);
+        imports.push({ statement, clause, target, where });
+    }
+    visiting.delete(file);
+    modules.set(file, { source, imports });
+}
+
+function rewrite(file, root, { source, imports }, variableOf) {
+    let text = source;
+    for (const { statement, clause, target, where } of imports) {
+        const from = variableOf.get(target);
+        let binding;
+        if (clause === undefined) binding = '';
+        else if (/^\*\s+as\s+[A-Za-z_$][\w$]*$/.test(clause)) binding = `const ${clause.split(/\s+/)[2]} = ${from};`;
+        else if (/^\{[^}]*\}$/.test(clause)) {
+            const pairs = namePairs(clause.slice(1, -1)).map(([outside, local]) =>
+                outside === local ? local : `${outside}: ${local}`);
+            binding = `const { ${pairs.join(', ')} } = ${from};`;
+        } else fail(`${where}: cannot rewrite '${statement.trim()}'`);
+        text = text.replace(statement, () => binding);
+    }
+
+    const exported = [];
+    text = text.replace(EXPORTED_DECLARATION, (declaration, kind, name) => {
+        exported.push([name, name]);
+        return kind + name;
+    });
+    text = text.replace(EXPORT_LIST, (statement, list, from, offset) => {
+        if (from) fail(`${relative(root, file)}:${lineOf(text, offset)}: cannot rewrite '${statement.trim()}'`);
+        exported.push(...namePairs(list));
+        return '';
+    });
+
+    const leftover = /^\s*(?:import|export)\b|\bimport\s*[.(]/m.exec(text);
+    if (leftover) fail(`${relative(root, file)}:${lineOf(text, leftover.index)}: cannot rewrite this line`);
+
+    const members = exported.map(([local, outside]) => `${outside}: ${local}`).join(', ');
+    return `(function () {\n${text.trimEnd()}\nreturn { ${members} };\n})()`;
+}
+
+function classicScript(packageDir) {
+    const manifest = JSON.parse(readFileSync(join(packageDir, 'package.json'), 'utf8'));
+    const entry = resolve(packageDir, entryOf(manifest));
+    const modules = new Map();
+    collect(entry, packageDir, modules, new Set());
+
+    const variableOf = new Map([...modules.keys()].map((file, index) => [file, `module${index}`]));
+    const parts = [...modules].map(([file, module]) =>
+        `// ${relative(packageDir, file)}\nconst ${variableOf.get(file)} = ${rewrite(file, packageDir, module, variableOf)};`);
+    return `// ${manifest.name} ${manifest.version}: the package's modules as one classic script,\n` +
+        `// which defines the global \`${GLOBAL_NAME}\`. Made by web/build.mjs; do not edit.\n` +
+        `var ${GLOBAL_NAME} = (function () {\n'use strict';\n${parts.join('\n')}\n` +
+        `return Object.freeze(${variableOf.get(entry)});\n})();\n`;
+}
+
+function main([packageDir, outDir]) {
+    if (packageDir === undefined || outDir === undefined) fail('usage: node web/build.mjs PACKAGE_DIR OUT_DIR');
+    const script = classicScript(resolve(packageDir));
+    const webDir = dirname(fileURLToPath(import.meta.url));
+    mkdirSync(outDir, { recursive: true });
+    for (const name of PAGE_FILES) copyFileSync(join(webDir, name), join(outDir, name));
+    writeFileSync(join(outDir, 'checkdigit.js'), script);
+    console.log(`web/build.mjs: the page is ${join(resolve(outDir), 'index.html')}`);
+}
+
+main(process.argv.slice(2));
