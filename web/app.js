@@ -37,11 +37,11 @@
         return `${describe(characters[refused - 1])} at position ${refused} is not allowed`;
     }
 
-    // Lines as checkdigit-batch reads them: a CR before the LF is dropped, and a last line
-    // without LF counts; the empty line is the empty code.
+    // Lines as checkdigit-batch reads them: a last line without LF counts, and the empty line is
+    // the empty code. A text area's value ends its lines in LF alone, whatever it was given.
     function linesOf(text) {
         if (text === '') return [];
-        const lines = text.split('\n').map((line) => (line.endsWith('\r') ? line.slice(0, -1) : line));
+        const lines = text.split('\n');
         if (text.endsWith('\n')) lines.pop();
         return lines;
     }

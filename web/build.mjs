@@ -4,12 +4,14 @@
 // load module scripts nor fetch the WebAssembly module, so the module comes inside that script,
 // as the package already carries it.
 //
-// usage: node web/build.mjs PACKAGE_DIR OUT_DIR
+// usage: node web/build.mjs [PACKAGE_DIR [OUT_DIR]]
 //
-// The package's modules are joined by rewriting their import and export statements. Only the
-// forms a small package uses are understood (named imports and `import * as`, exported
-// declarations and `export { ... }`); anything else stops the build with its file and line, so
-// that a change in the package cannot slip through half rewritten.
+// PACKAGE_DIR is the package as the `wasm` workflow stages it, build/wasm/js, or as npm installs
+// it; OUT_DIR is build/wasm/web unless given. The package's modules are joined by rewriting their
+// import and export statements. Only the forms that a small package uses are understood (default
+// and named imports, `import * as`, exported declarations, `export default` and `export { ... }`);
+// anything else stops the build with its file and line, so that a change in the package cannot
+// slip through half rewritten.
 
 import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
@@ -34,9 +36,11 @@ function entryOf(manifest) {
     return entry;
 }
 
+const IDENTIFIER = /^[A-Za-z_$][\w$]*$/;
 const IMPORT = /^import\s+(?:([\s\S]*?)\s+from\s+)?(['"])([^'"]+)\2\s*;?/gm;
 const EXPORTED_DECLARATION =
     /^export\s+((?:async\s+)?function\s*\*?\s*|class\s+|const\s+|let\s+|var\s+)([A-Za-z_$][\w$]*)/gm;
+const EXPORT_DEFAULT = /^export\s+default\s+/m;
 const EXPORT_LIST = /^export\s*\{([^}]*)\}\s*(from\b)?[^;\n]*;?/gm;
 
 function lineOf(text, index) {
@@ -77,19 +81,24 @@ function collect(file, root, modules, visiting) {
 function rewrite(file, root, { source, imports }, variableOf) {
     let text = source;
     for (const { statement, clause, target, where } of imports) {
-        const from = variableOf.get(target);
+        const imported = variableOf.get(target);
         let binding;
         if (clause === undefined) binding = '';
-        else if (/^\*\s+as\s+[A-Za-z_$][\w$]*$/.test(clause)) binding = `const ${clause.split(/\s+/)[2]} = ${from};`;
+        else if (IDENTIFIER.test(clause)) binding = `const ${clause} = ${imported}.default;`;
+        else if (/^\*\s+as\s+[A-Za-z_$][\w$]*$/.test(clause)) binding = `const ${clause.split(/\s+/)[2]} = ${imported};`;
         else if (/^\{[^}]*\}$/.test(clause)) {
             const pairs = namePairs(clause.slice(1, -1)).map(([outside, local]) =>
                 outside === local ? local : `${outside}: ${local}`);
-            binding = `const { ${pairs.join(', ')} } = ${from};`;
+            binding = `const { ${pairs.join(', ')} } = ${imported};`;
         } else fail(`${where}: cannot rewrite '${statement.trim()}'`);
         text = text.replace(statement, () => binding);
     }
 
     const exported = [];
+    text = text.replace(EXPORT_DEFAULT, () => {
+        exported.push(['defaultExport', 'default']);
+        return 'const defaultExport = ';
+    });
     text = text.replace(EXPORTED_DECLARATION, (declaration, kind, name) => {
         exported.push([name, name]);
         return kind + name;
@@ -122,10 +131,12 @@ function classicScript(packageDir) {
         `return Object.freeze(${variableOf.get(entry)});\n})();\n`;
 }
 
-function main([packageDir, outDir]) {
-    if (packageDir === undefined || outDir === undefined) fail('usage: node web/build.mjs PACKAGE_DIR OUT_DIR');
-    const script = classicScript(resolve(packageDir));
+function main(args) {
+    if (args.length > 2) fail('usage: node web/build.mjs [PACKAGE_DIR [OUT_DIR]]');
     const webDir = dirname(fileURLToPath(import.meta.url));
+    const buildDir = join(webDir, '..', 'build', 'wasm');
+    const [packageDir = join(buildDir, 'js'), outDir = join(buildDir, 'web')] = args;
+    const script = classicScript(resolve(packageDir));
     mkdirSync(outDir, { recursive: true });
     for (const name of PAGE_FILES) copyFileSync(join(webDir, name), join(outDir, name));
     writeFileSync(join(outDir, 'checkdigit.js'), script);
