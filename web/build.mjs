@@ -37,25 +37,26 @@ function entryOf(manifest) {
 }
 
 const IDENTIFIER = /^[A-Za-z_$][\w$]*$/;
-const IMPORT = /^import\s+(?:([\s\S]*?)\s+from\s+)?(['"])([^'"]+)\2\s*;?/gm;
+const IMPORT = /^import\s+(?:([\s\S]*?)\s+from\s+)?(['"])([^'"]+)\2[ \t]*;?/gm;
 const EXPORTED_DECLARATION =
     /^export\s+((?:async\s+)?function\s*\*?\s*|class\s+|const\s+|let\s+|var\s+)([A-Za-z_$][\w$]*)/gm;
 const EXPORT_DEFAULT = /^export\s+default\s+/m;
-const EXPORT_LIST = /^export\s*\{([^}]*)\}\s*(from\b)?[^;\n]*;?/gm;
+const EXPORT_LIST = /^export\s*\{([^}]*)\}[ \t]*(from\b)?[^;\n]*;?/gm;
 
 function lineOf(text, index) {
     return text.slice(0, index).split('\n').length;
 }
 
-// `a, b as c` of an import or export list, as [local name, outside name] pairs.
+// `a, b as c` of an import or export list, as [name, alias] pairs, the alias being the name
+// itself where none is given.
 function namePairs(list) {
     return list
         .split(',')
         .map((item) => item.trim())
         .filter((item) => item !== '')
         .map((item) => {
-            const [local, outside = local] = item.split(/\s+as\s+/);
-            return [local, outside];
+            const [name, alias = name] = item.split(/\s+as\s+/);
+            return [name, alias];
         });
 }
 
@@ -91,7 +92,8 @@ function rewrite(file, root, { source, imports }, variableOf) {
                 outside === local ? local : `${outside}: ${local}`);
             binding = `const { ${pairs.join(', ')} } = ${imported};`;
         } else fail(`${where}: cannot rewrite '${statement.trim()}'`);
-        text = text.replace(statement, () => binding);
+        // The lines stay where they were, so that a later message names the line as written.
+        text = text.replace(statement, () => binding + '\n'.repeat(statement.split('\n').length - 1));
     }
 
     const exported = [];
@@ -109,7 +111,7 @@ function rewrite(file, root, { source, imports }, variableOf) {
         return '';
     });
 
-    const leftover = /^\s*(?:import|export)\b|\bimport\s*[.(]/m.exec(text);
+    const leftover = /^[ \t]*(?:import|export)\b|\bimport\s*[.(]/m.exec(text);
     if (leftover) fail(`${relative(root, file)}:${lineOf(text, leftover.index)}: cannot rewrite this line`);
 
     const members = exported.map(([local, outside]) => `${outside}: ${local}`).join(', ');
