@@ -4,8 +4,14 @@
 (() => {
     'use strict';
 
-    const { compute, isValid, append, computeMany } = checkdigit;
     const byId = (id) => document.getElementById(id);
+    // checkdigit.js defines nothing where the browser runs no WebAssembly (turned off, or barred
+    // by the site's content security policy).
+    if (typeof checkdigit === 'undefined') {
+        byId('unavailable').hidden = false;
+        return;
+    }
+    const { compute, isValid, append, computeMany } = checkdigit;
 
     const NAMED_CHARACTERS = new Map([
         [' ', 'space'],
@@ -86,7 +92,7 @@
 
     function verifySummary(results) {
         const wrong = results.filter((result) => result.marked).length;
-        if (wrong === 0) return `All ${count(results.length, 'line is', 'lines are')} right`;
+        if (wrong === 0) return results.length === 1 ? 'The line is right' : `All ${results.length} lines are right`;
         return `${wrong} of ${count(results.length, 'line is', 'lines are')} wrong`;
     }
 

@@ -11,7 +11,7 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
-from conftest import DESKTOP, SCREENSHOT_DIR
+from conftest import DESKTOP, PAGE_DIR, SCREENSHOT_DIR, open_page
 
 PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True}
 
@@ -151,7 +151,9 @@ def test_pasted_list_in_each_mode(page):
 
     clear(page, "codes")
     paste(page, "codes", "DE-12*ab9")
-    assert text_of(page, "summary") == "All 1 line is right"
+    assert text_of(page, "summary") == "The line is right"
+    paste(page, "codes", "\n124")
+    assert text_of(page, "summary") == "All 2 lines are right"
     assert marked_lines(page) == []
 
 
@@ -221,6 +223,7 @@ def test_label_is_proper_text_and_nothing_comes_from_elsewhere(page):
 
     element(page, "code").send_keys("DE-12*ab")
     assert text_of(page, "check") == "9"
+    assert not element(page, "unavailable").is_displayed()
 
     base = page.current_url.rsplit("/", 1)[0] + "/"
     page_files = ("index.html", "style.css", "checkdigit.js", "app.js")
@@ -232,6 +235,18 @@ def requested_urls(driver):
     events = (json.loads(entry["message"])["message"] for entry in driver.get_log("performance"))
     return [event["params"]["request"]["url"] for event in events
             if event["method"] == "Network.requestWillBeSent"]
+
+
+def test_without_webassembly_the_page_says_so(browser):
+    script = browser.execute_cdp_cmd(
+        "Page.addScriptToEvaluateOnNewDocument", {"source": "delete globalThis.WebAssembly"})
+    try:
+        page = open_page(browser, (PAGE_DIR / "index.html").as_uri())
+        assert element(page, "unavailable").is_displayed()
+        assert "needs WebAssembly" in element(page, "unavailable").text
+    finally:
+        browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument",
+                                {"identifier": script["identifier"]})
 
 
 def focused_with_visible_outline(driver):
