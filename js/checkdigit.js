@@ -10,7 +10,7 @@ const codesOffset = pageSize;
 // The C functions take a signed 32-bit length.
 const longestCode = 0x7fffffff;
 // computeMany joins codes into runs of about this many characters, one copy into memory each.
-const runLength = 1 << 20;
+const runLength = 1 << 16;
 
 function hexToBytes(hex) {
   const bytes = new Uint8Array(hex.length / 2);
