@@ -3,7 +3,6 @@ opening files, switching modes, copying and downloading, by keyboard and at phon
 
 import base64
 import json
-import time
 
 import pytest
 from selenium.webdriver.common.action_chains import ActionChains
@@ -320,8 +319,7 @@ def test_phone_width_and_screenshots(page_from_disk):
     page.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", PHONE)
     # A long code, so that its answer has to wrap to fit.
     element(page, "code").send_keys("-0123456789" * 4)
-    time.sleep(0.2)  # a layout after the change of size
-    assert page.execute_script("return window.innerWidth") == PHONE["width"]
+    wait_for(page, lambda: page.execute_script("return window.innerWidth") == PHONE["width"])
     # Nothing sticks out sideways: the page never scrolls sideways on a phone.
     overflowing = page.execute_script("""
         return Array.from(document.querySelectorAll('body *'))
