@@ -7,6 +7,7 @@
 #include "check_digit.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -21,7 +22,7 @@ constexpr Py_ssize_t gil_release_length = 64 * 1024;
 struct code_bytes {
     const char* data = nullptr;
     Py_ssize_t length = 0;
-    Py_buffer view{};
+    Py_buffer view; // filled in, and released, only when holds_view
     bool holds_view = false;
     PyObject* encoded = nullptr; // a str's UTF-8 form made here, when the str holds a surrogate
 
@@ -69,6 +70,13 @@ bool encode_with_surrogates(PyObject* text, code_bytes& bytes) {
 
 // Points `bytes` at the bytes of `code`; false, with an exception set, when it has none.
 bool get_code_bytes(PyObject* code, const char* function, Py_ssize_t item, code_bytes& bytes) {
+    // bytes, the commonest bytes-like type, has no need of the buffer protocol's bookkeeping.
+    if (PyBytes_CheckExact(code)) {
+        char* data = nullptr;
+        PyBytes_AsStringAndSize(code, &data, &bytes.length);
+        bytes.data = data;
+        return true;
+    }
     if (PyUnicode_Check(code)) {
         // An ASCII str already holds its UTF-8 form, so this copies nothing.
         bytes.data = PyUnicode_AsUTF8AndSize(code, &bytes.length);
@@ -106,10 +114,13 @@ auto run_over_code(Py_ssize_t length, Work work) {
     return result;
 }
 
-// The check character of the bytes, through the library's state functions, which take a length
-// of any size.
+// The check character of the bytes. A code longer than compute_check_digit's 32-bit length goes
+// through the state functions, which take a length of any size.
 char check_character(const code_bytes& bytes) {
     return run_over_code(bytes.length, [&bytes] {
+        if (bytes.length <= INT32_MAX) {
+            return compute_check_digit(bytes.data, static_cast<int32_t>(bytes.length));
+        }
         check_digit_state state;
         check_digit_init(&state);
         check_digit_feed(&state, bytes.data, static_cast<std::size_t>(bytes.length));
@@ -117,18 +128,36 @@ char check_character(const code_bytes& bytes) {
     });
 }
 
+// The module's own objects: the str of each check character, made once, so that a result costs
+// no allocation. '0' to '9' are at their digit's index, '?' after them.
+constexpr char check_characters[] = "0123456789?";
+
+struct module_state {
+    PyObject* checks[sizeof check_characters - 1];
+};
+
+module_state& state_of(PyObject* module) {
+    return *static_cast<module_state*>(PyModule_GetState(module));
+}
+
+// The str of a check character, as a new reference.
+PyObject* check_object(PyObject* module, char check) {
+    PyObject* object = state_of(module).checks[check == '?' ? 10 : check - '0'];
+    Py_INCREF(object);
+    return object;
+}
+
 // The check character of `code` as a str, or null with an exception set.
-PyObject* check_string(PyObject* code, const char* function, Py_ssize_t item) {
+PyObject* check_string(PyObject* module, PyObject* code, const char* function, Py_ssize_t item) {
     code_bytes bytes;
     if (!get_code_bytes(code, function, item, bytes)) {
         return nullptr;
     }
-    const char check = check_character(bytes);
-    return PyUnicode_FromStringAndSize(&check, 1);
+    return check_object(module, check_character(bytes));
 }
 
-PyObject* compute(PyObject* /*module*/, PyObject* code) {
-    return check_string(code, "compute", -1);
+PyObject* compute(PyObject* module, PyObject* code) {
+    return check_string(module, code, "compute", -1);
 }
 
 PyObject* is_valid(PyObject* /*module*/, PyObject* code_with_check) {
@@ -155,7 +184,7 @@ PyObject* joined_bytes(const code_bytes& bytes, char check, bool as_bytearray) {
     return joined;
 }
 
-PyObject* append(PyObject* /*module*/, PyObject* code) {
+PyObject* append(PyObject* module, PyObject* code) {
     code_bytes bytes;
     if (!get_code_bytes(code, "append", -1, bytes)) {
         return nullptr;
@@ -164,10 +193,7 @@ PyObject* append(PyObject* /*module*/, PyObject* code) {
     if (!PyUnicode_Check(code)) {
         return joined_bytes(bytes, check, PyByteArray_Check(code));
     }
-    PyObject* suffix = PyUnicode_FromStringAndSize(&check, 1);
-    if (suffix == nullptr) {
-        return nullptr;
-    }
+    PyObject* suffix = check_object(module, check);
     PyObject* joined = PyUnicode_Concat(code, suffix);
     Py_DECREF(suffix);
     return joined;
@@ -175,10 +201,10 @@ PyObject* append(PyObject* /*module*/, PyObject* code) {
 
 // Appends to `checks` the check character of each code that `iterator` yields; false, with an
 // exception set, at the first code that has none or when the iterator fails.
-bool append_checks(PyObject* iterator, PyObject* checks) {
+bool append_checks(PyObject* module, PyObject* iterator, PyObject* checks) {
     Py_ssize_t item = 0;
     while (PyObject* code = PyIter_Next(iterator)) {
-        PyObject* check = check_string(code, "compute_many", item);
+        PyObject* check = check_string(module, code, "compute_many", item);
         Py_DECREF(code);
         if (check == nullptr) {
             return false;
@@ -193,13 +219,13 @@ bool append_checks(PyObject* iterator, PyObject* checks) {
     return PyErr_Occurred() == nullptr;
 }
 
-PyObject* compute_many(PyObject* /*module*/, PyObject* codes) {
+PyObject* compute_many(PyObject* module, PyObject* codes) {
     PyObject* iterator = PyObject_GetIter(codes);
     if (iterator == nullptr) {
         return nullptr;
     }
     PyObject* checks = PyList_New(0);
-    if (checks != nullptr && !append_checks(iterator, checks)) {
+    if (checks != nullptr && !append_checks(module, iterator, checks)) {
         Py_CLEAR(checks);
     }
     Py_DECREF(iterator);
@@ -241,12 +267,37 @@ PyMethodDef methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-int add_version(PyObject* module) {
+int exec_module(PyObject* module) {
+    module_state& state = state_of(module);
+    for (std::size_t index = 0; index < sizeof check_characters - 1; ++index) {
+        state.checks[index] = PyUnicode_FromStringAndSize(&check_characters[index], 1);
+        if (state.checks[index] == nullptr) {
+            return -1;
+        }
+    }
     return PyModule_AddStringConstant(module, "__version__", CHECK_DIGIT_VERSION_STRING);
 }
 
+int traverse_module(PyObject* module, visitproc visit, void* arg) {
+    for (PyObject* check : state_of(module).checks) {
+        Py_VISIT(check);
+    }
+    return 0;
+}
+
+int clear_module(PyObject* module) {
+    for (PyObject*& check : state_of(module).checks) {
+        Py_CLEAR(check);
+    }
+    return 0;
+}
+
+void free_module(void* module) {
+    clear_module(static_cast<PyObject*>(module));
+}
+
 PyModuleDef_Slot slots[] = {
-    {Py_mod_exec, reinterpret_cast<void*>(add_version)},
+    {Py_mod_exec, reinterpret_cast<void*>(exec_module)},
     {0, nullptr},
 };
 
@@ -254,12 +305,12 @@ PyModuleDef module_definition = {
     PyModuleDef_HEAD_INIT,
     "checkdigit._checkdigit",
     "The library's check-character functions; import them from checkdigit.",
-    0,
+    sizeof(module_state),
     methods,
     slots,
-    nullptr,
-    nullptr,
-    nullptr,
+    traverse_module,
+    clear_module,
+    free_module,
 };
 
 } // namespace
