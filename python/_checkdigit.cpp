@@ -141,23 +141,29 @@ module_state& state_of(PyObject* module) {
 }
 
 // The str of a check character, as a new reference.
-PyObject* check_object(PyObject* module, char check) {
-    PyObject* object = state_of(module).checks[check == '?' ? 10 : check - '0'];
+PyObject* check_object(const module_state& state, char check) {
+    PyObject* object = state.checks[check == '?' ? 10 : check - '0'];
     Py_INCREF(object);
     return object;
 }
 
-// The check character of `code` as a str, or null with an exception set.
-PyObject* check_string(PyObject* module, PyObject* code, const char* function, Py_ssize_t item) {
+// Sets `check` to the check character of `code`; false, with an exception set, when `code` has no
+// bytes.
+bool compute_check(PyObject* code, const char* function, Py_ssize_t item, char& check) {
     code_bytes bytes;
     if (!get_code_bytes(code, function, item, bytes)) {
-        return nullptr;
+        return false;
     }
-    return check_object(module, check_character(bytes));
+    check = check_character(bytes);
+    return true;
 }
 
 PyObject* compute(PyObject* module, PyObject* code) {
-    return check_string(module, code, "compute", -1);
+    char check = 0;
+    if (!compute_check(code, "compute", -1, check)) {
+        return nullptr;
+    }
+    return check_object(state_of(module), check);
 }
 
 PyObject* is_valid(PyObject* /*module*/, PyObject* code_with_check) {
@@ -193,24 +199,26 @@ PyObject* append(PyObject* module, PyObject* code) {
     if (!PyUnicode_Check(code)) {
         return joined_bytes(bytes, check, PyByteArray_Check(code));
     }
-    PyObject* suffix = check_object(module, check);
+    PyObject* suffix = check_object(state_of(module), check);
     PyObject* joined = PyUnicode_Concat(code, suffix);
     Py_DECREF(suffix);
     return joined;
 }
 
-// Appends to `checks` the check character of each code that `iterator` yields; false, with an
-// exception set, at the first code that has none or when the iterator fails.
-bool append_checks(PyObject* module, PyObject* iterator, PyObject* checks) {
+// Appends to `checks` the str of the check character of each code that `iterator` yields; false,
+// with an exception set, at the first code that has none or when the iterator fails.
+bool append_checks(const module_state& state, PyObject* iterator, PyObject* checks) {
     Py_ssize_t item = 0;
     while (PyObject* code = PyIter_Next(iterator)) {
-        PyObject* check = check_string(module, code, "compute_many", item);
+        char check = 0;
+        const bool computed = compute_check(code, "compute_many", item, check);
         Py_DECREF(code);
-        if (check == nullptr) {
+        if (!computed) {
             return false;
         }
-        const int appended = PyList_Append(checks, check);
-        Py_DECREF(check);
+        PyObject* object = check_object(state, check);
+        const int appended = PyList_Append(checks, object);
+        Py_DECREF(object);
         if (appended != 0) {
             return false;
         }
@@ -225,7 +233,7 @@ PyObject* compute_many(PyObject* module, PyObject* codes) {
         return nullptr;
     }
     PyObject* checks = PyList_New(0);
-    if (checks != nullptr && !append_checks(module, iterator, checks)) {
+    if (checks != nullptr && !append_checks(state_of(module), iterator, checks)) {
         Py_CLEAR(checks);
     }
     Py_DECREF(iterator);
