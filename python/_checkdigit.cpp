@@ -14,7 +14,7 @@ namespace {
 
 // Below this many bytes the computation takes less time than handing the GIL over and back can
 // cost, so only longer codes let other threads run meanwhile.
-constexpr Py_ssize_t gil_release_length = 64 * 1024;
+constexpr Py_ssize_t gil_release_length = Py_ssize_t{64} * 1024;
 
 // The bytes of a code: a str's UTF-8 form, in which every character outside ASCII is bytes of
 // 0x80 and above and so unsupported, or the buffer of a bytes-like object. What `data` points
@@ -83,13 +83,13 @@ bool get_code_bytes(PyObject* code, const char* function, Py_ssize_t item, code_
         if (bytes.data != nullptr) {
             return true;
         }
-        if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) {
+        if (PyErr_ExceptionMatches(PyExc_UnicodeEncodeError) == 0) {
             return false;
         }
         PyErr_Clear();
         return encode_with_surrogates(code, bytes);
     }
-    if (!PyObject_CheckBuffer(code)) {
+    if (PyObject_CheckBuffer(code) == 0) {
         raise_wrong_type(code, function, item);
         return false;
     }
