@@ -51,6 +51,14 @@ CASES = [
 ]
 
 
+class StrSubclass(str):
+    pass
+
+
+class BytesSubclass(bytes):
+    pass
+
+
 def utf8(code):
     """The bytes of a str as the package reads them, lone surrogates included."""
     return code.encode("utf-8", "surrogatepass")
@@ -63,6 +71,8 @@ FORMS = {
     "bytearray": lambda code: bytearray(utf8(code)),
     "memoryview": lambda code: memoryview(utf8(code)),
     "array": lambda code: array.array("B", utf8(code)),
+    "str subclass": lambda code: StrSubclass(code),
+    "bytes subclass": lambda code: BytesSubclass(utf8(code)),
 }
 form_parameter = pytest.mark.parametrize("form", FORMS.values(), ids=FORMS.keys())
 
@@ -91,12 +101,16 @@ def test_is_valid_only_after_the_check_character(code, check, form):
 @form_parameter
 @pytest.mark.parametrize("code, check", CASES)
 def test_append_keeps_the_type(code, check, form):
-    appended = checkdigit.append(form(code))
-    expected = form(code + check)
-    if not isinstance(expected, (str, bytearray)):
-        expected = bytes(expected)
-    assert type(appended) is type(expected)
-    assert appended == expected
+    made = form(code)
+    appended = checkdigit.append(made)
+    if isinstance(made, str):
+        expected_type = str
+    elif isinstance(made, bytearray):
+        expected_type = bytearray
+    else:
+        expected_type = bytes
+    assert type(appended) is expected_type
+    assert appended == expected_type(form(code + check))
 
 
 @form_parameter
@@ -135,6 +149,18 @@ def test_a_code_of_several_megabytes(form):
     assert checkdigit.append(form(code)) in (appended, appended.encode())
     assert checkdigit.compute(form(code + " ")) == "?"
     assert checkdigit.compute_many([form(code), form(code + "+")]) == [LONG_CHECK, "?"]
+
+
+@pytest.mark.large_memory
+def test_a_code_longer_than_a_32_bit_length():
+    copies = 2**28 + 1  # 2**31 + 8 bytes
+    check = str(19 * copies % 10)
+    code = bytearray(UNIT, "ascii") * copies
+    assert checkdigit.compute(code) == check
+    code.append(ord(check))
+    assert checkdigit.is_valid(code)
+    code[-2:] = b"+"
+    assert checkdigit.compute(code) == "?"
 
 
 def test_long_codes_in_threads_at_once():
