@@ -1,0 +1,36 @@
+/** What the library answers: a digit, or '?' when the code holds an unsupported character. */
+export type CheckCharacter = '0' | '1' | '2' | '3' | '4' | '5' | '6' | '7' | '8' | '9' | '?';
+
+/**
+ * A code: a string, in which any character outside ASCII is unsupported, or bytes, taken as they
+ * are (bytes above 0x7F are unsupported).
+ */
+export type Code = string | Uint8Array;
+
+/**
+ * The check character of a code: digits, ASCII letters of either case, '*' and '-' are
+ * supported; anything else makes it '?'. The empty code's is '0'.
+ * @throws {TypeError} if the code is neither a string nor a Uint8Array.
+ */
+export function compute(code: Code): CheckCharacter;
+
+/**
+ * Whether the last character of a code is the check character of the characters before it. An
+ * empty code is not valid, nor is one with an unsupported character, whatever its last one.
+ * @throws {TypeError} if the code is neither a string nor a Uint8Array.
+ */
+export function isValid(codeWithCheck: Code): boolean;
+
+/**
+ * The code followed by its check character, of the code's own type.
+ * @throws {TypeError} if the code is neither a string nor a Uint8Array.
+ */
+export function append(code: string): string;
+export function append(code: Uint8Array): Uint8Array;
+export function append(code: Code): Code;
+
+/**
+ * The check characters of many codes, in their order.
+ * @throws {TypeError} if `codes` is not iterable, is a string, or yields something not a code.
+ */
+export function computeMany(codes: Iterable<Code>): CheckCharacter[];

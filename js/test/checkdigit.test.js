@@ -1,0 +1,235 @@
+// The package's tests, run by `node --test` on the package that CHECKDIGIT_PACKAGE names (the
+// staged build by default), so that the same tests check the tarball once installed.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const packageDir = resolve(
+  process.env.CHECKDIGIT_PACKAGE ?? join(sourceDir, 'build', 'wasm', 'js'),
+);
+if (!existsSync(join(packageDir, 'checkdigit_wasm.js'))) {
+  throw new Error(`no built package in ${packageDir}: run cmake --workflow --preset wasm, or set ` +
+    'CHECKDIGIT_PACKAGE to the directory of one');
+}
+const { compute, isValid, append, computeMany } = await import(
+  pathToFileURL(join(packageDir, 'checkdigit.js')).href
+);
+const { default: moduleHex } = await import(
+  pathToFileURL(join(packageDir, 'checkdigit_wasm.js')).href
+);
+const header = readFileSync(join(sourceDir, 'src', 'check_digit.h'), 'latin1');
+
+const bytes = (text) => new TextEncoder().encode(text);
+
+// Each code with its check character, and what the row shows.
+const cases = [
+  ['', '0', 'an empty sum'],
+  ['0', '0', 'zero characters add nothing'],
+  ['-', '0', 'zero characters add nothing'],
+  ['*', '0', 'zero characters add nothing'],
+  ['-*0', '0', 'zero characters add nothing'],
+  ['1', '2', 'the first position is doubled'],
+  ['5', '1', 'doubled 10 is reduced to 1'],
+  ['9', '9', 'doubled 18 is reduced to 9'],
+  ['09', '9', 'the leading 0 takes position 1'],
+  ['-5', '5', 'a separator takes a position too'],
+  ['12', '4', '2 + 2'],
+  ['12345', '5', '2 + 2 + 6 + 4 + 1'],
+  ['A', '5', 'letters ignore case'],
+  ['a', '5', 'letters ignore case'],
+  ['Z', '4', 'z is worth 2'],
+  ['z', '4', 'z is worth 2'],
+  ['d', '0', 'a letter worth 0'],
+  ['HELLO', '6', 'case does not matter over a whole text'],
+  ['hello', '6', 'case does not matter over a whole text'],
+  ['0123456789', '7', 'all digits'],
+  ['79927398713', '2', 'weights from the left and no complement'],
+  ['4111111111111111', '0', 'sixteen digits'],
+  ['DE-12*ab', '9', 'every class of character'],
+  ['1 2', '?', 'a space is unsupported'],
+  ['12+', '?', '+ is unsupported'],
+  ['x?1', '?', '? is unsupported'],
+  ['1\u00002', '?', 'a zero byte counts, and is unsupported'],
+  ['@', '?', 'the byte before A'],
+  ['[', '?', 'the byte after Z'],
+  ['`', '?', 'the byte before a'],
+  ['{', '?', 'the byte after z'],
+  ['/', '?', 'the byte before 0'],
+  [':', '?', 'the byte after 9'],
+];
+
+test('the check character of each code, given as a string or as its bytes', () => {
+  for (const [code, check, shows] of cases) {
+    assert.equal(compute(code), check, `${JSON.stringify(code)}: ${shows}`);
+    assert.equal(compute(bytes(code)), check, `bytes of ${JSON.stringify(code)}: ${shows}`);
+  }
+});
+
+// Characters whose UTF-16 unit, cut to its low byte, would be a supported one: U+212A KELVIN SIGN
+// to '*', U+0131 to '1', U+0141 to 'A', U+0161 to 'a'. Each must count as unsupported.
+const nonAscii = ['\u212a', '\u0131', 'A\u0141', 'b\u0161', '\u00e9', 'Pr\u00fcfziffer', '\u00ff',
+  '\uff11', '12\u{1f600}', '\ud800', '1\udc00'];
+
+test('a string with a character outside ASCII gives ?', () => {
+  for (const code of nonAscii) {
+    assert.equal(compute(code), '?', JSON.stringify(code));
+  }
+});
+
+test('a byte above 0x7F gives ?, wherever it stands', () => {
+  for (let byte = 0x80; byte <= 0xff; byte++) {
+    assert.equal(compute(Uint8Array.of(byte)), '?', `byte ${byte}`);
+    assert.equal(compute(Uint8Array.of(0x31, 0x32, byte, 0x33)), '?', `byte ${byte} inside`);
+  }
+});
+
+test('a code with its check character is valid, and one with any other is not', () => {
+  for (const [code, check] of cases.filter(([, check]) => check !== '?')) {
+    for (const last of '0123456789?*Aa') {
+      const expected = last === check;
+      const name = JSON.stringify(code + last);
+      assert.equal(isValid(code + last), expected, name);
+      assert.equal(isValid(bytes(code + last)), expected, `bytes of ${name}`);
+    }
+  }
+});
+
+test('an empty code, or one with an unsupported character, is never valid', () => {
+  for (const code of ['', '?', '1 2?', 'x?', '1 24', '\u00e94', '1\u0132']) {
+    assert.equal(isValid(code), false, JSON.stringify(code));
+    assert.equal(isValid(bytes(code)), false, `bytes of ${JSON.stringify(code)}`);
+  }
+  assert.equal(isValid(Uint8Array.of(0x31, 0x80)), false);
+});
+
+test('append gives the code and its check character, of the type of the code', () => {
+  assert.equal(append('DE-12*ab'), 'DE-12*ab9');
+  assert.equal(append(''), '0');
+  assert.equal(append('1 2'), '1 2?');
+  const code = bytes('DE-12*ab');
+  const appended = append(code);
+  assert.ok(appended instanceof Uint8Array);
+  assert.deepEqual(appended, bytes('DE-12*ab9'));
+  assert.deepEqual(code, bytes('DE-12*ab'), 'the code itself is left as it was');
+  assert.deepEqual(append(new Uint8Array(0)), bytes('0'));
+  assert.deepEqual(append(Uint8Array.of(0x31, 0xff)), Uint8Array.of(0x31, 0xff, 0x3f));
+});
+
+test('a view into a larger buffer is read from its own offset and length', () => {
+  const buffer = bytes('xx13yy');
+  assert.equal(compute(buffer.subarray(2, 4)), '5');
+  assert.equal(isValid(buffer.subarray(2, 4)), false);
+  assert.equal(isValid(bytes('xx135y').subarray(2, 5)), true);
+  assert.deepEqual(append(buffer.subarray(2, 4)), bytes('135'));
+});
+
+const wrongCodes = [undefined, null, 12, 12n, true, Symbol('12'), {}, ['1', '2'], new String('12'),
+  new Int8Array([0x31]), new Uint16Array([0x31]), new ArrayBuffer(1),
+  new DataView(new ArrayBuffer(1))];
+
+test('anything but a string or a Uint8Array as a code throws a TypeError', () => {
+  for (const f of [compute, isValid, append]) {
+    for (const code of wrongCodes) {
+      assert.throws(() => f(code), TypeError, `${f.name}(${String(code)})`);
+    }
+    assert.throws(() => f(), TypeError, `${f.name}()`);
+  }
+});
+
+test('computeMany takes any iterable of codes, and gives their checks in order', () => {
+  const codes = cases.map(([code]) => code);
+  const checks = cases.map(([, check]) => check);
+  assert.deepEqual(computeMany(codes), checks);
+  assert.deepEqual(computeMany(codes.map(bytes)), checks);
+  assert.deepEqual(computeMany(new Set(['12', 'DE-12*ab'])), ['4', '9']);
+  assert.deepEqual(computeMany((function* () { yield '12'; yield bytes('1 2'); yield '5'; })()),
+    ['4', '?', '1']);
+  assert.deepEqual(computeMany([]), []);
+  assert.deepEqual(computeMany(['12', '\u212a', '\u0131', '5']), ['4', '?', '?', '1']);
+  assert.deepEqual(computeMany(['', '', '12', '']), ['0', '0', '4', '0']);
+});
+
+test('computeMany throws a TypeError for a string, a non-iterable or a wrong code', () => {
+  for (const codes of ['12', undefined, null, 12, {}, { length: 1, 0: '1' }]) {
+    assert.throws(() => computeMany(codes), TypeError, String(codes));
+  }
+  for (const code of wrongCodes) {
+    assert.throws(() => computeMany(['12', code]), TypeError, String(code));
+  }
+});
+
+test('long codes grow the memory, and short ones after them still read right', () => {
+  // '1' n times: n/2 doubled 1s and n/2 plain ones.
+  const ones = '1'.repeat(2_000_000);
+  assert.equal(compute(ones), '0');
+  assert.equal(compute(ones + '1'), '2');
+  assert.equal(compute(bytes(ones).subarray(1)), '9');
+  assert.equal(isValid(ones + '0'), true);
+  assert.equal(compute('12'), '4');
+  assert.equal(compute('1'.repeat(1_000_000) + '\u00e9'), '?');
+  // Runs of codes that cross the lengths at which computeMany starts a new run.
+  const long = ['12', '1'.repeat(700_001), 'DE-12*ab', '1'.repeat(700_000), '5', ones, 'a'];
+  assert.deepEqual(computeMany(long), long.map((code) => compute(code)));
+  assert.deepEqual(computeMany(long), ['4', '2', '9', '0', '1', '0', '5']);
+});
+
+test('the module exports the C functions of the header and nothing else, and is small', () => {
+  const module = new WebAssembly.Module(Buffer.from(moduleHex, 'hex'));
+  const declared = [...header.matchAll(/^CHECK_DIGIT_API [^(]*?\b(\w+)\(/gm)].map((m) => m[1]);
+  assert.ok(declared.includes('compute_check_digit'));
+  assert.deepEqual(WebAssembly.Module.exports(module).map((e) => e.name).sort(), declared.sort());
+  assert.deepEqual(WebAssembly.Module.imports(module).map((i) => i.name), ['memory']);
+  // Browsers compile a module synchronously on the main thread only up to 4 KiB.
+  assert.ok(moduleHex.length / 2 <= 4096, `the module has ${moduleHex.length / 2} bytes`);
+});
+
+test('the package has the version of the library', () => {
+  const manifest = JSON.parse(readFileSync(join(packageDir, 'package.json'), 'utf8'));
+  const version = header.match(/^#define CHECK_DIGIT_VERSION_STRING "(.*)"$/m)[1];
+  assert.equal(manifest.version, version);
+});
+
+// Random codes: mostly the supported characters, sometimes any other byte or character but the
+// line ends, which the batch tool reads as the ends of codes.
+function randomCodes(count, seed) {
+  let state = seed;
+  const random = (n) => {
+    state = (state * 1103515245 + 12345) % 2147483648;
+    return Math.floor((state / 2147483648) * n);
+  };
+  const alphabet = '0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ*-';
+  const others = [' ', '+', '?', '/', ':', '@', '[', '`', '{', '\u0000', '\t', '\u007f', '\u00fc',
+    '\u212a', '\u0131', '\u{1f600}'];
+  const codes = [];
+  for (let i = 0; i < count; i++) {
+    let code = '';
+    for (let length = random(24); length > 0; length--) {
+      code += random(200) === 0 ? others[random(others.length)] : alphabet[random(alphabet.length)];
+    }
+    codes.push(code);
+  }
+  return codes;
+}
+
+const batch = process.env.CHECKDIGIT_BATCH;
+const noBatch =
+  'set CHECKDIGIT_BATCH to a native checkdigit-batch (build/dev/checkdigit-batch after the dev ' +
+  'workflow) to compare with it';
+
+test('computeMany agrees with the native checkdigit-batch on random codes',
+  { skip: !batch && !process.env.CI && noBatch }, () => {
+    assert.ok(batch, noBatch);
+    const codes = randomCodes(50_000, 13);
+    const input = Buffer.from(codes.map((code) => code + '\n').join(''), 'utf8');
+    const output = execFileSync(batch, [], { input, maxBuffer: 1 << 24 }).toString('latin1');
+    const expected = output.split('\n').slice(0, -1);
+    assert.equal(expected.length, codes.length);
+    assert.ok(expected.includes('?') && expected.includes('0'), 'the codes reach both answers');
+    assert.deepEqual(computeMany(codes), expected);
+    assert.deepEqual(computeMany(codes.map(bytes)), expected);
+    assert.deepEqual(codes.map((code) => compute(code)), expected);
+  });

@@ -1,0 +1,328 @@
+// The extension module checkdigit._checkdigit: the library's C functions for Python. It only
+// turns Python objects into bytes and check characters back into Python objects; every check
+// character comes from the library.
+#define PY_SSIZE_T_CLEAN
+#include <Python.h>
+
+#include "check_digit.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Below this many bytes the computation takes less time than handing the GIL over and back can
+// cost, so only longer codes let other threads run meanwhile.
+constexpr Py_ssize_t gil_release_length = Py_ssize_t{64} * 1024;
+
+// The bytes of a code: a str's UTF-8 form, in which every character outside ASCII is bytes of
+// 0x80 and above and so unsupported, or the buffer of a bytes-like object. What `data` points
+// into stays alive and unchanged in size as long as the code_bytes does.
+struct code_bytes {
+    const char* data = nullptr;
+    Py_ssize_t length = 0;
+    Py_buffer view; // filled in, and released, only when holds_view
+    bool holds_view = false;
+    PyObject* encoded = nullptr; // a str's UTF-8 form made here, when the str holds a surrogate
+
+    code_bytes() = default;
+    code_bytes(const code_bytes&) = delete;
+    code_bytes& operator=(const code_bytes&) = delete;
+    ~code_bytes() {
+        if (holds_view) {
+            PyBuffer_Release(&view);
+        }
+        Py_XDECREF(encoded);
+    }
+};
+
+// Raises the TypeError for a code that is neither str nor bytes-like; `item` is its index in
+// compute_many's iterable, or -1 for a function's one argument.
+void raise_wrong_type(PyObject* code, const char* function, Py_ssize_t item) {
+    PyObject* type_name =
+        PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(code)), "__name__");
+    if (type_name == nullptr) {
+        return;
+    }
+    if (item < 0) {
+        PyErr_Format(PyExc_TypeError, "%s() argument must be str or a bytes-like object, not '%U'",
+                     function, type_name);
+    } else {
+        PyErr_Format(PyExc_TypeError, "%s() item %zd must be str or a bytes-like object, not '%U'",
+                     function, item, type_name);
+    }
+    Py_DECREF(type_name);
+}
+
+// The UTF-8 form of a str with a lone surrogate, which the strict codec refuses. The surrogate's
+// bytes are 0x80 and above like those of any other character outside ASCII.
+bool encode_with_surrogates(PyObject* text, code_bytes& bytes) {
+    bytes.encoded = PyUnicode_AsEncodedString(text, "utf-8", "surrogatepass");
+    char* data = nullptr;
+    if (bytes.encoded == nullptr ||
+        PyBytes_AsStringAndSize(bytes.encoded, &data, &bytes.length) != 0) {
+        return false;
+    }
+    bytes.data = data;
+    return true;
+}
+
+// Points `bytes` at the bytes of `code`; false, with an exception set, when it has none.
+bool get_code_bytes(PyObject* code, const char* function, Py_ssize_t item, code_bytes& bytes) {
+    // bytes, the commonest bytes-like type, has no need of the buffer protocol's bookkeeping.
+    if (PyBytes_CheckExact(code)) {
+        char* data = nullptr;
+        PyBytes_AsStringAndSize(code, &data, &bytes.length);
+        bytes.data = data;
+        return true;
+    }
+    if (PyUnicode_Check(code)) {
+        // An ASCII str already holds its UTF-8 form, so this copies nothing.
+        bytes.data = PyUnicode_AsUTF8AndSize(code, &bytes.length);
+        if (bytes.data != nullptr) {
+            return true;
+        }
+        if (PyErr_ExceptionMatches(PyExc_UnicodeEncodeError) == 0) {
+            return false;
+        }
+        PyErr_Clear();
+        return encode_with_surrogates(code, bytes);
+    }
+    if (PyObject_CheckBuffer(code) == 0) {
+        raise_wrong_type(code, function, item);
+        return false;
+    }
+    if (PyObject_GetBuffer(code, &bytes.view, PyBUF_SIMPLE) != 0) {
+        return false;
+    }
+    bytes.holds_view = true;
+    bytes.data = static_cast<const char*>(bytes.view.buf);
+    bytes.length = bytes.view.len;
+    return true;
+}
+
+// Runs `work` over a code of `length` bytes, without the GIL when the code is long.
+template <typename Work>
+auto run_over_code(Py_ssize_t length, Work work) {
+    if (length < gil_release_length) {
+        return work();
+    }
+    PyThreadState* const thread = PyEval_SaveThread();
+    const auto result = work();
+    PyEval_RestoreThread(thread);
+    return result;
+}
+
+// The check character of the bytes. A code longer than compute_check_digit's 32-bit length goes
+// through the state functions, which take a length of any size.
+char check_character(const code_bytes& bytes) {
+    return run_over_code(bytes.length, [&bytes] {
+        if (bytes.length <= INT32_MAX) {
+            return compute_check_digit(bytes.data, static_cast<int32_t>(bytes.length));
+        }
+        check_digit_state state;
+        check_digit_init(&state);
+        check_digit_feed(&state, bytes.data, static_cast<std::size_t>(bytes.length));
+        return check_digit_finish(&state);
+    });
+}
+
+// The module's own objects: the str of each check character, made once, so that a result costs
+// no allocation. '0' to '9' are at their digit's index, '?' after them.
+constexpr char check_characters[] = "0123456789?";
+
+struct module_state {
+    PyObject* checks[sizeof check_characters - 1];
+};
+
+module_state& state_of(PyObject* module) {
+    return *static_cast<module_state*>(PyModule_GetState(module));
+}
+
+// The str of a check character, as a new reference.
+PyObject* check_object(const module_state& state, char check) {
+    PyObject* object = state.checks[check == '?' ? 10 : check - '0'];
+    Py_INCREF(object);
+    return object;
+}
+
+// Sets `check` to the check character of `code`; false, with an exception set, when `code` has no
+// bytes.
+bool compute_check(PyObject* code, const char* function, Py_ssize_t item, char& check) {
+    code_bytes bytes;
+    if (!get_code_bytes(code, function, item, bytes)) {
+        return false;
+    }
+    check = check_character(bytes);
+    return true;
+}
+
+PyObject* compute(PyObject* module, PyObject* code) {
+    char check = 0;
+    if (!compute_check(code, "compute", -1, check)) {
+        return nullptr;
+    }
+    return check_object(state_of(module), check);
+}
+
+PyObject* is_valid(PyObject* /*module*/, PyObject* code_with_check) {
+    code_bytes bytes;
+    if (!get_code_bytes(code_with_check, "is_valid", -1, bytes)) {
+        return nullptr;
+    }
+    const int valid = run_over_code(bytes.length, [&bytes] {
+        return check_digit_is_valid(bytes.data, static_cast<std::size_t>(bytes.length));
+    });
+    return PyBool_FromLong(valid);
+}
+
+// The bytes followed by `check`, as a bytearray or as bytes.
+PyObject* joined_bytes(const code_bytes& bytes, char check, bool as_bytearray) {
+    PyObject* joined = as_bytearray ? PyByteArray_FromStringAndSize(nullptr, bytes.length + 1)
+                                    : PyBytes_FromStringAndSize(nullptr, bytes.length + 1);
+    if (joined == nullptr) {
+        return nullptr;
+    }
+    char* out = as_bytearray ? PyByteArray_AsString(joined) : PyBytes_AsString(joined);
+    std::memcpy(out, bytes.data, static_cast<std::size_t>(bytes.length));
+    out[bytes.length] = check;
+    return joined;
+}
+
+PyObject* append(PyObject* module, PyObject* code) {
+    code_bytes bytes;
+    if (!get_code_bytes(code, "append", -1, bytes)) {
+        return nullptr;
+    }
+    const char check = check_character(bytes);
+    if (!PyUnicode_Check(code)) {
+        return joined_bytes(bytes, check, PyByteArray_Check(code));
+    }
+    PyObject* suffix = check_object(state_of(module), check);
+    PyObject* joined = PyUnicode_Concat(code, suffix);
+    Py_DECREF(suffix);
+    return joined;
+}
+
+// Appends to `checks` the str of the check character of each code that `iterator` yields; false,
+// with an exception set, at the first code that has none or when the iterator fails.
+bool append_checks(const module_state& state, PyObject* iterator, PyObject* checks) {
+    Py_ssize_t item = 0;
+    while (PyObject* code = PyIter_Next(iterator)) {
+        char check = 0;
+        const bool computed = compute_check(code, "compute_many", item, check);
+        Py_DECREF(code);
+        if (!computed) {
+            return false;
+        }
+        PyObject* object = check_object(state, check);
+        const int appended = PyList_Append(checks, object);
+        Py_DECREF(object);
+        if (appended != 0) {
+            return false;
+        }
+        ++item;
+    }
+    return PyErr_Occurred() == nullptr;
+}
+
+PyObject* compute_many(PyObject* module, PyObject* codes) {
+    PyObject* iterator = PyObject_GetIter(codes);
+    if (iterator == nullptr) {
+        return nullptr;
+    }
+    PyObject* checks = PyList_New(0);
+    if (checks != nullptr && !append_checks(state_of(module), iterator, checks)) {
+        Py_CLEAR(checks);
+    }
+    Py_DECREF(iterator);
+    return checks;
+}
+
+PyDoc_STRVAR(compute_doc,
+             "compute($module, code, /)\n--\n\n"
+             "Return the check character of code: '0' to '9', or '?' when code holds a\n"
+             "character other than a digit, an ASCII letter, '*' or '-'.\n\n"
+             "code is a str, in which any character outside ASCII gives '?', or a bytes-like\n"
+             "object (bytes, bytearray, memoryview, ...) taken byte for byte, in which a zero\n"
+             "byte or a byte above 0x7F gives '?'.");
+
+PyDoc_STRVAR(is_valid_doc,
+             "is_valid($module, code_with_check, /)\n--\n\n"
+             "Return True when the last character of code_with_check is the check character\n"
+             "of the characters before it. An empty code is never valid, nor is a code with an\n"
+             "unsupported character, whatever its last character ('?' included).\n\n"
+             "code_with_check is a str or a bytes-like object, as for compute().");
+
+PyDoc_STRVAR(append_doc,
+             "append($module, code, /)\n--\n\n"
+             "Return code followed by its check character, as compute() gives it.\n\n"
+             "A str gives a str, a bytearray a bytearray, and any other bytes-like object\n"
+             "bytes.");
+
+PyDoc_STRVAR(compute_many_doc,
+             "compute_many($module, codes, /)\n--\n\n"
+             "Return a list with the check character of each code in the iterable codes,\n"
+             "as compute() gives it, computed in one loop in C. The codes may mix str and\n"
+             "bytes-like objects.");
+
+PyMethodDef methods[] = {
+    {"compute", compute, METH_O, compute_doc},
+    {"is_valid", is_valid, METH_O, is_valid_doc},
+    {"append", append, METH_O, append_doc},
+    {"compute_many", compute_many, METH_O, compute_many_doc},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+int exec_module(PyObject* module) {
+    module_state& state = state_of(module);
+    for (std::size_t index = 0; index < sizeof check_characters - 1; ++index) {
+        state.checks[index] = PyUnicode_FromStringAndSize(&check_characters[index], 1);
+        if (state.checks[index] == nullptr) {
+            return -1;
+        }
+    }
+    return PyModule_AddStringConstant(module, "__version__", CHECK_DIGIT_VERSION_STRING);
+}
+
+int traverse_module(PyObject* module, visitproc visit, void* arg) {
+    for (PyObject* check : state_of(module).checks) {
+        Py_VISIT(check);
+    }
+    return 0;
+}
+
+int clear_module(PyObject* module) {
+    for (PyObject*& check : state_of(module).checks) {
+        Py_CLEAR(check);
+    }
+    return 0;
+}
+
+void free_module(void* module) {
+    clear_module(static_cast<PyObject*>(module));
+}
+
+PyModuleDef_Slot slots[] = {
+    {Py_mod_exec, reinterpret_cast<void*>(exec_module)},
+    {0, nullptr},
+};
+
+PyModuleDef module_definition = {
+    PyModuleDef_HEAD_INIT,
+    "checkdigit._checkdigit",
+    "The library's check-character functions; import them from checkdigit.",
+    sizeof(module_state),
+    methods,
+    slots,
+    traverse_module,
+    clear_module,
+    free_module,
+};
+
+} // namespace
+
+PyMODINIT_FUNC PyInit__checkdigit() {
+    return PyModuleDef_Init(&module_definition);
+}
