@@ -5,7 +5,7 @@ execute_process(COMMAND ${READELF} --program-headers --dynamic ${EXECUTABLE}
 if(NOT result EQUAL 0 OR NOT headers MATCHES "Program Headers:")
     message(FATAL_ERROR "${READELF} cannot read the program headers of ${EXECUTABLE}")
 endif()
-if(headers MATCHES "Requesting program interpreter: ([^\n]+)")
+if(headers MATCHES "Requesting program interpreter: ([^]\n]+)")
     message(FATAL_ERROR "${EXECUTABLE} is started by the interpreter ${CMAKE_MATCH_1}")
 endif()
 string(REGEX MATCHALL "\\(NEEDED\\)[^\n]+" needed "${headers}")
