@@ -16,6 +16,10 @@ set(CHECKDIGIT_CXX_LIBRARY_HEADERS_ONLY ON)
 
 set(musl_specs /usr/lib/x86_64-linux-musl/musl-gcc.specs)
 set(musl_include /usr/include/x86_64-linux-musl)
+if(NOT EXISTS ${musl_specs} OR NOT EXISTS ${musl_include}/stdio.h)
+    message(FATAL_ERROR "The musl build needs Debian's musl-tools and musl-dev "
+        "(apt-get install musl-tools musl-dev)")
+endif()
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpversion
     OUTPUT_VARIABLE gcc_version OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
