@@ -14,9 +14,9 @@ set(CMAKE_C_COMPILER gcc)
 set(CMAKE_CXX_COMPILER g++)
 set(CHECKDIGIT_CXX_LIBRARY_HEADERS_ONLY ON)
 
-set(musl_specs /usr/lib/x86_64-linux-musl/musl-gcc.specs)
+set(musl_gcc_driver /usr/lib/x86_64-linux-musl/musl-gcc.specs)
 set(musl_include /usr/include/x86_64-linux-musl)
-if(NOT EXISTS ${musl_specs} OR NOT EXISTS ${musl_include}/stdio.h)
+if(NOT EXISTS ${musl_gcc_driver} OR NOT EXISTS ${musl_include}/stdio.h)
     message(FATAL_ERROR "The musl build needs Debian's musl-tools and musl-dev "
         "(apt-get install musl-tools musl-dev)")
 endif()
@@ -27,8 +27,8 @@ execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=include
 
 # The include path, in the order that GCC's own has: libstdc++'s headers (Debian's layout), then
 # musl's C headers, then GCC's own (stddef.h, stdarg.h, the intrinsics). libstdc++'s <cstdlib>
-# and <cmath> #include_next the C header, so musl's must come after them; musl's specs file would
-# put its headers first, so compiling takes the path from here and only linking reads the specs.
+# and <cmath> #include_next the C header, so musl's must come after them; the driver file below
+# would put musl's first, so compiling takes the path from here and only linking reads that file.
 set(CMAKE_C_FLAGS_INIT "-nostdinc -isystem ${musl_include} -isystem ${gcc_include}")
 set(CMAKE_CXX_FLAGS_INIT "-nostdinc -isystem /usr/include/c++/${gcc_version}")
 string(APPEND CMAKE_CXX_FLAGS_INIT " -isystem /usr/include/x86_64-linux-gnu/c++/${gcc_version}")
@@ -40,8 +40,8 @@ string(APPEND CMAKE_CXX_FLAGS_INIT " -fno-exceptions -fno-rtti")
 # the compile commands, because of the parentheses.
 string(APPEND CMAKE_CXX_FLAGS_INIT " '-D__GLIBC_PREREQ(major,minor)=0'")
 
-# musl's start files and libc.a, and libgcc for what the compiler calls on its own; nothing of
-# libstdc++ or libgcc_s.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-specs=${musl_specs} -static -nodefaultlibs")
+# Linking through musl-gcc's driver file: musl's start files and libc.a, and libgcc for what the
+# compiler calls on its own; nothing of libstdc++ or libgcc_s.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-specs=${musl_gcc_driver} -static -nodefaultlibs")
 set(CMAKE_C_STANDARD_LIBRARIES "-lc -lgcc")
 set(CMAKE_CXX_STANDARD_LIBRARIES "-lc -lgcc")
