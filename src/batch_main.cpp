@@ -1,5 +1,6 @@
 // checkdigit-batch: the check character of every line of the files it is given.
 #include "check_digit.h"
+#include "line_kernel.h"
 #include "line_splitter.h"
 
 #include <algorithm>
@@ -102,6 +103,19 @@ class Output {
         }
     }
 
+    // Room for `size` more bytes, at most the buffer's size, written out first if need be: the
+    // caller fills it, then says with advance() how much it used.
+    char* room(std::size_t size) {
+        if (sizeof buffer_ - used_ < size) {
+            flush();
+        }
+        return buffer_ + used_;
+    }
+
+    void advance(std::size_t size) {
+        used_ += size;
+    }
+
     // Writes out what is buffered; false once any write has failed.
     bool flush() {
         const char* next = buffer_;
@@ -134,7 +148,7 @@ class Output {
 // Turns the pieces of each line into the output of the chosen mode.
 class Batch {
   public:
-    Batch(Mode mode, Output& out) : mode_(mode), out_(out) {
+    Batch(Mode mode, Output& out) : mode_(mode), out_(out), ends_(read_size), checks_(read_size) {
         drop_line();
     }
 
@@ -142,6 +156,51 @@ class Batch {
     void start(const char* name) {
         name_ = name;
         line_number_ = 0;
+    }
+
+    // The lines of text[0, size), each ending in LF, with the kernel's padding after them; no
+    // line is in pieces.
+    void whole_lines(const char* text, std::size_t size) {
+        const LinePart part = mode_ == Mode::check ? LinePart::code : LinePart::whole;
+        const std::size_t count =
+            kernel_.check_lines(text, size, part, ends_.data(), checks_.data());
+        if (mode_ == Mode::check_character) {
+            for (std::size_t line = 0; line < count;) {
+                const std::size_t taken = std::min(count - line, output_size / 2);
+                char* const at = out_.room(2 * taken);
+                for (std::size_t i = 0; i < taken; ++i) {
+                    at[2 * i] = checks_[line + i];
+                    at[2 * i + 1] = '\n';
+                }
+                out_.advance(2 * taken);
+                line += taken;
+            }
+            return;
+        }
+        std::size_t start = 0;
+        for (std::size_t line = 0; line < count; start = ends_[line] + 1, ++line) {
+            const std::size_t end = ends_[line];
+            const std::size_t length = end - start - (end > start && text[end - 1] == '\r');
+            const char check = checks_[line];
+            if (mode_ == Mode::check) {
+                if (check != '?' && check == text[start + length - 1]) {
+                    ++line_number_;
+                } else {
+                    operator()(std::string_view(text + start, length), true);
+                }
+            } else if (length <= 32) {
+                // A fixed-size copy, which the padding allows, then the two bytes over its end.
+                char* const at = out_.room(32 + 2);
+                std::memcpy(at, text + start, 32);
+                at[length] = check;
+                at[length + 1] = '\n';
+                out_.advance(length + 2);
+            } else {
+                out_.write(std::string_view(text + start, length));
+                out_.put(check);
+                out_.put('\n');
+            }
+        }
     }
 
     void operator()(std::string_view bytes, bool ends_line) {
@@ -236,7 +295,28 @@ class Batch {
     char last_ = 0;
     bool has_last_ = false;
     std::string shown_;
+    LineKernel kernel_;
+    std::vector<std::uint32_t> ends_; // the kernel's answers for the lines of one read
+    std::vector<char> checks_;
 };
+
+// Gives the lines of one read to the batch: whole lines to the kernel at once, and the line that
+// began in the previous read or goes on in the next through the splitter, in pieces.
+void feed_read(std::string_view chunk, LineSplitter& splitter, Batch& batch) {
+    if (splitter.line_open()) {
+        const std::size_t first_end = chunk.find('\n');
+        const std::size_t taken =
+            first_end == std::string_view::npos ? chunk.size() : first_end + 1;
+        splitter.feed(chunk.substr(0, taken), batch);
+        chunk.remove_prefix(taken);
+    }
+    const std::size_t last_end = chunk.rfind('\n');
+    if (last_end != std::string_view::npos) {
+        batch.whole_lines(chunk.data(), last_end + 1);
+        chunk.remove_prefix(last_end + 1);
+    }
+    splitter.feed(chunk, batch);
+}
 
 // Feeds one file's lines to the batch; false, with a message, if it cannot be read to its end.
 bool read_file(const char* name, Batch& batch, Output& out, std::vector<char>& chunk) {
@@ -249,7 +329,7 @@ bool read_file(const char* name, Batch& batch, Output& out, std::vector<char>& c
     batch.start(name);
     LineSplitter splitter;
     long got = 0;
-    while ((got = read_some(fd, chunk.data(), chunk.size())) != 0) {
+    while ((got = read_some(fd, chunk.data(), read_size)) != 0) {
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -262,7 +342,7 @@ bool read_file(const char* name, Batch& batch, Output& out, std::vector<char>& c
             (void)std::fprintf(stderr, "checkdigit-batch: %s: %s\n", name, std::strerror(error));
             return false;
         }
-        splitter.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)), batch);
+        feed_read(std::string_view(chunk.data(), static_cast<std::size_t>(got)), splitter, batch);
         // Output keeps pace with input, so lines typed at a terminal are answered as they come.
         if (!out.flush()) {
             break;
@@ -361,7 +441,7 @@ int main(int argc, char* argv[]) {
     read_standard_input_as_bytes();
     Output out;
     Batch batch(request.mode(), out);
-    std::vector<char> chunk(read_size);
+    std::vector<char> chunk(read_size + line_kernel_padding);
     bool all_read = true;
     for (const char* file : request.files) {
         all_read = read_file(file, batch, out, chunk) && all_read;
