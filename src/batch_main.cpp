@@ -70,15 +70,49 @@ constexpr char help_text[] =
     "input when there is no FILE or FILE is -.\n"
     "\n"
     "  -a, --append   write each code followed by its check character\n"
-    "  -c, --check    read codes that end in their check character, and write NAME:LINE: CODE\n"
-    "                 for each one that does not\n"
-    "      --help     write this help and exit\n"
-    "      --version  write the version and exit\n"
+    "  -c, --check    read codes that end in their check character, and write\n"
+    "                 NAME:LINE: CODE: REASON for each one that does not, where REASON is\n"
+    "                 'expected C', 'unsupported byte 0xHH at column N' or 'empty line'\n"
+    "  -h, --help     write this help and exit\n"
+    "  -V, --version  write the version and exit\n"
     "\n"
     "Exit status: 0 on success; 1 if a file could not be read, a line failed its check or the\n"
     "output could not be written; 2 for a wrong option.\n";
 
 enum class Mode { check_character, append, check };
+
+// Why a line failed its check, in a form that a script can take apart.
+struct Failure {
+    enum class Kind { expected, unsupported, empty } kind = Kind::empty;
+    char expected = 0;        // Kind::expected: the code's own check character
+    unsigned char byte = 0;   // Kind::unsupported: the first unsupported byte of the line
+    std::uint64_t column = 0; // and its place in the line, from 1
+};
+
+// A count in decimal, for the messages.
+std::string decimal(std::uint64_t number) {
+    char digits[24];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    return std::string(digits, static_cast<std::size_t>(end - digits));
+}
+
+// The failure of a whole line that is not a code followed by its check character.
+Failure failure_of(std::string_view line) {
+    Failure failure;
+    if (line.empty()) {
+        return failure;
+    }
+    const std::size_t unsupported = checkdigit::first_unsupported(line);
+    if (unsupported < line.size()) {
+        failure.kind = Failure::Kind::unsupported;
+        failure.byte = static_cast<unsigned char>(line[unsupported]);
+        failure.column = unsupported + 1;
+        return failure;
+    }
+    failure.kind = Failure::Kind::expected;
+    failure.expected = checkdigit::compute_check_digit(line.substr(0, line.size() - 1));
+    return failure;
+}
 
 // Standard output in large blocks: one write for many lines. A failed write is remembered, and
 // what follows is dropped, so that the caller can stop and report it.
@@ -233,22 +267,39 @@ class Batch {
         check_digit_init(&computation_);
         in_pieces_ = false;
         has_last_ = false;
+        code_length_ = 0;
+        unsupported_ = Failure{};
         shown_.clear();
     }
 
-    bool any_line_failed() const {
-        return any_line_failed_;
+    // The lines checked so far, over all files, and how many of them failed.
+    std::uint64_t lines_checked() const {
+        return lines_checked_;
+    }
+    std::uint64_t lines_failed() const {
+        return lines_failed_;
     }
 
   private:
-    // A line is a code and then its check character, so the last byte seen is held back from
-    // the computation until the next piece shows that it was not the last of the line.
     void check_piece(std::string_view bytes, bool ends_line) {
+        if (ends_line && !in_pieces_) {
+            // Most lines come whole within one read; why one failed is worked out only then.
+            ++line_number_;
+            ++lines_checked_;
+            if (check_digit_is_valid(bytes.data(), bytes.size()) == 0) {
+                report_failed_line(bytes, failure_of(bytes));
+            }
+            drop_line();
+            return;
+        }
+        in_pieces_ = true;
+        // A line is a code and then its check character, so the last byte seen is held back from
+        // the computation until the next piece shows that it was not the last of the line.
         if (!bytes.empty()) {
             if (has_last_) {
-                check_digit_feed(&computation_, &last_, 1);
+                feed_code(std::string_view(&last_, 1));
             }
-            check_digit_feed(&computation_, bytes.data(), bytes.size() - 1);
+            feed_code(bytes.substr(0, bytes.size() - 1));
             last_ = bytes.back();
             has_last_ = true;
         }
@@ -257,25 +308,71 @@ class Batch {
             return;
         }
         ++line_number_;
+        ++lines_checked_;
         const char check = check_digit_finish(&computation_);
         if (!has_last_ || check == '?' || check != last_) {
-            report_failed_line(bytes);
+            report_failed_line(bytes, failure_in_pieces());
         }
         drop_line();
     }
 
-    void report_failed_line(std::string_view tail) {
-        any_line_failed_ = true;
+    // Feeds bytes of a code that came in pieces, keeping where its first unsupported byte stood.
+    void feed_code(std::string_view bytes) {
+        const bool was_unsupported = check_digit_finish(&computation_) == '?';
+        check_digit_feed(&computation_, bytes.data(), bytes.size());
+        if (!was_unsupported && check_digit_finish(&computation_) == '?') {
+            const std::size_t at = checkdigit::first_unsupported(bytes);
+            unsupported_.kind = Failure::Kind::unsupported;
+            unsupported_.byte = static_cast<unsigned char>(bytes[at]);
+            unsupported_.column = code_length_ + at + 1;
+        }
+        code_length_ += bytes.size();
+    }
+
+    // The failure of the line that came in pieces and has just ended.
+    Failure failure_in_pieces() const {
+        if (!has_last_ || unsupported_.kind == Failure::Kind::unsupported) {
+            return unsupported_; // an empty line, or the code's own unsupported byte
+        }
+        Failure failure = failure_of(std::string_view(&last_, 1));
+        if (failure.kind == Failure::Kind::unsupported) {
+            failure.column = code_length_ + 1;
+        } else {
+            failure.kind = Failure::Kind::expected;
+            failure.expected = check_digit_finish(&computation_);
+        }
+        return failure;
+    }
+
+    void report_failed_line(std::string_view tail, const Failure& failure) {
+        ++lines_failed_;
         show(tail);
         out_.write(name_);
         out_.put(':');
-        char number[24];
-        const char* const end = std::to_chars(number, number + sizeof number, line_number_).ptr;
-        out_.write(std::string_view(number, static_cast<std::size_t>(end - number)));
+        out_.write(decimal(line_number_));
         out_.write(": ");
         out_.write(std::string_view(shown_).substr(0, shown_limit));
         if (shown_.size() > shown_limit) {
             out_.write("...");
+        }
+        out_.write(": ");
+        switch (failure.kind) {
+        case Failure::Kind::expected:
+            out_.write("expected ");
+            out_.put(failure.expected);
+            break;
+        case Failure::Kind::unsupported: {
+            static constexpr char hex[] = "0123456789ABCDEF";
+            out_.write("unsupported byte 0x");
+            out_.put(hex[failure.byte >> 4U]);
+            out_.put(hex[failure.byte & 0xFU]);
+            out_.write(" at column ");
+            out_.write(decimal(failure.column));
+            break;
+        }
+        case Failure::Kind::empty:
+            out_.write("empty line");
+            break;
         }
         out_.put('\n');
     }
@@ -289,11 +386,14 @@ class Batch {
     Output& out_;
     const char* name_ = "-";
     std::uint64_t line_number_ = 0;
-    bool any_line_failed_ = false;
+    std::uint64_t lines_checked_ = 0;
+    std::uint64_t lines_failed_ = 0;
     check_digit_state computation_{};
     bool in_pieces_ = false; // the line so far came in pieces, fed into computation_
     char last_ = 0;
     bool has_last_ = false;
+    std::uint64_t code_length_ = 0; // the bytes of a line in pieces fed so far
+    Failure unsupported_;           // its first unsupported byte, once one has been fed
     std::string shown_;
     LineKernel kernel_;
     std::vector<std::uint32_t> ends_; // the kernel's answers for the lines of one read
@@ -379,9 +479,9 @@ void take_option(std::string_view option, bool is_long, Request& request) {
         request.append = true;
     } else if (option == (is_long ? "check" : "c")) {
         request.check = true;
-    } else if (is_long && option == "help") {
+    } else if (option == (is_long ? "help" : "h")) {
         request.answer = Request::Answer::help;
-    } else if (is_long && option == "version") {
+    } else if (option == (is_long ? "version" : "V")) {
         request.answer = Request::Answer::version;
     } else {
         request.answer = Request::Answer::wrong_use;
@@ -452,5 +552,10 @@ int main(int argc, char* argv[]) {
     if (!out.flush()) {
         return write_error(out);
     }
-    return all_read && !batch.any_line_failed() ? 0 : 1;
+    if (batch.lines_failed() > 0) {
+        (void)std::fprintf(
+            stderr, "checkdigit-batch: %s of %s %s failed\n", decimal(batch.lines_failed()).c_str(),
+            decimal(batch.lines_checked()).c_str(), batch.lines_checked() == 1 ? "line" : "lines");
+    }
+    return all_read && batch.lines_failed() == 0 ? 0 : 1;
 }

@@ -180,6 +180,17 @@ constexpr char compute_check_digit(std::string_view text) noexcept {
     return finish(feed(check_digit_state{}, text));
 }
 
+/* The position of the first byte of `text` that no code may hold, or text.size() if there is
+ * none: where the check character turns to '?'. */
+constexpr std::size_t first_unsupported(std::string_view text) noexcept {
+    std::size_t i = 0;
+    while (i < text.size() &&
+           detail::character_value(static_cast<unsigned char>(text[i])) != detail::unsupported) {
+        ++i;
+    }
+    return i;
+}
+
 /* Whether `text` is a code followed by its check character; see check_digit_is_valid. */
 constexpr bool is_valid(std::string_view text) noexcept {
     if (text.empty()) {

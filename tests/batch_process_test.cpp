@@ -57,19 +57,26 @@ struct ModeCase {
     std::vector<std::string> options;
     std::string expected_out;
     int status;
+    std::string expected_err;
 };
 
 TEST(Batch, EachModeOnASmallFile) {
     const std::string file = file_with("mixed.txt", mixed_lines);
     const std::vector<ModeCase> cases{
-        {{}, "9\n4\n0\n?\n?\n?\n6\n2\n", 0},
-        {{"-a"}, "DE-12*ab9\n124\n0\n1 2?\nx\0y?\n7\r9?\nHELLO6\n799273987132\n"s, 0},
-        {{"--append"}, "DE-12*ab9\n124\n0\n1 2?\nx\0y?\n7\r9?\nHELLO6\n799273987132\n"s, 0},
+        {{}, "9\n4\n0\n?\n?\n?\n6\n2\n", 0, ""},
+        {{"-a"}, "DE-12*ab9\n124\n0\n1 2?\nx\0y?\n7\r9?\nHELLO6\n799273987132\n"s, 0, ""},
+        {{"--append"}, "DE-12*ab9\n124\n0\n1 2?\nx\0y?\n7\r9?\nHELLO6\n799273987132\n"s, 0, ""},
         // Lines that end in their code's check character hold; an empty line never does.
         {{"-c"},
-         "mixed.txt:1: DE-12*ab\nmixed.txt:3: \nmixed.txt:4: 1 2\nmixed.txt:5: x\0y\n"
-         "mixed.txt:6: 7\r9\nmixed.txt:7: HELLO\nmixed.txt:8: 79927398713\n"s,
-         1},
+         "mixed.txt:1: DE-12*ab: expected 1\n"
+         "mixed.txt:3: : empty line\n"
+         "mixed.txt:4: 1 2: unsupported byte 0x20 at column 2\n"
+         "mixed.txt:5: x\0y: unsupported byte 0x00 at column 2\n"
+         "mixed.txt:6: 7\r9: unsupported byte 0x0D at column 2\n"
+         "mixed.txt:7: HELLO: expected 4\n"
+         "mixed.txt:8: 79927398713: expected 6\n"s,
+         1,
+         "checkdigit-batch: 7 of 8 lines failed\n"},
     };
     for (const ModeCase& c : cases) {
         std::vector<std::string> arguments = c.options;
@@ -77,7 +84,7 @@ TEST(Batch, EachModeOnASmallFile) {
         const Outcome outcome = run_batch(arguments);
         const std::string label = c.options.empty() ? "default" : c.options[0];
         EXPECT_EQ(outcome.out, shown(c.expected_out)) << label;
-        EXPECT_EQ(outcome.err, "") << label;
+        EXPECT_EQ(outcome.err, shown(c.expected_err)) << label;
         EXPECT_EQ(outcome.status, c.status) << label;
     }
 }
@@ -90,8 +97,63 @@ TEST(Batch, CheckModePassesGoodLinesAndNamesStandardInput) {
     EXPECT_EQ(outcome.status, 0);
 
     outcome = run_batch({"-c", good, "-"}, bad);
-    EXPECT_EQ(outcome.out, shown("-:2: 125\n-:3: 13\n"));
+    EXPECT_EQ(outcome.out, shown("-:2: 125: expected 4\n-:3: 13: expected 2\n"));
+    EXPECT_EQ(outcome.err, shown("checkdigit-batch: 2 of 7 lines failed\n"));
     EXPECT_EQ(outcome.status, 1);
+}
+
+TEST(Batch, CheckModeSaysWhyALineFails) {
+    // The reason stands after the last ": ", which no reason holds, so a script can cut it off.
+    const std::string lines = "0\n"    // holds: the empty code's check character is 0
+                              "\n"     // and an empty line right after it still fails
+                              "1 2?\n" // a code with an unsupported byte fails, even ending in ?
+                              "12?\n"  // ? is never a check character
+                              "DE-12*ab9 \r\n" // a trailing space
+                              "DE-12*ab\xFC\n"
+                              "d1\n";
+    const Outcome outcome = run_batch({"-c", file_with("why.txt", lines)});
+    EXPECT_EQ(outcome.out, shown("why.txt:2: : empty line\n"
+                                 "why.txt:3: 1 2?: unsupported byte 0x20 at column 2\n"
+                                 "why.txt:4: 12?: unsupported byte 0x3F at column 3\n"
+                                 "why.txt:5: DE-12*ab9 : unsupported byte 0x20 at column 10\n"
+                                 "why.txt:6: DE-12*ab\xFC: unsupported byte 0xFC at column 9\n"
+                                 "why.txt:7: d1: expected 0\n"));
+    EXPECT_EQ(outcome.err, shown("checkdigit-batch: 6 of 7 lines failed\n"));
+    EXPECT_EQ(outcome.status, 1);
+
+    const Outcome one = run_batch({"-c"}, file_with("one.txt", "125"));
+    EXPECT_EQ(one.err, shown("checkdigit-batch: 1 of 1 line failed\n"));
+}
+
+TEST(Batch, CarriageReturnsAtTheEndsOfReadsAndFiles) {
+    // A CR that ends one read and is followed by a byte other than LF belongs to the line; so
+    // does a CR that ends the file.
+    const std::string ones((std::size_t{1} << 18U) - 1, '1');
+    const std::string file = file_with("cr.txt", ones + "\r5\n" + "12\r");
+    Outcome outcome = run_batch({"-a", file});
+    EXPECT_TRUE(outcome.out == shown(ones + "\r5?\n12\r?\n")) << "the CRs are not kept";
+    EXPECT_EQ(outcome.status, 0);
+    outcome = run_batch({"-c", file});
+    EXPECT_TRUE(outcome.out == shown("cr.txt:1: " + ones.substr(0, 65536) +
+                                     "...: unsupported byte 0x0D at column 262144\n"
+                                     "cr.txt:2: 12\r: unsupported byte 0x0D at column 3\n"))
+        << outcome.out.substr(0, 40) << "..." << outcome.out.substr(65536);
+}
+
+TEST(Batch, AnswersOfOneReadOverflowTheOutputBuffer) {
+    // 131072 lines in a single read: their answers fill the output buffer four times over.
+    std::string lines;
+    std::string checks;
+    std::string appended;
+    for (int i = 0; i < 131072; ++i) {
+        const std::string code = i % 2 == 0 ? "1" : "5";
+        lines += code + "\n";
+        checks += std::string(1, check_of(code)) + "\n";
+        appended += code + check_of(code) + "\n";
+    }
+    const std::string file = file_with("short_lines.txt", lines);
+    EXPECT_TRUE(run_batch({file}).out == shown(checks)) << "the check characters differ";
+    EXPECT_TRUE(run_batch({"-a", file}).out == shown(appended)) << "the appended codes differ";
 }
 
 TEST(Batch, ReadsFilesInTurnAndStandardInput) {
@@ -158,9 +220,20 @@ TEST(Batch, LongLinesSpanReads) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.status, 0);
     const char wrong = check_of(long_code) == '0' ? '1' : '0';
-    const std::string failing = file_with("failing.txt", "0\n" + long_code + wrong + "\n");
+    // Lines in pieces say why they fail too: an unsupported byte well past the first read, and
+    // a trailing space.
+    std::string late_space = long_code;
+    late_space[longer_than_a_read - 5] = ' ';
+    const std::string failing = file_with("failing.txt", "0\n" + long_code + wrong + "\n" +
+                                                             late_space + "\n" + long_code + " \n");
+    const std::string shown_code = long_code.substr(0, 65536) + "...: ";
     outcome = run_batch({"-c", failing});
-    EXPECT_TRUE(outcome.out == shown("failing.txt:2: " + long_code.substr(0, 65536) + "...\n"))
+    EXPECT_TRUE(outcome.out ==
+                shown("failing.txt:2: " + shown_code + "expected " + check_of(long_code) +
+                      "\nfailing.txt:3: " + shown_code + "unsupported byte 0x20 at column " +
+                      std::to_string(longer_than_a_read - 4) + "\nfailing.txt:4: " + shown_code +
+                      "unsupported byte 0x20 at column " + std::to_string(longer_than_a_read + 1) +
+                      "\n"))
         << outcome.out.substr(0, 40) << "...";
     EXPECT_EQ(outcome.status, 1);
 }
@@ -196,7 +269,20 @@ TEST(Batch, CheckModeAgreesWithTheCheckCharacters) {
         good += code + check + "\n";
         const char other = check == '5' ? '6' : '5';
         bad += code + other + "\n";
-        expected_failures += "bad.txt:" + std::to_string(line) + ": " + code + other + "\n";
+        expected_failures += "bad.txt:" + std::to_string(line) + ": " + code + other + ": ";
+        if (check == '?') {
+            // The column where the reference first turns to '?'.
+            std::size_t column = 1;
+            while (check_of(code.substr(0, column)) != '?') {
+                ++column;
+            }
+            const auto byte = static_cast<unsigned char>(code[column - 1]);
+            const char hex[] = "0123456789ABCDEF";
+            expected_failures += std::string("unsupported byte 0x") + hex[byte >> 4U] +
+                                 hex[byte & 0xFU] + " at column " + std::to_string(column) + "\n";
+        } else {
+            expected_failures += std::string("expected ") + check + "\n";
+        }
         if (check == '?') {
             // An unsupported code fails whatever follows it, so its good line is not good.
             good.erase(good.size() - code.size() - 2);

@@ -22,7 +22,8 @@ int main(void) {
         fprintf(stderr, "check_digit_is_valid gets DE-12*ab9 or DE-12*ab8 wrong\n");
         return 1;
     }
-#if CHECK_DIGIT_VERSION_MAJOR < 1 || (CHECK_DIGIT_VERSION_MAJOR == 1 && CHECK_DIGIT_VERSION_MINOR < 1)
+#if CHECK_DIGIT_VERSION_MAJOR < 1 ||                                                               \
+    (CHECK_DIGIT_VERSION_MAJOR == 1 && CHECK_DIGIT_VERSION_MINOR < 1)
 #error "check_digit_is_valid came in version 1.1"
 #endif
     return 0;
