@@ -219,6 +219,7 @@ class Batch {
             if (mode_ == Mode::check) {
                 if (check != '?' && check == text[start + length - 1]) {
                     ++line_number_;
+                    ++lines_checked_;
                 } else {
                     operator()(std::string_view(text + start, length), true);
                 }
@@ -250,12 +251,12 @@ class Batch {
             // Most lines come whole within one read, which also bounds their length.
             check = compute_check_digit(bytes.data(), static_cast<std::int32_t>(bytes.size()));
         } else {
-            check_digit_feed(&computation_, bytes.data(), bytes.size());
+            kernel_.add(line_sum_, bytes.data(), bytes.size());
             in_pieces_ = true;
             if (!ends_line) {
                 return;
             }
-            check = check_digit_finish(&computation_);
+            check = line_sum_.check();
             drop_line();
         }
         out_.put(check);
@@ -264,7 +265,7 @@ class Batch {
 
     // Forgets the line read so far, when its file ends without it being whole.
     void drop_line() {
-        check_digit_init(&computation_);
+        line_sum_ = LineSum{};
         in_pieces_ = false;
         has_last_ = false;
         code_length_ = 0;
@@ -309,7 +310,7 @@ class Batch {
         }
         ++line_number_;
         ++lines_checked_;
-        const char check = check_digit_finish(&computation_);
+        const char check = line_sum_.check();
         if (!has_last_ || check == '?' || check != last_) {
             report_failed_line(bytes, failure_in_pieces());
         }
@@ -318,9 +319,9 @@ class Batch {
 
     // Feeds bytes of a code that came in pieces, keeping where its first unsupported byte stood.
     void feed_code(std::string_view bytes) {
-        const bool was_unsupported = check_digit_finish(&computation_) == '?';
-        check_digit_feed(&computation_, bytes.data(), bytes.size());
-        if (!was_unsupported && check_digit_finish(&computation_) == '?') {
+        const bool was_unsupported = line_sum_.unsupported;
+        kernel_.add(line_sum_, bytes.data(), bytes.size());
+        if (!was_unsupported && line_sum_.unsupported) {
             const std::size_t at = checkdigit::first_unsupported(bytes);
             unsupported_.kind = Failure::Kind::unsupported;
             unsupported_.byte = static_cast<unsigned char>(bytes[at]);
@@ -339,7 +340,7 @@ class Batch {
             failure.column = code_length_ + 1;
         } else {
             failure.kind = Failure::Kind::expected;
-            failure.expected = check_digit_finish(&computation_);
+            failure.expected = line_sum_.check();
         }
         return failure;
     }
@@ -388,8 +389,9 @@ class Batch {
     std::uint64_t line_number_ = 0;
     std::uint64_t lines_checked_ = 0;
     std::uint64_t lines_failed_ = 0;
-    check_digit_state computation_{};
-    bool in_pieces_ = false; // the line so far came in pieces, fed into computation_
+    // The line so far, when it comes in pieces: the kernel adds them, a long line at its speed.
+    LineSum line_sum_;
+    bool in_pieces_ = false; // the line so far came in pieces, added into line_sum_
     char last_ = 0;
     bool has_last_ = false;
     std::uint64_t code_length_ = 0; // the bytes of a line in pieces fed so far
