@@ -192,9 +192,9 @@ class Batch {
         line_number_ = 0;
     }
 
-    // The lines of text[0, size), each ending in LF, with the kernel's padding after them; no
-    // line is in pieces.
-    void whole_lines(const char* text, std::size_t size) {
+    // The lines of text[0, size) that end in LF, with the kernel's padding after them, where no
+    // line is in pieces; gives how many bytes they take, up to the last LF.
+    std::size_t whole_lines(const char* text, std::size_t size) {
         const LinePart part = mode_ == Mode::check ? LinePart::code : LinePart::whole;
         const std::size_t count =
             kernel_.check_lines(text, size, part, ends_.data(), checks_.data());
@@ -209,7 +209,7 @@ class Batch {
                 out_.advance(2 * taken);
                 line += taken;
             }
-            return;
+            return count == 0 ? 0 : ends_[count - 1] + 1;
         }
         std::size_t start = 0;
         for (std::size_t line = 0; line < count; start = ends_[line] + 1, ++line) {
@@ -236,6 +236,7 @@ class Batch {
                 out_.put('\n');
             }
         }
+        return count == 0 ? 0 : ends_[count - 1] + 1;
     }
 
     void operator()(std::string_view bytes, bool ends_line) {
@@ -412,11 +413,7 @@ void feed_read(std::string_view chunk, LineSplitter& splitter, Batch& batch) {
         splitter.feed(chunk.substr(0, taken), batch);
         chunk.remove_prefix(taken);
     }
-    const std::size_t last_end = chunk.rfind('\n');
-    if (last_end != std::string_view::npos) {
-        batch.whole_lines(chunk.data(), last_end + 1);
-        chunk.remove_prefix(last_end + 1);
-    }
+    chunk.remove_prefix(batch.whole_lines(chunk.data(), chunk.size()));
     splitter.feed(chunk, batch);
 }
 
