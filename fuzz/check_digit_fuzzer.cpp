@@ -1,7 +1,9 @@
 // Differential fuzz target: the C entry point, the constexpr form evaluated at run time, and the
 // state fed the input in two pieces must all agree with the tests' independent reference on
-// every input.
+// every input. checkdigit-batch's line kernel, on every path this machine runs, must agree with
+// the library on each line of the input, and on the input added in the same two pieces.
 #include "check_digit.h"
+#include "line_kernel.h"
 #include "reference.h"
 
 #include <cstddef>
@@ -9,6 +11,77 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
+
+namespace {
+
+// The library's check character of a line as checkdigit-batch reads it: without a CR before its
+// LF, and for LinePart::code without its last byte.
+char library_check(std::string_view line, LinePart part) {
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    if (part == LinePart::code) {
+        if (line.empty()) {
+            return '?';
+        }
+        line.remove_suffix(1);
+    }
+    return compute_check_digit(line.data(), static_cast<std::int32_t>(line.size()));
+}
+
+void compare_kernel(const char* text, std::size_t size, std::size_t cut) {
+    // The input, then padding whose LFs and code bytes must not count.
+    std::vector<char> buffer(text, text + size);
+    buffer.insert(buffer.end(), line_kernel_padding, '\n');
+    buffer[size] = '7';
+    std::vector<std::uint32_t> ends(size);
+    std::vector<char> checks(size);
+    for (const KernelPath path :
+         {KernelPath::portable, KernelPath::sse2, KernelPath::avx2, KernelPath::neon}) {
+        if (!path_available(path)) {
+            continue;
+        }
+        const LineKernel kernel(path);
+        for (const LinePart part : {LinePart::whole, LinePart::code}) {
+            const std::size_t count =
+                kernel.check_lines(buffer.data(), size, part, ends.data(), checks.data());
+            std::size_t start = 0;
+            std::size_t line = 0;
+            for (std::size_t at = 0; at < size; ++at) {
+                if (text[at] != '\n') {
+                    continue;
+                }
+                const char expected =
+                    library_check(std::string_view(text + start, at - start), part);
+                if (line >= count || ends[line] != at || checks[line] != expected) {
+                    std::fprintf(stderr, "kernel path %d, line %zu at %zu: %c, library %c\n",
+                                 static_cast<int>(path), line, start,
+                                 line < count ? checks[line] : '-', expected);
+                    std::abort();
+                }
+                ++line;
+                start = at + 1;
+            }
+            if (line != count) {
+                std::fprintf(stderr, "kernel path %d: %zu lines, not %zu\n", static_cast<int>(path),
+                             count, line);
+                std::abort();
+            }
+        }
+        LineSum sum;
+        kernel.add(sum, buffer.data(), cut);
+        kernel.add(sum, buffer.data() + cut, size - cut);
+        const char whole = compute_check_digit(text, static_cast<std::int32_t>(size));
+        if (sum.check() != whole) {
+            std::fprintf(stderr, "kernel path %d in pieces cut at %zu: %c, library %c\n",
+                         static_cast<int>(path), cut, sum.check(), whole);
+            std::abort();
+        }
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto* text = reinterpret_cast<const char*>(data);
@@ -29,5 +102,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      size, cut, expected, from_c, from_cpp, from_pieces);
         std::abort();
     }
+    compare_kernel(text, size, cut);
     return 0;
 }
