@@ -15,19 +15,20 @@
 
 namespace {
 
-// The library's check character of a line as checkdigit-batch reads it: without a CR before its
-// LF, and for LinePart::code without its last byte.
-char library_check(std::string_view line, LinePart part) {
+// The library's answer for a line as checkdigit-batch reads it, without a CR before its LF.
+char library_answer(std::string_view line, LineAnswer answer) {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
-    if (part == LinePart::code) {
-        if (line.empty()) {
-            return '?';
-        }
-        line.remove_suffix(1);
+    if (answer == LineAnswer::check_character) {
+        return compute_check_digit(line.data(), static_cast<std::int32_t>(line.size()));
     }
-    return compute_check_digit(line.data(), static_cast<std::int32_t>(line.size()));
+    if (check_digit_is_valid(line.data(), line.size()) != 0) {
+        return '\0';
+    }
+    return line.empty()
+               ? '?'
+               : compute_check_digit(line.data(), static_cast<std::int32_t>(line.size() - 1));
 }
 
 void compare_kernel(const char* text, std::size_t size, std::size_t cut) {
@@ -35,7 +36,7 @@ void compare_kernel(const char* text, std::size_t size, std::size_t cut) {
     std::vector<char> buffer(text, text + size);
     buffer.insert(buffer.end(), line_kernel_padding, '\n');
     buffer[size] = '7';
-    std::vector<std::uint32_t> ends(size);
+    std::vector<std::uint32_t> ends(size + 8);
     std::vector<char> checks(size);
     for (const KernelPath path :
          {KernelPath::portable, KernelPath::sse2, KernelPath::avx2, KernelPath::neon}) {
@@ -43,9 +44,9 @@ void compare_kernel(const char* text, std::size_t size, std::size_t cut) {
             continue;
         }
         const LineKernel kernel(path);
-        for (const LinePart part : {LinePart::whole, LinePart::code}) {
+        for (const LineAnswer answer : {LineAnswer::check_character, LineAnswer::failure}) {
             const std::size_t count =
-                kernel.check_lines(buffer.data(), size, part, ends.data(), checks.data());
+                kernel.check_lines(buffer.data(), size, answer, ends.data(), checks.data());
             std::size_t start = 0;
             std::size_t line = 0;
             for (std::size_t at = 0; at < size; ++at) {
@@ -53,11 +54,11 @@ void compare_kernel(const char* text, std::size_t size, std::size_t cut) {
                     continue;
                 }
                 const char expected =
-                    library_check(std::string_view(text + start, at - start), part);
+                    library_answer(std::string_view(text + start, at - start), answer);
                 if (line >= count || ends[line] != at || checks[line] != expected) {
-                    std::fprintf(stderr, "kernel path %d, line %zu at %zu: %c, library %c\n",
+                    std::fprintf(stderr, "kernel path %d, line %zu at %zu: %d, library %d\n",
                                  static_cast<int>(path), line, start,
-                                 line < count ? checks[line] : '-', expected);
+                                 line < count ? checks[line] : -1, expected);
                     std::abort();
                 }
                 ++line;

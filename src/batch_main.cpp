@@ -182,7 +182,8 @@ class Output {
 // Turns the pieces of each line into the output of the chosen mode.
 class Batch {
   public:
-    Batch(Mode mode, Output& out) : mode_(mode), out_(out), ends_(read_size), checks_(read_size) {
+    Batch(Mode mode, Output& out)
+        : mode_(mode), out_(out), ends_(read_size + 8), checks_(read_size) {
         drop_line();
     }
 
@@ -195,48 +196,21 @@ class Batch {
     // The lines of text[0, size) that end in LF, with the kernel's padding after them, where no
     // line is in pieces; gives how many bytes they take, up to the last LF.
     std::size_t whole_lines(const char* text, std::size_t size) {
-        const LinePart part = mode_ == Mode::check ? LinePart::code : LinePart::whole;
+        const LineAnswer answer =
+            mode_ == Mode::check ? LineAnswer::failure : LineAnswer::check_character;
         const std::size_t count =
-            kernel_.check_lines(text, size, part, ends_.data(), checks_.data());
+            kernel_.check_lines(text, size, answer, ends_.data(), checks_.data());
+        if (count == 0) {
+            return 0;
+        }
         if (mode_ == Mode::check_character) {
-            for (std::size_t line = 0; line < count;) {
-                const std::size_t taken = std::min(count - line, output_size / 2);
-                char* const at = out_.room(2 * taken);
-                for (std::size_t i = 0; i < taken; ++i) {
-                    at[2 * i] = checks_[line + i];
-                    at[2 * i + 1] = '\n';
-                }
-                out_.advance(2 * taken);
-                line += taken;
-            }
-            return count == 0 ? 0 : ends_[count - 1] + 1;
+            write_check_lines(count);
+        } else if (mode_ == Mode::append) {
+            write_appended_lines(text, count);
+        } else {
+            check_whole_lines(text, count);
         }
-        std::size_t start = 0;
-        for (std::size_t line = 0; line < count; start = ends_[line] + 1, ++line) {
-            const std::size_t end = ends_[line];
-            const std::size_t length = end - start - (end > start && text[end - 1] == '\r');
-            const char check = checks_[line];
-            if (mode_ == Mode::check) {
-                if (check != '?' && check == text[start + length - 1]) {
-                    ++line_number_;
-                    ++lines_checked_;
-                } else {
-                    operator()(std::string_view(text + start, length), true);
-                }
-            } else if (length <= 32) {
-                // A fixed-size copy, which the padding allows, then the two bytes over its end.
-                char* const at = out_.room(32 + 2);
-                std::memcpy(at, text + start, 32);
-                at[length] = check;
-                at[length + 1] = '\n';
-                out_.advance(length + 2);
-            } else {
-                out_.write(std::string_view(text + start, length));
-                out_.put(check);
-                out_.put('\n');
-            }
-        }
-        return count == 0 ? 0 : ends_[count - 1] + 1;
+        return ends_[count - 1] + 1;
     }
 
     void operator()(std::string_view bytes, bool ends_line) {
@@ -283,6 +257,59 @@ class Batch {
     }
 
   private:
+    // The line that ends at text[end], without the CR before its LF.
+    std::string_view line_ending_at(const char* text, std::size_t start, std::size_t end) const {
+        const bool cr = end > start && text[end - 1] == '\r';
+        return std::string_view(text + start, end - start - (cr ? 1U : 0U));
+    }
+
+    void write_check_lines(std::size_t count) {
+        for (std::size_t line = 0; line < count;) {
+            const std::size_t taken = std::min(count - line, output_size / 2);
+            char* const at = out_.room(2 * taken);
+            for (std::size_t i = 0; i < taken; ++i) {
+                at[2 * i] = checks_[line + i];
+                at[2 * i + 1] = '\n';
+            }
+            out_.advance(2 * taken);
+            line += taken;
+        }
+    }
+
+    void write_appended_lines(const char* text, std::size_t count) {
+        std::size_t start = 0;
+        for (std::size_t line = 0; line < count; start = ends_[line] + 1, ++line) {
+            const std::string_view code = line_ending_at(text, start, ends_[line]);
+            if (code.size() <= 32) {
+                // A fixed-size copy, which the padding allows, then the two bytes over its end.
+                char* const at = out_.room(32 + 2);
+                std::memcpy(at, code.data(), 32);
+                at[code.size()] = checks_[line];
+                at[code.size() + 1] = '\n';
+                out_.advance(code.size() + 2);
+            } else {
+                out_.write(code);
+                out_.put(checks_[line]);
+                out_.put('\n');
+            }
+        }
+    }
+
+    // Only the lines that fail go through the reporting, which works out why they failed.
+    void check_whole_lines(const char* text, std::size_t count) {
+        const std::uint64_t first_number = line_number_;
+        const std::uint64_t checked_before = lines_checked_;
+        for (std::size_t line = 0; line < count; ++line) {
+            if (checks_[line] != '\0') {
+                const std::size_t start = line == 0 ? 0 : ends_[line - 1] + 1;
+                line_number_ = first_number + line;
+                check_piece(line_ending_at(text, start, ends_[line]), true);
+            }
+        }
+        line_number_ = first_number + count;
+        lines_checked_ = checked_before + count;
+    }
+
     void check_piece(std::string_view bytes, bool ends_line) {
         if (ends_line && !in_pieces_) {
             // Most lines come whole within one read; why one failed is worked out only then.

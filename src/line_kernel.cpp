@@ -28,15 +28,27 @@
 
 namespace {
 
+// The position of the lowest bit set, or 64 if none is.
 int lowest_bit(std::uint64_t bits) {
 #if defined(__GNUC__)
-    return __builtin_ctzll(bits);
+    return bits == 0 ? 64 : __builtin_ctzll(bits);
 #else
     int at = 0;
-    for (; (bits & 1U) == 0; bits >>= 1U) {
-        ++at;
+    for (; at < 64 && (bits >> at & 1U) == 0; ++at) {
     }
     return at;
+#endif
+}
+
+std::size_t count_bits(std::uint64_t bits) {
+#if defined(__GNUC__)
+    return static_cast<std::size_t>(__builtin_popcountll(bits));
+#else
+    std::size_t count = 0;
+    for (; bits != 0; bits &= bits - 1U) {
+        ++count;
+    }
+    return count;
 #endif
 }
 
@@ -44,7 +56,7 @@ int lowest_bit(std::uint64_t bits) {
 // a line of up to 32 bytes in one step with no branch, so the only branches per line are on its
 // length, which are predictable.
 template <typename Path>
-std::size_t check_lines(const char* text, std::size_t size, LinePart part, std::uint32_t* ends,
+std::size_t check_lines(const char* text, std::size_t size, LineAnswer answer, std::uint32_t* ends,
                         char* checks) {
     const Path path;
     std::size_t count = 0;
@@ -53,10 +65,21 @@ std::size_t check_lines(const char* text, std::size_t size, LinePart part, std::
         if (size - block < 64) {
             bits &= (std::uint64_t{1} << (size - block)) - 1U;
         }
-        for (; bits != 0; bits &= bits - 1U) {
-            ends[count++] =
+        // Eight ends are written whether or not the block has them, which spares a branch on
+        // the number of lines per block; the entries past the last line are written over
+        // later, or ignored.
+        const std::size_t found = count_bits(bits);
+        for (std::size_t i = 0; i < 8; ++i) {
+            ends[count + i] =
                 static_cast<std::uint32_t>(block + static_cast<unsigned>(lowest_bit(bits)));
+            bits &= bits - 1U;
         }
+        for (std::size_t i = 8; i < found; ++i) {
+            ends[count + i] =
+                static_cast<std::uint32_t>(block + static_cast<unsigned>(lowest_bit(bits)));
+            bits &= bits - 1U;
+        }
+        count += found;
     }
     std::size_t start = 0;
     for (std::size_t line = 0; line < count; start = ends[line] + 1, ++line) {
@@ -65,20 +88,24 @@ std::size_t check_lines(const char* text, std::size_t size, LinePart part, std::
         if (length > 0 && text[end - 1] == '\r') {
             --length;
         }
-        if (part == LinePart::code) {
+        if (answer == LineAnswer::failure) {
             if (length == 0) {
                 checks[line] = '?'; // no code at all
                 continue;
             }
             --length;
         }
+        char check = 0;
         if (length <= 32) {
-            checks[line] = path.short_check(text + start, length);
+            check = path.short_check(text + start, length);
         } else {
             LineSum sum;
             path.add(sum, text + start, length);
-            checks[line] = sum.check();
+            check = sum.check();
         }
+        const bool passes =
+            answer == LineAnswer::failure && check != '?' && check == text[start + length];
+        checks[line] = passes ? '\0' : check;
     }
     return count;
 }
@@ -387,18 +414,20 @@ struct Avx2 {
 };
 
 CHECKDIGIT_TARGET("sse2")
-CHECKDIGIT_FLATTEN std::size_t check_lines_sse2(const char* text, std::size_t size, LinePart part,
-                                                std::uint32_t* ends, char* checks) {
-    return check_lines<Sse2>(text, size, part, ends, checks);
+CHECKDIGIT_FLATTEN std::size_t check_lines_sse2(const char* text, std::size_t size,
+                                                LineAnswer answer, std::uint32_t* ends,
+                                                char* checks) {
+    return check_lines<Sse2>(text, size, answer, ends, checks);
 }
 CHECKDIGIT_TARGET("sse2")
 CHECKDIGIT_FLATTEN void add_sse2(LineSum& line, const char* text, std::size_t size) {
     Sse2::add(line, text, size);
 }
 CHECKDIGIT_TARGET("avx2")
-CHECKDIGIT_FLATTEN std::size_t check_lines_avx2(const char* text, std::size_t size, LinePart part,
-                                                std::uint32_t* ends, char* checks) {
-    return check_lines<Avx2>(text, size, part, ends, checks);
+CHECKDIGIT_FLATTEN std::size_t check_lines_avx2(const char* text, std::size_t size,
+                                                LineAnswer answer, std::uint32_t* ends,
+                                                char* checks) {
+    return check_lines<Avx2>(text, size, answer, ends, checks);
 }
 CHECKDIGIT_TARGET("avx2")
 CHECKDIGIT_FLATTEN void add_avx2(LineSum& line, const char* text, std::size_t size) {
@@ -506,9 +535,9 @@ struct Neon {
     V doubled;
 };
 
-std::size_t check_lines_neon(const char* text, std::size_t size, LinePart part, std::uint32_t* ends,
-                             char* checks) {
-    return check_lines<Neon>(text, size, part, ends, checks);
+std::size_t check_lines_neon(const char* text, std::size_t size, LineAnswer answer,
+                             std::uint32_t* ends, char* checks) {
+    return check_lines<Neon>(text, size, answer, ends, checks);
 }
 void add_neon(LineSum& line, const char* text, std::size_t size) {
     Neon().add(line, text, size);
@@ -516,9 +545,9 @@ void add_neon(LineSum& line, const char* text, std::size_t size) {
 
 #endif // CHECKDIGIT_KERNEL_NEON
 
-std::size_t check_lines_portable(const char* text, std::size_t size, LinePart part,
+std::size_t check_lines_portable(const char* text, std::size_t size, LineAnswer answer,
                                  std::uint32_t* ends, char* checks) {
-    return check_lines<Portable>(text, size, part, ends, checks);
+    return check_lines<Portable>(text, size, answer, ends, checks);
 }
 void add_portable(LineSum& line, const char* text, std::size_t size) {
     Portable::add(line, text, size);

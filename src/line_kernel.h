@@ -23,9 +23,10 @@ bool path_available(KernelPath path);
 // The fastest path that this build and this processor can run.
 KernelPath fastest_path();
 
-// Which bytes of each line count: all of it, or all but its last byte (a code followed by its
-// check character), in which case an empty line has no code and gets '?'.
-enum class LinePart { whole, code };
+// What the kernel answers for each line: its check character; or, where each line should be a
+// code followed by its check character, 0 for a line that is, and for one that is not the check
+// character of its code ('?' for an empty line or an unsupported byte in the code).
+enum class LineAnswer { check_character, failure };
 
 // The weighted sum of a line so far, for a line that arrives in pieces.
 struct LineSum {
@@ -44,12 +45,12 @@ class LineKernel {
     explicit LineKernel(KernelPath path = fastest_path());
 
     // For each line of text[0, size) that ends in LF, in order: the offset of its LF in `ends`
-    // and its check character in `checks`, where a CR right before the LF is not the line's.
-    // Bytes after the last LF are left for the caller. Both arrays have room for `size` entries;
-    // `size` is below 2^32. Gives the number of lines.
-    std::size_t check_lines(const char* text, std::size_t size, LinePart part, std::uint32_t* ends,
-                            char* checks) const {
-        return check_lines_(text, size, part, ends, checks);
+    // and the answer in `checks`, where a CR right before the LF is not the line's.
+    // Bytes after the last LF are left for the caller. `ends` has room for `size` + 8 entries,
+    // `checks` for `size`; `size` is below 2^32. Gives the number of lines.
+    std::size_t check_lines(const char* text, std::size_t size, LineAnswer answer,
+                            std::uint32_t* ends, char* checks) const {
+        return check_lines_(text, size, answer, ends, checks);
     }
 
     // Adds text[0, size), the next piece of a line, to `line`.
@@ -58,7 +59,7 @@ class LineKernel {
     }
 
   private:
-    std::size_t (*check_lines_)(const char*, std::size_t, LinePart, std::uint32_t*, char*);
+    std::size_t (*check_lines_)(const char*, std::size_t, LineAnswer, std::uint32_t*, char*);
     void (*add_)(LineSum&, const char*, std::size_t);
 };
 

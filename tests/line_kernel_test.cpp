@@ -17,18 +17,18 @@ namespace {
 
 constexpr std::size_t longest_tested_line = 96;
 
-// The check character of a line by the header, as the kernel must give it.
-char expected_check(std::string_view line, LinePart part) {
+// The kernel's answer for a line by the header.
+char expected_check(std::string_view line, LineAnswer answer) {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
-    if (part == LinePart::code) {
-        if (line.empty()) {
-            return '?';
-        }
-        line.remove_suffix(1);
+    if (answer == LineAnswer::check_character) {
+        return checkdigit::compute_check_digit(line);
     }
-    return checkdigit::compute_check_digit(line);
+    if (checkdigit::is_valid(line)) {
+        return '\0';
+    }
+    return line.empty() ? '?' : checkdigit::compute_check_digit(line.substr(0, line.size() - 1));
 }
 
 // The kernel's answer for `text`, read from a buffer whose padding is full of LFs and bytes of
@@ -38,36 +38,37 @@ struct Answer {
     std::string checks;
 };
 
-Answer run_kernel(const LineKernel& kernel, const std::string& text, LinePart part) {
+Answer run_kernel(const LineKernel& kernel, const std::string& text, LineAnswer answer) {
     std::string buffer = text;
     for (std::size_t i = 0; i < line_kernel_padding; ++i) {
         buffer += "\n7a\r*\xff"[i % 6];
     }
-    std::vector<std::uint32_t> ends(text.size());
+    std::vector<std::uint32_t> ends(text.size() + 8);
     std::string checks(text.size(), '\0');
     const std::size_t count =
-        kernel.check_lines(buffer.data(), text.size(), part, ends.data(), checks.data());
+        kernel.check_lines(buffer.data(), text.size(), answer, ends.data(), checks.data());
     ends.resize(count);
     checks.resize(count);
     return {ends, checks};
 }
 
 // Where the LFs of `text` are, and each line's expected check character.
-Answer expected_answer(const std::string& text, LinePart part) {
-    Answer answer;
+Answer expected_answer(const std::string& text, LineAnswer answer) {
+    Answer expected;
     std::size_t start = 0;
     for (std::size_t end = text.find('\n'); end != std::string::npos;
          start = end + 1, end = text.find('\n', start)) {
-        answer.ends.push_back(static_cast<std::uint32_t>(end));
-        answer.checks += expected_check(std::string_view(text).substr(start, end - start), part);
+        expected.ends.push_back(static_cast<std::uint32_t>(end));
+        expected.checks +=
+            expected_check(std::string_view(text).substr(start, end - start), answer);
     }
-    return answer;
+    return expected;
 }
 
 // Reports the first line whose check differs, by its text.
-void expect_same_answer(const std::string& text, LinePart part, const LineKernel& kernel) {
-    const Answer got = run_kernel(kernel, text, part);
-    const Answer expected = expected_answer(text, part);
+void expect_same_answer(const std::string& text, LineAnswer answer, const LineKernel& kernel) {
+    const Answer got = run_kernel(kernel, text, answer);
+    const Answer expected = expected_answer(text, answer);
     ASSERT_EQ(got.ends, expected.ends);
     for (std::size_t line = 0; line < expected.checks.size(); ++line) {
         if (got.checks[line] != expected.checks[line]) {
@@ -76,8 +77,9 @@ void expect_same_answer(const std::string& text, LinePart part, const LineKernel
             for (const char c : text.substr(start, expected.ends[line] - start)) {
                 shown += std::to_string(static_cast<unsigned char>(c)) + " ";
             }
-            FAIL() << "line " << line << " (bytes " << shown << "): got " << got.checks[line]
-                   << ", expected " << expected.checks[line];
+            FAIL() << "line " << line << " (bytes " << shown << "): got "
+                   << static_cast<int>(got.checks[line]) << ", expected "
+                   << static_cast<int>(expected.checks[line]);
         }
     }
 }
@@ -121,8 +123,8 @@ TEST_P(KernelPathTest, EveryByteValueInEveryLaneAtBothParities) {
     for (std::size_t position = 0; position < longest_tested_line; ++position) {
         text += every_value_at(longest_tested_line, position);
     }
-    for (const LinePart part : {LinePart::whole, LinePart::code}) {
-        expect_same_answer(text, part, kernel);
+    for (const LineAnswer answer : {LineAnswer::check_character, LineAnswer::failure}) {
+        expect_same_answer(text, answer, kernel);
     }
     // After a first byte of its own, a line's every lane has the other weight.
     for (std::size_t start = 0; start < text.size(); start += longest_tested_line + 1) {
@@ -140,8 +142,8 @@ TEST_P(KernelPathTest, EveryLengthUpToThreeVectorsWithEveryLastByte) {
     for (std::size_t length = 1; length <= longest_tested_line + 1; ++length) {
         text += every_value_at(length, length - 1);
     }
-    for (const LinePart part : {LinePart::whole, LinePart::code}) {
-        expect_same_answer(text, part, kernel);
+    for (const LineAnswer answer : {LineAnswer::check_character, LineAnswer::failure}) {
+        expect_same_answer(text, answer, kernel);
     }
 }
 
@@ -161,8 +163,8 @@ TEST_P(KernelPathTest, RandomLinesWithEndingsInEveryLane) {
         }
         // The last bytes are a line without its LF, which the kernel leaves alone.
         text += "12\r";
-        for (const LinePart part : {LinePart::whole, LinePart::code}) {
-            expect_same_answer(text, part, kernel);
+        for (const LineAnswer answer : {LineAnswer::check_character, LineAnswer::failure}) {
+            expect_same_answer(text, answer, kernel);
         }
     }
 }
