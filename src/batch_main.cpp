@@ -258,7 +258,7 @@ class Batch {
 
   private:
     // The line that ends at text[end], without the CR before its LF.
-    std::string_view line_ending_at(const char* text, std::size_t start, std::size_t end) const {
+    static std::string_view line_ending_at(const char* text, std::size_t start, std::size_t end) {
         const bool cr = end > start && text[end - 1] == '\r';
         return std::string_view(text + start, end - start - (cr ? 1U : 0U));
     }

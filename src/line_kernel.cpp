@@ -119,7 +119,7 @@ struct Portable {
     static std::uint64_t newlines(const char* block) {
         std::uint64_t bits = 0;
         for (unsigned i = 0; i < 64; ++i) {
-            bits |= std::uint64_t{block[i] == '\n'} << i;
+            bits |= static_cast<std::uint64_t>(block[i] == '\n' ? 1U : 0U) << i;
         }
         return bits;
     }
@@ -252,6 +252,7 @@ struct Sse2 {
 
     // What each byte adds to the sum, at the weights `weight_two` gives, in the lanes of
     // `lanes`; `unsupported` gains the lanes of bytes of no character class.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
     CHECKDIGIT_TARGET("sse2") static V added(V text, V weight_two, V lanes, V& unsupported) {
         const V digit = _mm_sub_epi8(text, bytes('0'));
         const V is_digit = at_most(digit, 9);
@@ -274,7 +275,7 @@ struct Sse2 {
     CHECKDIGIT_TARGET("sse2") static std::uint64_t newlines(const char* block) {
         std::uint64_t bits = 0;
         for (unsigned i = 0; i < 4; ++i) {
-            const V found = _mm_cmpeq_epi8(load(block + 16 * i), bytes('\n'));
+            const V found = _mm_cmpeq_epi8(load(block + std::size_t{16} * i), bytes('\n'));
             bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(found))} << (16 * i);
         }
         return bits;
@@ -344,6 +345,7 @@ struct Avx2 {
           classes_of_low(table(nibble_tables.classes_of_low)),
           doubled(table(nibble_tables.doubled)) {}
 
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): as in Sse2::added
     CHECKDIGIT_TARGET("avx2") V added(V text, V weight_two, V lanes, V& unsupported) const {
         const V high = _mm256_and_si256(_mm256_srli_epi16(text, 4), low_nibble);
         const V low = _mm256_and_si256(text, low_nibble);
@@ -399,7 +401,7 @@ struct Avx2 {
             sums = _mm256_add_epi64(sums, _mm256_sad_epu8(weighted, _mm256_setzero_si256()));
         }
         line.sum += total(sums);
-        line.unsupported = line.unsupported || !_mm256_testz_si256(unsupported, unsupported);
+        line.unsupported = line.unsupported || _mm256_testz_si256(unsupported, unsupported) == 0;
         line.odd_length = line.odd_length != ((size & 1U) != 0);
     }
 
@@ -445,8 +447,8 @@ bool processor_has(KernelPath path) {
     const bool avx2 = saves_avx && (registers[1] & (1 << 5)) != 0;
 #else
     __builtin_cpu_init();
-    const bool sse2 = __builtin_cpu_supports("sse2") != 0;
-    const bool avx2 = __builtin_cpu_supports("avx2") != 0;
+    const bool sse2 = __builtin_cpu_supports("sse2");
+    const bool avx2 = __builtin_cpu_supports("avx2");
 #endif
     return path == KernelPath::sse2 ? sse2 : path == KernelPath::avx2 && avx2;
 }
@@ -494,7 +496,7 @@ struct Neon {
         const V newline = vdupq_n_u8('\n');
         V found[4];
         for (unsigned i = 0; i < 4; ++i) {
-            found[i] = vandq_u8(vceqq_u8(load(block + 16 * i), newline), bit);
+            found[i] = vandq_u8(vceqq_u8(load(block + std::size_t{16} * i), newline), bit);
         }
         V sums = vpaddq_u8(vpaddq_u8(found[0], found[1]), vpaddq_u8(found[2], found[3]));
         sums = vpaddq_u8(sums, sums);
