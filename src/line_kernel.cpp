@@ -1,3 +1,14 @@
+// How the kernel works. A block of 64 bytes is compared with LF at once, and the position of
+// every LF goes into `ends`, eight at a time whatever the block holds. Then each line is one
+// step: a vector loaded from its first byte, so that lane i holds the line's byte i and the
+// weights are a fixed pattern of lanes; a mask of the first n lanes; each byte's weighted value
+// by its class; one sum of the lanes (psadbw on x86) and one test of the unsupported lanes.
+// A line of up to 32 bytes takes one vector with AVX2 and two with SSE2 or NEON, so no branch
+// depends on the line's bytes, only on its length. Longer lines, and pieces of a line, loop over
+// 32 bytes at a time with the same step, 12 or so bytes a cycle.
+//
+// Reading the file through mmap instead of read() was tried: on the machines measured it cost
+// more user and system time than the copy it saves.
 #include "line_kernel.h"
 
 #include "check_digit.h"
@@ -177,15 +188,15 @@ struct NibbleTables {
 constexpr NibbleTables make_nibble_tables() {
     using checkdigit::detail::character_value;
     NibbleTables tables{};
-    std::uint16_t accepted_by_class[8] = {};
+    unsigned accepted_by_class[8] = {};
     unsigned classes = 0;
     for (unsigned high = 0; high < 16; ++high) {
-        std::uint16_t accepted = 0;
+        unsigned accepted = 0; // a bit for each low nibble
         for (unsigned low = 16; low-- > 0;) {
             const std::uint8_t value =
                 character_value(static_cast<unsigned char>(high << 4U | low));
             if (value != checkdigit::detail::unsupported) {
-                accepted = static_cast<std::uint16_t>(accepted | 1U << low);
+                accepted |= 1U << low;
                 tables.value_of_high[high] = static_cast<std::uint8_t>((value + 20U - low) % 10U);
             }
         }
