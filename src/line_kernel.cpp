@@ -5,7 +5,7 @@
 // by its class; one sum of the lanes (psadbw on x86) and one test of the unsupported lanes.
 // A line of up to 32 bytes takes one vector with AVX2 and two with SSE2 or NEON, so no branch
 // depends on the line's bytes, only on its length. Longer lines, and pieces of a line, loop over
-// 32 bytes at a time with the same step, 12 or so bytes a cycle.
+// 32 bytes at a time with the same step.
 //
 // Reading the file through mmap instead of read() was tried: on the machines measured it cost
 // more user and system time than the copy it saves.
