@@ -226,7 +226,7 @@ class Batch {
             // Most lines come whole within one read, which also bounds their length.
             check = compute_check_digit(bytes.data(), static_cast<std::int32_t>(bytes.size()));
         } else {
-            kernel_.add(line_sum_, bytes.data(), bytes.size());
+            add_piece(bytes);
             in_pieces_ = true;
             if (!ends_line) {
                 return;
@@ -345,10 +345,23 @@ class Batch {
         drop_line();
     }
 
+    // Adds the next piece of a line that comes in pieces. The kernel reads past a piece's end:
+    // a read's chunk has room for that, but a short piece may be a byte of the splitter's or of
+    // this class's own, so it is copied into room of its own first.
+    void add_piece(std::string_view bytes) {
+        if (bytes.size() > line_kernel_padding) {
+            kernel_.add(line_sum_, bytes.data(), bytes.size());
+            return;
+        }
+        char padded[2 * line_kernel_padding] = {};
+        std::memcpy(padded, bytes.data(), bytes.size());
+        kernel_.add(line_sum_, padded, bytes.size());
+    }
+
     // Feeds bytes of a code that came in pieces, keeping where its first unsupported byte stood.
     void feed_code(std::string_view bytes) {
         const bool was_unsupported = line_sum_.unsupported;
-        kernel_.add(line_sum_, bytes.data(), bytes.size());
+        add_piece(bytes);
         if (!was_unsupported && line_sum_.unsupported) {
             const std::size_t at = checkdigit::first_unsupported(bytes);
             unsupported_.kind = Failure::Kind::unsupported;
