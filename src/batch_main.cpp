@@ -349,6 +349,9 @@ class Batch {
     // a read's chunk has room for that, but a short piece may be a byte of the splitter's or of
     // this class's own, so it is copied into room of its own first.
     void add_piece(std::string_view bytes) {
+        if (bytes.empty()) {
+            return; // the end of a last line without LF, which has no bytes
+        }
         if (bytes.size() > line_kernel_padding) {
             kernel_.add(line_sum_, bytes.data(), bytes.size());
             return;
