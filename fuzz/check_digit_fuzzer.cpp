@@ -36,7 +36,7 @@ void compare_kernel(const char* text, std::size_t size, std::size_t cut) {
     std::vector<char> buffer(text, text + size);
     buffer.insert(buffer.end(), line_kernel_padding, '\n');
     buffer[size] = '7';
-    std::vector<std::uint32_t> ends(size + 8);
+    std::vector<std::uint32_t> ends(size);
     std::vector<char> checks(size);
     for (const KernelPath path :
          {KernelPath::portable, KernelPath::sse2, KernelPath::avx2, KernelPath::neon}) {

@@ -182,8 +182,7 @@ class Output {
 // Turns the pieces of each line into the output of the chosen mode.
 class Batch {
   public:
-    Batch(Mode mode, Output& out)
-        : mode_(mode), out_(out), ends_(read_size + 8), checks_(read_size) {
+    Batch(Mode mode, Output& out) : mode_(mode), out_(out), ends_(read_size), checks_(read_size) {
         drop_line();
     }
 

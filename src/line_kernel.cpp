@@ -1,8 +1,8 @@
 // How the kernel works. A block of 64 bytes is compared with LF at once, and the position of
-// every LF goes into `ends`, eight at a time whatever the block holds. Then each line is one
-// step: a vector loaded from its first byte, so that lane i holds the line's byte i and the
-// weights are a fixed pattern of lanes; a mask of the first n lanes; each byte's weighted value
-// by its class; one sum of the lanes (psadbw on x86) and one test of the unsupported lanes.
+// every LF goes into `ends`. Then each line is one step: a vector loaded from its first byte, so
+// that lane i holds the line's byte i and the weights are a fixed pattern of lanes; a mask of
+// the first n lanes; each byte's weighted value by its class; one sum of the lanes (psadbw on
+// x86) and one test of the unsupported lanes.
 // A line of up to 32 bytes takes one vector with AVX2 and two with SSE2 or NEON, so no branch
 // depends on the line's bytes, only on its length. Longer lines, and pieces of a line, loop over
 // 32 bytes at a time with the same step.
@@ -39,27 +39,14 @@
 
 namespace {
 
-// The position of the lowest bit set, or 64 if none is.
 int lowest_bit(std::uint64_t bits) {
 #if defined(__GNUC__)
-    return bits == 0 ? 64 : __builtin_ctzll(bits);
+    return __builtin_ctzll(bits);
 #else
     int at = 0;
-    for (; at < 64 && (bits >> at & 1U) == 0; ++at) {
+    for (; (bits >> at & 1U) == 0; ++at) {
     }
     return at;
-#endif
-}
-
-std::size_t count_bits(std::uint64_t bits) {
-#if defined(__GNUC__)
-    return static_cast<std::size_t>(__builtin_popcountll(bits));
-#else
-    std::size_t count = 0;
-    for (; bits != 0; bits &= bits - 1U) {
-        ++count;
-    }
-    return count;
 #endif
 }
 
@@ -76,21 +63,10 @@ std::size_t check_lines(const char* text, std::size_t size, LineAnswer answer, s
         if (size - block < 64) {
             bits &= (std::uint64_t{1} << (size - block)) - 1U;
         }
-        // Eight ends are written whether or not the block has them, which spares a branch on
-        // the number of lines per block; the entries past the last line are written over
-        // later, or ignored.
-        const std::size_t found = count_bits(bits);
-        for (std::size_t i = 0; i < 8; ++i) {
-            ends[count + i] =
+        for (; bits != 0; bits &= bits - 1U) {
+            ends[count++] =
                 static_cast<std::uint32_t>(block + static_cast<unsigned>(lowest_bit(bits)));
-            bits &= bits - 1U;
         }
-        for (std::size_t i = 8; i < found; ++i) {
-            ends[count + i] =
-                static_cast<std::uint32_t>(block + static_cast<unsigned>(lowest_bit(bits)));
-            bits &= bits - 1U;
-        }
-        count += found;
     }
     std::size_t start = 0;
     for (std::size_t line = 0; line < count; start = ends[line] + 1, ++line) {

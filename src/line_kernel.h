@@ -46,8 +46,8 @@ class LineKernel {
 
     // For each line of text[0, size) that ends in LF, in order: the offset of its LF in `ends`
     // and the answer in `checks`, where a CR right before the LF is not the line's.
-    // Bytes after the last LF are left for the caller. `ends` has room for `size` + 8 entries,
-    // `checks` for `size`; `size` is below 2^32. Gives the number of lines.
+    // Bytes after the last LF are left for the caller. Both arrays have room for `size` entries;
+    // `size` is below 2^32. Gives the number of lines.
     std::size_t check_lines(const char* text, std::size_t size, LineAnswer answer,
                             std::uint32_t* ends, char* checks) const {
         return check_lines_(text, size, answer, ends, checks);

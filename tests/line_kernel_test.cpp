@@ -43,7 +43,7 @@ Answer run_kernel(const LineKernel& kernel, const std::string& text, LineAnswer 
     for (std::size_t i = 0; i < line_kernel_padding; ++i) {
         buffer += "\n7a\r*\xff"[i % 6];
     }
-    std::vector<std::uint32_t> ends(text.size() + 8);
+    std::vector<std::uint32_t> ends(text.size());
     std::string checks(text.size(), '\0');
     const std::size_t count =
         kernel.check_lines(buffer.data(), text.size(), answer, ends.data(), checks.data());
