@@ -1,7 +1,9 @@
 // Differential fuzz target: the C entry point, the constexpr form evaluated at run time, and the
 // state fed the input in two pieces must all agree with the tests' independent reference on
-// every input.
+// every input. checkdigit-batch's line kernel, on every path this machine runs, must agree with
+// the library on each line of the input, and on the input added in the same two pieces.
 #include "check_digit.h"
+#include "line_kernel.h"
 #include "reference.h"
 
 #include <cstddef>
@@ -9,6 +11,78 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
+
+namespace {
+
+// The library's answer for a line as checkdigit-batch reads it, without a CR before its LF.
+char library_answer(std::string_view line, LineAnswer answer) {
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    if (answer == LineAnswer::check_character) {
+        return compute_check_digit(line.data(), static_cast<std::int32_t>(line.size()));
+    }
+    if (check_digit_is_valid(line.data(), line.size()) != 0) {
+        return '\0';
+    }
+    return line.empty()
+               ? '?'
+               : compute_check_digit(line.data(), static_cast<std::int32_t>(line.size() - 1));
+}
+
+void compare_kernel(const char* text, std::size_t size, std::size_t cut) {
+    // The input, then padding whose LFs and code bytes must not count.
+    std::vector<char> buffer(text, text + size);
+    buffer.insert(buffer.end(), line_kernel_padding, '\n');
+    buffer[size] = '7';
+    std::vector<std::uint32_t> ends(size);
+    std::vector<char> checks(size);
+    for (const KernelPath path :
+         {KernelPath::portable, KernelPath::sse2, KernelPath::avx2, KernelPath::neon}) {
+        if (!path_available(path)) {
+            continue;
+        }
+        const LineKernel kernel(path);
+        for (const LineAnswer answer : {LineAnswer::check_character, LineAnswer::failure}) {
+            const std::size_t count =
+                kernel.check_lines(buffer.data(), size, answer, ends.data(), checks.data());
+            std::size_t start = 0;
+            std::size_t line = 0;
+            for (std::size_t at = 0; at < size; ++at) {
+                if (text[at] != '\n') {
+                    continue;
+                }
+                const char expected =
+                    library_answer(std::string_view(text + start, at - start), answer);
+                if (line >= count || ends[line] != at || checks[line] != expected) {
+                    std::fprintf(stderr, "kernel path %d, line %zu at %zu: %d, library %d\n",
+                                 static_cast<int>(path), line, start,
+                                 line < count ? checks[line] : -1, expected);
+                    std::abort();
+                }
+                ++line;
+                start = at + 1;
+            }
+            if (line != count) {
+                std::fprintf(stderr, "kernel path %d: %zu lines, not %zu\n", static_cast<int>(path),
+                             count, line);
+                std::abort();
+            }
+        }
+        LineSum sum;
+        kernel.add(sum, buffer.data(), cut);
+        kernel.add(sum, buffer.data() + cut, size - cut);
+        const char whole = compute_check_digit(text, static_cast<std::int32_t>(size));
+        if (sum.check() != whole) {
+            std::fprintf(stderr, "kernel path %d in pieces cut at %zu: %c, library %c\n",
+                         static_cast<int>(path), cut, sum.check(), whole);
+            std::abort();
+        }
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto* text = reinterpret_cast<const char*>(data);
@@ -29,5 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      size, cut, expected, from_c, from_cpp, from_pieces);
         std::abort();
     }
+    compare_kernel(text, size, cut);
     return 0;
 }

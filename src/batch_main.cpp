@@ -1,5 +1,6 @@
 // checkdigit-batch: the check character of every line of the files it is given.
 #include "check_digit.h"
+#include "line_kernel.h"
 #include "line_splitter.h"
 
 #include <algorithm>
@@ -136,6 +137,19 @@ class Output {
         }
     }
 
+    // Room for `size` more bytes, at most the buffer's size, written out first if need be: the
+    // caller fills it, then says with advance() how much it used.
+    char* room(std::size_t size) {
+        if (sizeof buffer_ - used_ < size) {
+            flush();
+        }
+        return buffer_ + used_;
+    }
+
+    void advance(std::size_t size) {
+        used_ += size;
+    }
+
     // Writes out what is buffered; false once any write has failed.
     bool flush() {
         const char* next = buffer_;
@@ -168,7 +182,7 @@ class Output {
 // Turns the pieces of each line into the output of the chosen mode.
 class Batch {
   public:
-    Batch(Mode mode, Output& out) : mode_(mode), out_(out) {
+    Batch(Mode mode, Output& out) : mode_(mode), out_(out), ends_(read_size), checks_(read_size) {
         drop_line();
     }
 
@@ -176,6 +190,26 @@ class Batch {
     void start(const char* name) {
         name_ = name;
         line_number_ = 0;
+    }
+
+    // The lines of text[0, size) that end in LF, with the kernel's padding after them, where no
+    // line is in pieces; gives how many bytes they take, up to the last LF.
+    std::size_t whole_lines(const char* text, std::size_t size) {
+        const LineAnswer answer =
+            mode_ == Mode::check ? LineAnswer::failure : LineAnswer::check_character;
+        const std::size_t count =
+            kernel_.check_lines(text, size, answer, ends_.data(), checks_.data());
+        if (count == 0) {
+            return 0;
+        }
+        if (mode_ == Mode::check_character) {
+            write_check_lines(count);
+        } else if (mode_ == Mode::append) {
+            write_appended_lines(text, count);
+        } else {
+            check_whole_lines(text, count);
+        }
+        return ends_[count - 1] + 1;
     }
 
     void operator()(std::string_view bytes, bool ends_line) {
@@ -191,12 +225,12 @@ class Batch {
             // Most lines come whole within one read, which also bounds their length.
             check = compute_check_digit(bytes.data(), static_cast<std::int32_t>(bytes.size()));
         } else {
-            check_digit_feed(&computation_, bytes.data(), bytes.size());
+            add_piece(bytes);
             in_pieces_ = true;
             if (!ends_line) {
                 return;
             }
-            check = check_digit_finish(&computation_);
+            check = line_sum_.check();
             drop_line();
         }
         out_.put(check);
@@ -205,7 +239,7 @@ class Batch {
 
     // Forgets the line read so far, when its file ends without it being whole.
     void drop_line() {
-        check_digit_init(&computation_);
+        line_sum_ = LineSum{};
         in_pieces_ = false;
         has_last_ = false;
         code_length_ = 0;
@@ -222,6 +256,59 @@ class Batch {
     }
 
   private:
+    // The line that ends at text[end], without the CR before its LF.
+    static std::string_view line_ending_at(const char* text, std::size_t start, std::size_t end) {
+        const bool cr = end > start && text[end - 1] == '\r';
+        return std::string_view(text + start, end - start - (cr ? 1U : 0U));
+    }
+
+    void write_check_lines(std::size_t count) {
+        for (std::size_t line = 0; line < count;) {
+            const std::size_t taken = std::min(count - line, output_size / 2);
+            char* const at = out_.room(2 * taken);
+            for (std::size_t i = 0; i < taken; ++i) {
+                at[2 * i] = checks_[line + i];
+                at[2 * i + 1] = '\n';
+            }
+            out_.advance(2 * taken);
+            line += taken;
+        }
+    }
+
+    void write_appended_lines(const char* text, std::size_t count) {
+        std::size_t start = 0;
+        for (std::size_t line = 0; line < count; start = ends_[line] + 1, ++line) {
+            const std::string_view code = line_ending_at(text, start, ends_[line]);
+            if (code.size() <= 32) {
+                // A fixed-size copy, which the padding allows, then the two bytes over its end.
+                char* const at = out_.room(32 + 2);
+                std::memcpy(at, code.data(), 32);
+                at[code.size()] = checks_[line];
+                at[code.size() + 1] = '\n';
+                out_.advance(code.size() + 2);
+            } else {
+                out_.write(code);
+                out_.put(checks_[line]);
+                out_.put('\n');
+            }
+        }
+    }
+
+    // Only the lines that fail go through the reporting, which works out why they failed.
+    void check_whole_lines(const char* text, std::size_t count) {
+        const std::uint64_t first_number = line_number_;
+        const std::uint64_t checked_before = lines_checked_;
+        for (std::size_t line = 0; line < count; ++line) {
+            if (checks_[line] != '\0') {
+                const std::size_t start = line == 0 ? 0 : ends_[line - 1] + 1;
+                line_number_ = first_number + line;
+                check_piece(line_ending_at(text, start, ends_[line]), true);
+            }
+        }
+        line_number_ = first_number + count;
+        lines_checked_ = checked_before + count;
+    }
+
     void check_piece(std::string_view bytes, bool ends_line) {
         if (ends_line && !in_pieces_) {
             // Most lines come whole within one read; why one failed is worked out only then.
@@ -250,18 +337,34 @@ class Batch {
         }
         ++line_number_;
         ++lines_checked_;
-        const char check = check_digit_finish(&computation_);
+        const char check = line_sum_.check();
         if (!has_last_ || check == '?' || check != last_) {
             report_failed_line(bytes, failure_in_pieces());
         }
         drop_line();
     }
 
+    // Adds the next piece of a line that comes in pieces. The kernel reads past a piece's end:
+    // a read's chunk has room for that, but a short piece may be a byte of the splitter's or of
+    // this class's own, so it is copied into room of its own first.
+    void add_piece(std::string_view bytes) {
+        if (bytes.empty()) {
+            return; // the end of a last line without LF, which has no bytes
+        }
+        if (bytes.size() > line_kernel_padding) {
+            kernel_.add(line_sum_, bytes.data(), bytes.size());
+            return;
+        }
+        char padded[2 * line_kernel_padding] = {};
+        std::memcpy(padded, bytes.data(), bytes.size());
+        kernel_.add(line_sum_, padded, bytes.size());
+    }
+
     // Feeds bytes of a code that came in pieces, keeping where its first unsupported byte stood.
     void feed_code(std::string_view bytes) {
-        const bool was_unsupported = check_digit_finish(&computation_) == '?';
-        check_digit_feed(&computation_, bytes.data(), bytes.size());
-        if (!was_unsupported && check_digit_finish(&computation_) == '?') {
+        const bool was_unsupported = line_sum_.unsupported;
+        add_piece(bytes);
+        if (!was_unsupported && line_sum_.unsupported) {
             const std::size_t at = checkdigit::first_unsupported(bytes);
             unsupported_.kind = Failure::Kind::unsupported;
             unsupported_.byte = static_cast<unsigned char>(bytes[at]);
@@ -280,7 +383,7 @@ class Batch {
             failure.column = code_length_ + 1;
         } else {
             failure.kind = Failure::Kind::expected;
-            failure.expected = check_digit_finish(&computation_);
+            failure.expected = line_sum_.check();
         }
         return failure;
     }
@@ -329,14 +432,32 @@ class Batch {
     std::uint64_t line_number_ = 0;
     std::uint64_t lines_checked_ = 0;
     std::uint64_t lines_failed_ = 0;
-    check_digit_state computation_{};
-    bool in_pieces_ = false; // the line so far came in pieces, fed into computation_
+    // The line so far, when it comes in pieces: the kernel adds them, a long line at its speed.
+    LineSum line_sum_;
+    bool in_pieces_ = false; // the line so far came in pieces, added into line_sum_
     char last_ = 0;
     bool has_last_ = false;
     std::uint64_t code_length_ = 0; // the bytes of a line in pieces fed so far
     Failure unsupported_;           // its first unsupported byte, once one has been fed
     std::string shown_;
+    LineKernel kernel_;
+    std::vector<std::uint32_t> ends_; // the kernel's answers for the lines of one read
+    std::vector<char> checks_;
 };
+
+// Gives the lines of one read to the batch: whole lines to the kernel at once, and the line that
+// began in the previous read or goes on in the next through the splitter, in pieces.
+void feed_read(std::string_view chunk, LineSplitter& splitter, Batch& batch) {
+    if (splitter.line_open()) {
+        const std::size_t first_end = chunk.find('\n');
+        const std::size_t taken =
+            first_end == std::string_view::npos ? chunk.size() : first_end + 1;
+        splitter.feed(chunk.substr(0, taken), batch);
+        chunk.remove_prefix(taken);
+    }
+    chunk.remove_prefix(batch.whole_lines(chunk.data(), chunk.size()));
+    splitter.feed(chunk, batch);
+}
 
 // Feeds one file's lines to the batch; false, with a message, if it cannot be read to its end.
 bool read_file(const char* name, Batch& batch, Output& out, std::vector<char>& chunk) {
@@ -349,7 +470,7 @@ bool read_file(const char* name, Batch& batch, Output& out, std::vector<char>& c
     batch.start(name);
     LineSplitter splitter;
     long got = 0;
-    while ((got = read_some(fd, chunk.data(), chunk.size())) != 0) {
+    while ((got = read_some(fd, chunk.data(), read_size)) != 0) {
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -362,7 +483,7 @@ bool read_file(const char* name, Batch& batch, Output& out, std::vector<char>& c
             (void)std::fprintf(stderr, "checkdigit-batch: %s: %s\n", name, std::strerror(error));
             return false;
         }
-        splitter.feed(std::string_view(chunk.data(), static_cast<std::size_t>(got)), batch);
+        feed_read(std::string_view(chunk.data(), static_cast<std::size_t>(got)), splitter, batch);
         // Output keeps pace with input, so lines typed at a terminal are answered as they come.
         if (!out.flush()) {
             break;
@@ -461,7 +582,7 @@ int main(int argc, char* argv[]) {
     read_standard_input_as_bytes();
     Output out;
     Batch batch(request.mode(), out);
-    std::vector<char> chunk(read_size);
+    std::vector<char> chunk(read_size + line_kernel_padding);
     bool all_read = true;
     for (const char* file : request.files) {
         all_read = read_file(file, batch, out, chunk) && all_read;

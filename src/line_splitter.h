@@ -61,6 +61,11 @@ class LineSplitter {
         line_open_ = false;
     }
 
+    // Whether some bytes of a line that has not ended yet have been fed.
+    bool line_open() const {
+        return line_open_ || pending_cr_;
+    }
+
   private:
     bool pending_cr_ = false; // the last chunk ended in a CR that was held back
     bool line_open_ = false;  // some bytes of an unended line have been seen

@@ -269,7 +269,7 @@ TEST(Batch, CheckModeAgreesWithTheCheckCharacters) {
         good += code + check + "\n";
         const char other = check == '5' ? '6' : '5';
         bad += code + other + "\n";
-        expected_failures += "bad.txt:" + std::to_string(line) + ": " + code + other + ": ";
+        expected_failures += "random_bad.txt:" + std::to_string(line) + ": " + code + other + ": ";
         if (check == '?') {
             // The column where the reference first turns to '?'.
             std::size_t column = 1;
@@ -288,10 +288,11 @@ TEST(Batch, CheckModeAgreesWithTheCheckCharacters) {
             good.erase(good.size() - code.size() - 2);
         }
     }
-    Outcome outcome = run_batch({"-c", file_with("good.txt", good)});
+    // Names of their own: CTest runs the tests side by side in one directory.
+    Outcome outcome = run_batch({"-c", file_with("random_good.txt", good)});
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.status, 0);
-    outcome = run_batch({"-c", file_with("bad.txt", bad)});
+    outcome = run_batch({"-c", file_with("random_bad.txt", bad)});
     EXPECT_TRUE(outcome.out == shown(expected_failures)) << "the failing lines differ";
     EXPECT_EQ(outcome.status, 1);
 }

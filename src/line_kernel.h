@@ -1,0 +1,66 @@
+// The check characters of many lines at once, for checkdigit-batch: vector code that finds the
+// lines of a buffer and computes each line's check character with no per-byte branch.
+//
+// Unlike compute_check_digit, which reads no byte after the first unsupported one, the kernel
+// reads the whole buffer it is given and `line_kernel_padding` bytes after it, which the caller
+// owns (their values do not matter). The rules are the header's: the tests hold every path
+// against checkdigit::compute_check_digit on every byte value at every position of a line.
+#ifndef CHECKDIGIT_LINE_KERNEL_H
+#define CHECKDIGIT_LINE_KERNEL_H
+
+#include <cstddef>
+#include <cstdint>
+
+// How far past the end of its buffer the kernel may read.
+constexpr std::size_t line_kernel_padding = 64;
+
+// The ways the kernel can run, from the plainest: each gives the same bytes as the others.
+enum class KernelPath { portable, sse2, avx2, neon };
+
+// Whether this build and this processor can run `path`.
+bool path_available(KernelPath path);
+
+// The fastest path that this build and this processor can run.
+KernelPath fastest_path();
+
+// What the kernel answers for each line: its check character; or, where each line should be a
+// code followed by its check character, 0 for a line that is, and for one that is not the check
+// character of its code ('?' for an empty line or an unsupported byte in the code).
+enum class LineAnswer { check_character, failure };
+
+// The weighted sum of a line so far, for a line that arrives in pieces.
+struct LineSum {
+    std::uint64_t sum = 0;
+    bool odd_length = false; // an odd number of bytes so far: the next byte has weight 1
+    bool unsupported = false;
+
+    // '0' to '9', or '?' once an unsupported byte has been added.
+    char check() const {
+        return unsupported ? '?' : static_cast<char>('0' + sum % 10U);
+    }
+};
+
+class LineKernel {
+  public:
+    explicit LineKernel(KernelPath path = fastest_path());
+
+    // For each line of text[0, size) that ends in LF, in order: the offset of its LF in `ends`
+    // and the answer in `checks`, where a CR right before the LF is not the line's.
+    // Bytes after the last LF are left for the caller. Both arrays have room for `size` entries;
+    // `size` is below 2^32. Gives the number of lines.
+    std::size_t check_lines(const char* text, std::size_t size, LineAnswer answer,
+                            std::uint32_t* ends, char* checks) const {
+        return check_lines_(text, size, answer, ends, checks);
+    }
+
+    // Adds text[0, size), the next piece of a line, to `line`.
+    void add(LineSum& line, const char* text, std::size_t size) const {
+        add_(line, text, size);
+    }
+
+  private:
+    std::size_t (*check_lines_)(const char*, std::size_t, LineAnswer, std::uint32_t*, char*);
+    void (*add_)(LineSum&, const char*, std::size_t);
+};
+
+#endif
