@@ -220,21 +220,13 @@ class Batch {
         if (mode_ == Mode::append) {
             out_.write(bytes);
         }
-        char check = 0;
-        if (ends_line && !in_pieces_) {
-            // Most lines come whole within one read, which also bounds their length.
-            check = compute_check_digit(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-        } else {
-            add_piece(bytes);
-            in_pieces_ = true;
-            if (!ends_line) {
-                return;
-            }
-            check = line_sum_.check();
-            drop_line();
+        add_piece(bytes);
+        if (!ends_line) {
+            return;
         }
-        out_.put(check);
+        out_.put(line_sum_.check());
         out_.put('\n');
+        drop_line();
     }
 
     // Forgets the line read so far, when its file ends without it being whole.
@@ -294,24 +286,27 @@ class Batch {
         }
     }
 
-    // Only the lines that fail go through the reporting, which works out why they failed.
+    // The kernel has told which lines fail: only they go through the reporting, which works out
+    // why.
     void check_whole_lines(const char* text, std::size_t count) {
         const std::uint64_t first_number = line_number_;
-        const std::uint64_t checked_before = lines_checked_;
-        for (std::size_t line = 0; line < count; ++line) {
+        std::size_t start = 0;
+        for (std::size_t line = 0; line < count; start = ends_[line] + 1, ++line) {
             if (checks_[line] != '\0') {
-                const std::size_t start = line == 0 ? 0 : ends_[line - 1] + 1;
-                line_number_ = first_number + line;
-                check_piece(line_ending_at(text, start, ends_[line]), true);
+                const std::string_view code = line_ending_at(text, start, ends_[line]);
+                line_number_ = first_number + line + 1;
+                report_failed_line(code, failure_of(code));
+                drop_line();
             }
         }
         line_number_ = first_number + count;
-        lines_checked_ = checked_before + count;
+        lines_checked_ += count;
     }
 
     void check_piece(std::string_view bytes, bool ends_line) {
         if (ends_line && !in_pieces_) {
-            // Most lines come whole within one read; why one failed is worked out only then.
+            // A line that reached here whole (the kernel takes most); why it failed is worked out
+            // only then.
             ++line_number_;
             ++lines_checked_;
             if (check_digit_is_valid(bytes.data(), bytes.size()) == 0) {
@@ -434,7 +429,7 @@ class Batch {
     std::uint64_t lines_failed_ = 0;
     // The line so far, when it comes in pieces: the kernel adds them, a long line at its speed.
     LineSum line_sum_;
-    bool in_pieces_ = false; // the line so far came in pieces, added into line_sum_
+    bool in_pieces_ = false; // in check mode, the line so far came in pieces
     char last_ = 0;
     bool has_last_ = false;
     std::uint64_t code_length_ = 0; // the bytes of a line in pieces fed so far

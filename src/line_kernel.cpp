@@ -97,10 +97,6 @@ std::size_t check_lines(const char* text, std::size_t size, LineAnswer answer, s
     return count;
 }
 
-char check_of_sum(std::uint32_t sum, bool unsupported) {
-    return unsupported ? '?' : static_cast<char>('0' + sum % 10U);
-}
-
 // One byte at a time, with the header's own table: the path every build has.
 struct Portable {
     static std::uint64_t newlines(const char* block) {
@@ -292,7 +288,7 @@ struct Sse2 {
         const auto low_sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums));
         const auto high_sum =
             static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-        return check_of_sum(low_sum + high_sum, _mm_movemask_epi8(unsupported) != 0);
+        return LineSum{low_sum + high_sum, false, _mm_movemask_epi8(unsupported) != 0}.check();
     }
 
     CHECKDIGIT_TARGET("sse2") static void add(LineSum& line, const char* text, std::size_t size) {
@@ -375,7 +371,7 @@ struct Avx2 {
             _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
         const auto sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(half)) +
                          static_cast<std::uint32_t>(_mm_extract_epi16(half, 4));
-        return check_of_sum(sum, _mm256_testz_si256(unsupported, unsupported) == 0);
+        return LineSum{sum, false, _mm256_testz_si256(unsupported, unsupported) == 0}.check();
     }
 
     CHECKDIGIT_TARGET("avx2") void add(LineSum& line, const char* text, std::size_t size) const {
@@ -503,7 +499,7 @@ struct Neon {
     char short_check(const char* text, std::size_t size) const {
         V unsupported = vdupq_n_u8(0);
         const std::uint32_t sum = sum_of_32(text, size, load(weight_two_lanes[0]), unsupported);
-        return check_of_sum(sum, vmaxvq_u8(unsupported) != 0);
+        return LineSum{sum, false, vmaxvq_u8(unsupported) != 0}.check();
     }
 
     void add(LineSum& line, const char* text, std::size_t size) const {

@@ -8,6 +8,8 @@
 #ifndef CHECKDIGIT_LINE_KERNEL_H
 #define CHECKDIGIT_LINE_KERNEL_H
 
+#include "check_digit.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -36,7 +38,10 @@ struct LineSum {
 
     // '0' to '9', or '?' once an unsupported byte has been added.
     char check() const {
-        return unsupported ? '?' : static_cast<char>('0' + sum % 10U);
+        check_digit_state state{};
+        state.remainder = static_cast<std::uint8_t>(sum % 10U);
+        state.unsupported = unsupported ? 1U : 0U;
+        return checkdigit::finish(state);
     }
 };
 
