@@ -54,8 +54,8 @@ int lowest_bit(std::uint64_t bits) {
 // a line of up to 32 bytes in one step with no branch, so the only branches per line are on its
 // length, which are predictable.
 template <typename Path>
-std::size_t check_lines(const char* text, std::size_t size, LineAnswer answer, std::uint32_t* ends,
-                        char* checks) {
+std::size_t check_characters(const char* text, std::size_t size, LineCode code, std::uint32_t* ends,
+                             char* checks) {
     const Path path;
     std::size_t count = 0;
     for (std::size_t block = 0; block < size; block += 64) {
@@ -75,24 +75,20 @@ std::size_t check_lines(const char* text, std::size_t size, LineAnswer answer, s
         if (length > 0 && text[end - 1] == '\r') {
             --length;
         }
-        if (answer == LineAnswer::failure) {
+        if (code == LineCode::all_but_last_byte) {
             if (length == 0) {
                 checks[line] = '?'; // no code at all
                 continue;
             }
             --length;
         }
-        char check = 0;
         if (length <= 32) {
-            check = path.short_check(text + start, length);
+            checks[line] = path.short_check(text + start, length);
         } else {
             LineSum sum;
             path.add(sum, text + start, length);
-            check = sum.check();
+            checks[line] = sum.check_character();
         }
-        const bool passes =
-            answer == LineAnswer::failure && check != '?' && check == text[start + length];
-        checks[line] = passes ? '\0' : check;
     }
     return count;
 }
@@ -122,7 +118,7 @@ struct Portable {
     static char short_check(const char* text, std::size_t size) {
         LineSum sum;
         add(sum, text, size);
-        return sum.check();
+        return sum.check_character();
     }
 };
 
@@ -288,7 +284,8 @@ struct Sse2 {
         const auto low_sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums));
         const auto high_sum =
             static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-        return LineSum{low_sum + high_sum, false, _mm_movemask_epi8(unsupported) != 0}.check();
+        return LineSum{low_sum + high_sum, false, _mm_movemask_epi8(unsupported) != 0}
+            .check_character();
     }
 
     CHECKDIGIT_TARGET("sse2") static void add(LineSum& line, const char* text, std::size_t size) {
@@ -371,7 +368,8 @@ struct Avx2 {
             _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
         const auto sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(half)) +
                          static_cast<std::uint32_t>(_mm_extract_epi16(half, 4));
-        return LineSum{sum, false, _mm256_testz_si256(unsupported, unsupported) == 0}.check();
+        return LineSum{sum, false, _mm256_testz_si256(unsupported, unsupported) == 0}
+            .check_character();
     }
 
     CHECKDIGIT_TARGET("avx2") void add(LineSum& line, const char* text, std::size_t size) const {
@@ -399,20 +397,20 @@ struct Avx2 {
 };
 
 CHECKDIGIT_TARGET("sse2")
-CHECKDIGIT_FLATTEN std::size_t check_lines_sse2(const char* text, std::size_t size,
-                                                LineAnswer answer, std::uint32_t* ends,
-                                                char* checks) {
-    return check_lines<Sse2>(text, size, answer, ends, checks);
+CHECKDIGIT_FLATTEN std::size_t check_characters_sse2(const char* text, std::size_t size,
+                                                     LineCode code, std::uint32_t* ends,
+                                                     char* checks) {
+    return check_characters<Sse2>(text, size, code, ends, checks);
 }
 CHECKDIGIT_TARGET("sse2")
 CHECKDIGIT_FLATTEN void add_sse2(LineSum& line, const char* text, std::size_t size) {
     Sse2::add(line, text, size);
 }
 CHECKDIGIT_TARGET("avx2")
-CHECKDIGIT_FLATTEN std::size_t check_lines_avx2(const char* text, std::size_t size,
-                                                LineAnswer answer, std::uint32_t* ends,
-                                                char* checks) {
-    return check_lines<Avx2>(text, size, answer, ends, checks);
+CHECKDIGIT_FLATTEN std::size_t check_characters_avx2(const char* text, std::size_t size,
+                                                     LineCode code, std::uint32_t* ends,
+                                                     char* checks) {
+    return check_characters<Avx2>(text, size, code, ends, checks);
 }
 CHECKDIGIT_TARGET("avx2")
 CHECKDIGIT_FLATTEN void add_avx2(LineSum& line, const char* text, std::size_t size) {
@@ -499,7 +497,7 @@ struct Neon {
     char short_check(const char* text, std::size_t size) const {
         V unsupported = vdupq_n_u8(0);
         const std::uint32_t sum = sum_of_32(text, size, load(weight_two_lanes[0]), unsupported);
-        return LineSum{sum, false, vmaxvq_u8(unsupported) != 0}.check();
+        return LineSum{sum, false, vmaxvq_u8(unsupported) != 0}.check_character();
     }
 
     void add(LineSum& line, const char* text, std::size_t size) const {
@@ -520,9 +518,9 @@ struct Neon {
     V doubled;
 };
 
-std::size_t check_lines_neon(const char* text, std::size_t size, LineAnswer answer,
-                             std::uint32_t* ends, char* checks) {
-    return check_lines<Neon>(text, size, answer, ends, checks);
+std::size_t check_characters_neon(const char* text, std::size_t size, LineCode code,
+                                  std::uint32_t* ends, char* checks) {
+    return check_characters<Neon>(text, size, code, ends, checks);
 }
 void add_neon(LineSum& line, const char* text, std::size_t size) {
     Neon().add(line, text, size);
@@ -530,9 +528,9 @@ void add_neon(LineSum& line, const char* text, std::size_t size) {
 
 #endif // CHECKDIGIT_KERNEL_NEON
 
-std::size_t check_lines_portable(const char* text, std::size_t size, LineAnswer answer,
-                                 std::uint32_t* ends, char* checks) {
-    return check_lines<Portable>(text, size, answer, ends, checks);
+std::size_t check_characters_portable(const char* text, std::size_t size, LineCode code,
+                                      std::uint32_t* ends, char* checks) {
+    return check_characters<Portable>(text, size, code, ends, checks);
 }
 void add_portable(LineSum& line, const char* text, std::size_t size) {
     Portable::add(line, text, size);
@@ -570,21 +568,22 @@ KernelPath fastest_path() {
     return KernelPath::portable;
 }
 
-LineKernel::LineKernel(KernelPath path) : check_lines_(check_lines_portable), add_(add_portable) {
+LineKernel::LineKernel(KernelPath path)
+    : check_characters_(check_characters_portable), add_(add_portable) {
     switch (path) {
 #ifdef CHECKDIGIT_KERNEL_X86
     case KernelPath::sse2:
-        check_lines_ = check_lines_sse2;
+        check_characters_ = check_characters_sse2;
         add_ = add_sse2;
         break;
     case KernelPath::avx2:
-        check_lines_ = check_lines_avx2;
+        check_characters_ = check_characters_avx2;
         add_ = add_avx2;
         break;
 #endif
 #ifdef CHECKDIGIT_KERNEL_NEON
     case KernelPath::neon:
-        check_lines_ = check_lines_neon;
+        check_characters_ = check_characters_neon;
         add_ = add_neon;
         break;
 #endif

@@ -195,10 +195,10 @@ class Batch {
     // The lines of text[0, size) that end in LF, with the kernel's padding after them, where no
     // line is in pieces; gives how many bytes they take, up to the last LF.
     std::size_t whole_lines(const char* text, std::size_t size) {
-        const LineAnswer answer =
-            mode_ == Mode::check ? LineAnswer::failure : LineAnswer::check_character;
+        const LineCode code =
+            mode_ == Mode::check ? LineCode::all_but_last_byte : LineCode::whole_line;
         const std::size_t count =
-            kernel_.check_lines(text, size, answer, ends_.data(), checks_.data());
+            kernel_.check_characters(text, size, code, ends_.data(), checks_.data());
         if (count == 0) {
             return 0;
         }
@@ -224,7 +224,7 @@ class Batch {
         if (!ends_line) {
             return;
         }
-        out_.put(line_sum_.check());
+        out_.put(line_sum_.check_character());
         out_.put('\n');
         drop_line();
     }
@@ -286,14 +286,16 @@ class Batch {
         }
     }
 
-    // The kernel has told which lines fail: only they go through the reporting, which works out
-    // why.
+    // The kernel has given each line's check character: only the lines whose last byte is not
+    // it go through the reporting, which works out why.
     void check_whole_lines(const char* text, std::size_t count) {
         const std::uint64_t first_number = line_number_;
         std::size_t start = 0;
         for (std::size_t line = 0; line < count; start = ends_[line] + 1, ++line) {
-            if (checks_[line] != '\0') {
-                const std::string_view code = line_ending_at(text, start, ends_[line]);
+            const std::string_view code = line_ending_at(text, start, ends_[line]);
+            const char check = checks_[line];
+            const bool passes = !code.empty() && check != '?' && check == code.back();
+            if (!passes) {
                 line_number_ = first_number + line + 1;
                 report_failed_line(code, failure_of(code));
                 drop_line();
@@ -332,7 +334,7 @@ class Batch {
         }
         ++line_number_;
         ++lines_checked_;
-        const char check = line_sum_.check();
+        const char check = line_sum_.check_character();
         if (!has_last_ || check == '?' || check != last_) {
             report_failed_line(bytes, failure_in_pieces());
         }
@@ -378,7 +380,7 @@ class Batch {
             failure.column = code_length_ + 1;
         } else {
             failure.kind = Failure::Kind::expected;
-            failure.expected = line_sum_.check();
+            failure.expected = line_sum_.check_character();
         }
         return failure;
     }
