@@ -62,9 +62,9 @@ constexpr NibbleTables make_nibble_tables() {
 
 inline constexpr NibbleTables nibble_tables = make_nibble_tables();
 
-// What the nibble paths make of `byte` at weight 2 (row 0) or 1 (row 1), step by step as their
-// lanes do: the weighted value, or `unsupported`.
-constexpr std::uint8_t looked_up(unsigned byte, unsigned row) {
+// What the nibble paths make of `byte`, step by step as their lanes do: its value at weight 1,
+// or `unsupported`.
+constexpr std::uint8_t looked_up(unsigned byte) {
     const unsigned high = byte >> 4U;
     const unsigned low = byte & 15U;
     if ((nibble_tables.class_of_high[high] & nibble_tables.classes_of_low[low]) == 0) {
@@ -74,21 +74,17 @@ constexpr std::uint8_t looked_up(unsigned byte, unsigned row) {
     for (int step = 0; step < 2; ++step) { // the lanes take 10 off twice, with no division
         value = value >= 10U ? value - 10U : value;
     }
-    if (byte == '-') {
-        value = 0;
-    }
-    if (value > 9U) {
-        return checkdigit::detail::unsupported; // beyond the doubling table: never the header's
-    }
-    return row == 0 ? nibble_tables.doubled[value] : static_cast<std::uint8_t>(value);
+    return byte == '-' ? 0 : static_cast<std::uint8_t>(value);
 }
 
 constexpr bool nibble_lookup_follows_header() {
-    for (unsigned row = 0; row < 2; ++row) {
-        for (unsigned byte = 0; byte < 256; ++byte) {
-            if (looked_up(byte, row) != checkdigit::detail::weighted_values.added[row][byte]) {
-                return false;
-            }
+    const auto& added = checkdigit::detail::weighted_values.added;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const std::uint8_t value = looked_up(byte);
+        // The lanes look the doubled value up in a table of 16: a value above 9 is never right.
+        const std::uint8_t twice = value > 9U ? value : nibble_tables.doubled[value];
+        if (value != added[1][byte] || twice != added[0][byte]) {
+            return false;
         }
     }
     return true;

@@ -102,6 +102,7 @@ constexpr typename Lanes::V at_most(typename Lanes::V a, unsigned char limit) {
 // the others; `supported` gets lanes of 0xFF where a byte has a class, and 0 where not.
 template <typename Lanes>
 CHECKDIGIT_TARGET("sse2")
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
 constexpr typename Lanes::V weighted_by_ranges(typename Lanes::V text, typename Lanes::V weight_two,
                                                typename Lanes::V& supported) {
     using V = typename Lanes::V;
