@@ -18,6 +18,46 @@ using kernel::lanes_below;
 using kernel::nibble_tables;
 using kernel::weight_two_lanes;
 
+// The lane operations of the nibble lookup, on AVX2's 32 lanes.
+struct Avx2Lanes {
+    using V = __m256i;
+    using Table = V; // the 16 entries in each half
+
+    CHECKDIGIT_TARGET("avx2") static V bytes(unsigned char byte) {
+        return _mm256_set1_epi8(static_cast<char>(byte));
+    }
+    CHECKDIGIT_TARGET("avx2") static V add(V a, V b) {
+        return _mm256_add_epi8(a, b);
+    }
+    CHECKDIGIT_TARGET("avx2") static V subtract(V a, V b) {
+        return _mm256_sub_epi8(a, b);
+    }
+    CHECKDIGIT_TARGET("avx2") static V minimum(V a, V b) {
+        return _mm256_min_epu8(a, b);
+    }
+    CHECKDIGIT_TARGET("avx2") static V equal(V a, V b) {
+        return _mm256_cmpeq_epi8(a, b);
+    }
+    CHECKDIGIT_TARGET("avx2") static V both(V a, V b) {
+        return _mm256_and_si256(a, b);
+    }
+    CHECKDIGIT_TARGET("avx2") static V but_not(V a, V b) {
+        return _mm256_andnot_si256(b, a);
+    }
+    CHECKDIGIT_TARGET("avx2") static V select(V mask, V if_set, V if_clear) {
+        return _mm256_blendv_epi8(if_clear, if_set, mask);
+    }
+    CHECKDIGIT_TARGET("avx2") static V high_nibbles(V a) {
+        return _mm256_and_si256(_mm256_srli_epi16(a, 4), bytes(0x0F));
+    }
+    CHECKDIGIT_TARGET("avx2") static V low_nibbles(V a) {
+        return _mm256_and_si256(a, bytes(0x0F));
+    }
+    CHECKDIGIT_TARGET("avx2") static V look_up(Table table, V nibbles) {
+        return _mm256_shuffle_epi8(table, nibbles);
+    }
+};
+
 struct Avx2 {
     using V = __m256i;
 
@@ -28,33 +68,25 @@ struct Avx2 {
         return _mm256_broadcastsi128_si256(
             _mm_loadu_si128(static_cast<const __m128i*>(static_cast<const void*>(entries))));
     }
-    CHECKDIGIT_TARGET("avx2") V less_ten_if_above(V a) const {
-        return _mm256_min_epu8(a, _mm256_sub_epi8(a, ten));
-    }
 
+    // The tables are held in registers: the loads of a table in memory could not move out of a
+    // loop whose stores of bytes may, for all the compiler knows, change it.
     CHECKDIGIT_TARGET("avx2")
     Avx2()
-        : low_nibble(_mm256_set1_epi8(0x0F)), ten(_mm256_set1_epi8(10)),
-          dash(_mm256_set1_epi8('-')), newline(_mm256_set1_epi8('\n')),
-          value_of_high(table(nibble_tables.value_of_high)),
-          class_of_high(table(nibble_tables.class_of_high)),
-          classes_of_low(table(nibble_tables.classes_of_low)),
-          doubled(table(nibble_tables.doubled)) {}
+        : newline(_mm256_set1_epi8('\n')), tables{table(nibble_tables.value_of_high),
+                                                  table(nibble_tables.class_of_high),
+                                                  table(nibble_tables.classes_of_low),
+                                                  table(nibble_tables.doubled)} {}
 
+    // What each byte adds to the sum, at the weights `weight_two` gives, in the lanes of
+    // `lanes`; `unsupported` gains the lanes of bytes of no character class.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
     CHECKDIGIT_TARGET("avx2") V added(V text, V weight_two, V lanes, V& unsupported) const {
-        const V high = _mm256_and_si256(_mm256_srli_epi16(text, 4), low_nibble);
-        const V low = _mm256_and_si256(text, low_nibble);
-        const V classes = _mm256_and_si256(_mm256_shuffle_epi8(class_of_high, high),
-                                           _mm256_shuffle_epi8(classes_of_low, low));
+        V classes = _mm256_setzero_si256();
+        const V weighted = tables.weighted(text, weight_two, classes);
         unsupported = _mm256_or_si256(
             unsupported,
             _mm256_and_si256(lanes, _mm256_cmpeq_epi8(classes, _mm256_setzero_si256())));
-        V value = _mm256_add_epi8(_mm256_shuffle_epi8(value_of_high, high), low); // at most 30
-        value = less_ten_if_above(less_ten_if_above(value));
-        value = _mm256_andnot_si256(_mm256_cmpeq_epi8(text, dash), value);
-        const V weighted =
-            _mm256_blendv_epi8(value, _mm256_shuffle_epi8(doubled, value), weight_two);
         return _mm256_and_si256(lanes, weighted);
     }
 
@@ -102,14 +134,8 @@ struct Avx2 {
         line.odd_length = line.odd_length != ((size & 1U) != 0);
     }
 
-    V low_nibble;
-    V ten;
-    V dash;
     V newline;
-    V value_of_high;
-    V class_of_high;
-    V classes_of_low;
-    V doubled;
+    kernel::NibbleLookup<Avx2Lanes> tables;
 };
 
 CHECKDIGIT_TARGET("avx2")

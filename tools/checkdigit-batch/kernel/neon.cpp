@@ -18,6 +18,46 @@ using kernel::lanes_below;
 using kernel::nibble_tables;
 using kernel::weight_two_lanes;
 
+// The lane operations of the nibble lookup, on NEON's 16 lanes.
+struct NeonLanes {
+    using V = uint8x16_t;
+    using Table = V;
+
+    static V bytes(unsigned char byte) {
+        return vdupq_n_u8(byte);
+    }
+    static V add(V a, V b) {
+        return vaddq_u8(a, b);
+    }
+    static V subtract(V a, V b) {
+        return vsubq_u8(a, b);
+    }
+    static V minimum(V a, V b) {
+        return vminq_u8(a, b);
+    }
+    static V equal(V a, V b) {
+        return vceqq_u8(a, b);
+    }
+    static V both(V a, V b) {
+        return vandq_u8(a, b);
+    }
+    static V but_not(V a, V b) {
+        return vbicq_u8(a, b);
+    }
+    static V select(V mask, V if_set, V if_clear) {
+        return vbslq_u8(mask, if_set, if_clear);
+    }
+    static V high_nibbles(V a) {
+        return vshrq_n_u8(a, 4);
+    }
+    static V low_nibbles(V a) {
+        return vandq_u8(a, vdupq_n_u8(0x0F));
+    }
+    static V look_up(Table table, V nibbles) {
+        return vqtbl1q_u8(table, nibbles);
+    }
+};
+
 struct Neon {
     using V = uint8x16_t;
 
@@ -25,26 +65,16 @@ struct Neon {
         return vld1q_u8(static_cast<const std::uint8_t*>(at));
     }
 
+    // The tables are held in registers, as with AVX2.
     Neon()
-        : value_of_high(vld1q_u8(nibble_tables.value_of_high)),
-          class_of_high(vld1q_u8(nibble_tables.class_of_high)),
-          classes_of_low(vld1q_u8(nibble_tables.classes_of_low)),
-          doubled(vld1q_u8(nibble_tables.doubled)) {}
-
-    static V less_ten_if_above(V a) {
-        return vminq_u8(a, vsubq_u8(a, vdupq_n_u8(10)));
-    }
+        : tables{vld1q_u8(nibble_tables.value_of_high), vld1q_u8(nibble_tables.class_of_high),
+                 vld1q_u8(nibble_tables.classes_of_low), vld1q_u8(nibble_tables.doubled)} {}
 
     V added(V text, V weight_two, V lanes, V& unsupported) const {
-        const V high = vshrq_n_u8(text, 4);
-        const V low = vandq_u8(text, vdupq_n_u8(0x0F));
-        const V classes =
-            vandq_u8(vqtbl1q_u8(class_of_high, high), vqtbl1q_u8(classes_of_low, low));
+        V classes = vdupq_n_u8(0);
+        const V weighted = tables.weighted(text, weight_two, classes);
         unsupported = vorrq_u8(unsupported, vandq_u8(lanes, vceqzq_u8(classes)));
-        V value = vaddq_u8(vqtbl1q_u8(value_of_high, high), low);
-        value = less_ten_if_above(less_ten_if_above(value));
-        value = vbicq_u8(value, vceqq_u8(text, vdupq_n_u8('-')));
-        return vandq_u8(lanes, vbslq_u8(weight_two, vqtbl1q_u8(doubled, value), value));
+        return vandq_u8(lanes, weighted);
     }
 
     // Each byte's bit, as x86's movemask gives it: the lanes of each vector are weighed by
@@ -91,10 +121,7 @@ struct Neon {
         line.odd_length = line.odd_length != ((size & 1U) != 0);
     }
 
-    V value_of_high;
-    V class_of_high;
-    V classes_of_low;
-    V doubled;
+    kernel::NibbleLookup<NeonLanes> tables;
 };
 
 std::size_t check_characters_neon(const char* text, std::size_t size, LineCode code,

@@ -6,8 +6,18 @@
 #define CHECKDIGIT_KERNEL_NIBBLE_TABLES_H
 
 #include "check_digit.h"
+#include "one_lane.h"
+#include "paths.h"
 
 #include <cstdint>
+
+// The instruction set that this architecture's nibble path needs beyond the build's baseline:
+// AVX2 on x86, none on 64-bit ARM, whose baseline has NEON.
+#ifdef CHECKDIGIT_KERNEL_X86
+#define CHECKDIGIT_NIBBLE_TARGET() CHECKDIGIT_TARGET("avx2")
+#else
+#define CHECKDIGIT_NIBBLE_TARGET()
+#endif
 
 namespace kernel {
 
@@ -62,29 +72,49 @@ constexpr NibbleTables make_nibble_tables() {
 
 inline constexpr NibbleTables nibble_tables = make_nibble_tables();
 
-// What the nibble paths make of `byte`, step by step as their lanes do: its value at weight 1,
-// or `unsupported`.
-constexpr std::uint8_t looked_up(unsigned byte) {
-    const unsigned high = byte >> 4U;
-    const unsigned low = byte & 15U;
-    if ((nibble_tables.class_of_high[high] & nibble_tables.classes_of_low[low]) == 0) {
-        return checkdigit::detail::unsupported;
+// The tables as a path's lanes hold them, and the lookup in them.
+template <typename Lanes>
+struct NibbleLookup {
+    using V = typename Lanes::V;
+
+    // What each byte of `text` adds to the sum, at weight 2 in the lanes of `weight_two` and 1
+    // in the others; `classes` gets lanes of 0 where a byte has no class. Written once for the
+    // lanes of AVX2 and NEON, and for OneLane, whose instance is checked below.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
+    CHECKDIGIT_NIBBLE_TARGET() constexpr V weighted(V text, V weight_two, V& classes) const {
+        const V high = Lanes::high_nibbles(text);
+        const V low = Lanes::low_nibbles(text);
+        classes =
+            Lanes::both(Lanes::look_up(class_of_high, high), Lanes::look_up(classes_of_low, low));
+        V value = Lanes::add(Lanes::look_up(value_of_high, high), low); // at most 9 + 15
+        for (int step = 0; step < 2; ++step) { // 10 off where it goes, twice: no division
+            value = Lanes::minimum(value, Lanes::subtract(value, Lanes::bytes(10)));
+        }
+        value = Lanes::but_not(value, Lanes::equal(text, Lanes::bytes('-')));
+        return Lanes::select(weight_two, Lanes::look_up(doubled, value), value);
     }
-    unsigned value = nibble_tables.value_of_high[high] + low;
-    for (int step = 0; step < 2; ++step) { // the lanes take 10 off twice, with no division
-        value = value >= 10U ? value - 10U : value;
-    }
-    return byte == '-' ? 0 : static_cast<std::uint8_t>(value);
-}
+
+    typename Lanes::Table value_of_high;
+    typename Lanes::Table class_of_high;
+    typename Lanes::Table classes_of_low;
+    typename Lanes::Table doubled;
+};
 
 constexpr bool nibble_lookup_follows_header() {
-    const auto& added = checkdigit::detail::weighted_values.added;
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        const std::uint8_t value = looked_up(byte);
-        // The lanes look the doubled value up in a table of 16: a value above 9 is never right.
-        const std::uint8_t twice = value > 9U ? value : nibble_tables.doubled[value];
-        if (value != added[1][byte] || twice != added[0][byte]) {
-            return false;
+    const NibbleLookup<OneLane> tables = {nibble_tables.value_of_high, nibble_tables.class_of_high,
+                                          nibble_tables.classes_of_low, nibble_tables.doubled};
+    for (unsigned row = 0; row < 2; ++row) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            std::uint8_t classes = 0;
+            const std::uint8_t value =
+                tables.weighted(static_cast<std::uint8_t>(byte), row == 0 ? 0xFF : 0, classes);
+            const std::uint8_t expected = checkdigit::detail::weighted_values.added[row][byte];
+            const bool agrees = expected == checkdigit::detail::unsupported
+                                    ? classes == 0
+                                    : classes != 0 && value == expected;
+            if (!agrees) {
+                return false;
+            }
         }
     }
     return true;

@@ -5,6 +5,7 @@
 // so that a change of the rules either reaches this path or stops the build.
 #include "check_digit.h"
 #include "line_loop.h"
+#include "one_lane.h"
 #include "paths.h"
 #include "vector_lanes.h"
 
@@ -18,6 +19,7 @@
 namespace {
 
 using kernel::lanes_below;
+using kernel::OneLane;
 using kernel::weight_two_lanes;
 
 // The lane operations that the ranges take, on SSE2's 16 lanes.
@@ -47,36 +49,6 @@ struct Sse2Lanes {
     }
     CHECKDIGIT_TARGET("sse2") static V but_not(V a, V b) {
         return _mm_andnot_si128(b, a);
-    }
-};
-
-// The same operations on one byte, as unsigned 8-bit lanes do them.
-struct OneLane {
-    using V = std::uint8_t;
-
-    static constexpr V bytes(unsigned char byte) {
-        return byte;
-    }
-    static constexpr V add(V a, V b) {
-        return static_cast<V>(a + b);
-    }
-    static constexpr V subtract(V a, V b) {
-        return static_cast<V>(a - b);
-    }
-    static constexpr V minimum(V a, V b) {
-        return a < b ? a : b;
-    }
-    static constexpr V equal(V a, V b) {
-        return a == b ? 0xFF : 0;
-    }
-    static constexpr V both(V a, V b) {
-        return static_cast<V>(a & b);
-    }
-    static constexpr V either(V a, V b) {
-        return static_cast<V>(a | b);
-    }
-    static constexpr V but_not(V a, V b) {
-        return static_cast<V>(a & ~b);
     }
 };
 
