@@ -69,8 +69,7 @@ struct Avx2 {
             _mm_loadu_si128(static_cast<const __m128i*>(static_cast<const void*>(entries))));
     }
 
-    // The tables are held in registers: the loads of a table in memory could not move out of a
-    // loop whose stores of bytes may, for all the compiler knows, change it.
+    // The tables are loaded once for a call of the kernel, not once for each vector.
     CHECKDIGIT_TARGET("avx2")
     Avx2()
         : newline(_mm256_set1_epi8('\n')), tables{table(nibble_tables.value_of_high),

@@ -65,7 +65,7 @@ struct Neon {
         return vld1q_u8(static_cast<const std::uint8_t*>(at));
     }
 
-    // The tables are held in registers, as with AVX2.
+    // The tables are loaded once for a call of the kernel, not once for each vector.
     Neon()
         : tables{vld1q_u8(nibble_tables.value_of_high), vld1q_u8(nibble_tables.class_of_high),
                  vld1q_u8(nibble_tables.classes_of_low), vld1q_u8(nibble_tables.doubled)} {}
