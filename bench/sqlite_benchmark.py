@@ -42,7 +42,8 @@ def main():
     for _ in range(arguments.rounds):
         for condition in CONDITIONS:
             started = time.perf_counter()
-            counts[condition] = db.execute(f"SELECT count(*) FROM t WHERE {condition}").fetchone()[0]
+            query = f"SELECT count(*) FROM t WHERE {condition}"
+            counts[condition] = db.execute(query).fetchone()[0]
             times[condition].append(time.perf_counter() - started)
 
     medians = {condition: statistics.median(times[condition]) for condition in CONDITIONS}

@@ -16,7 +16,7 @@ StaticAssertDecl(MaxAllocSize <= PG_INT32_MAX, "a value's length fits in int32")
 
 /* The check character of a value's bytes. */
 static char check_character(const struct varlena* code) {
-    return compute_check_digit(VARDATA_ANY(code), (int32) VARSIZE_ANY_EXHDR(code));
+    return compute_check_digit(VARDATA_ANY(code), (int32)VARSIZE_ANY_EXHDR(code));
 }
 
 PG_FUNCTION_INFO_V1(pg_check_digit);

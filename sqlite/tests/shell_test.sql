@@ -4,10 +4,11 @@
 .mode list
 .nullvalue NULL
 
-WITH cases(code) AS (VALUES (''), ('0'), ('-'), ('*'), ('-*0'), ('1'), ('5'), ('9'), ('09'), ('-5'), ('12'),
-             ('12345'), ('A'), ('a'), ('Z'), ('z'), ('d'), ('HELLO'), ('hello'), ('0123456789'),
-             ('79927398713'), ('4111111111111111'), ('DE-12*ab'), ('1 2'), ('12+'), ('x?1'),
-             ('ä'), (NULL))
+WITH cases(code) AS (
+    VALUES (''), ('0'), ('-'), ('*'), ('-*0'), ('1'), ('5'), ('9'), ('09'), ('-5'), ('12'),
+           ('12345'), ('A'), ('a'), ('Z'), ('z'), ('d'), ('HELLO'), ('hello'), ('0123456789'),
+           ('79927398713'), ('4111111111111111'), ('DE-12*ab'), ('1 2'), ('12+'), ('x?1'),
+           ('ä'), (NULL))
 SELECT code, check_digit(code), check_digit_append(code),
        check_digit_is_valid(check_digit_append(code)) AS appended_valid
 FROM cases;
