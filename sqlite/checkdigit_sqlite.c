@@ -86,9 +86,10 @@ static void check_digit_append_function(sqlite3_context* context, int argc, sqli
     }
 }
 
-/* The entry point that SQLite derives from the file name checkdigit: `.load checkdigit` in the
- * shell, load_extension('checkdigit') in SQL. Deterministic and innocuous, the functions serve in
- * CHECK constraints, generated columns and indexes, also where the schema is not trusted. */
+/* The entry point, which SQLite derives from the file's name, checkdigit, so that `.load
+ * DIR/checkdigit` in the shell or load_extension('DIR/checkdigit') names no entry point.
+ * Deterministic and innocuous, the functions serve in CHECK constraints, generated columns and
+ * indexes, also where the schema is not trusted. */
 CHECKDIGIT_SQLITE_EXPORT int sqlite3_checkdigit_init(sqlite3* db, char** error,
                                                      const sqlite3_api_routines* api) {
     static const struct {
