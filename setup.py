@@ -57,14 +57,22 @@ class BuildCxx17(build_ext):
             # -s strips it.
             compile_flags = ["-std=c++17", "-fvisibility=hidden", "-fno-exceptions", "-fno-rtti"]
             link_flags = ["-Wl,--as-needed", "-s"] if sys.platform == "linux" else []
+        # A Python that links its modules with a run path of its own (pyenv's does) would write
+        # a path of the building machine into the module, which needs no library from there.
+        for linker in ("linker_so", "linker_so_cxx"):
+            command = getattr(self.compiler, linker, None)
+            if command is not None:
+                kept = [argument for argument in command if not argument.startswith("-Wl,-rpath")]
+                setattr(self.compiler, linker, kept)
         for extension in self.extensions:
             extension.extra_compile_args += compile_flags
             extension.extra_link_args += link_flags
         super().build_extensions()
 
 
-# Without it setuptools says only "invalid command 'bdist_wheel'".
-if "bdist_wheel" in sys.argv and not has_bdist_wheel():
+# Without it setuptools says only "invalid command 'bdist_wheel'" (dist_info, which pip runs
+# first, needs it too).
+if {"bdist_wheel", "dist_info"} & set(sys.argv) and not has_bdist_wheel():
     sys.exit(
         f"error: building a wheel with setuptools {setuptools.__version__} needs the package "
         "wheel: install it into this Python (python3 -m pip install wheel; on Debian, "

@@ -1,7 +1,7 @@
 // The check character of a code string, computed by the checkdigit C library compiled to
 // WebAssembly. Every function is synchronous: the module is small enough to compile at once, from
 // bytes that come inside the package, so nothing is fetched or awaited.
-import moduleHex from './checkdigit_wasm.js';
+import moduleHex from './pruefziffer_wasm.js';
 
 const pageSize = 65536;
 // The module keeps the first page of the memory it is given, for its stack and its table; codes
@@ -9,6 +9,9 @@ const pageSize = 65536;
 const codesOffset = pageSize;
 // The C functions take a signed 32-bit length.
 const longestCode = 0x7fffffff;
+// A memory grown past this many bytes for one long code is let go after it, since a
+// WebAssembly memory never shrinks.
+const keptMemory = 1 << 24;
 // computeMany joins codes into runs of about this many characters, one copy into memory each.
 const runLength = 1 << 16;
 
@@ -20,57 +23,88 @@ function hexToBytes(hex) {
   return bytes;
 }
 
-const memory = new WebAssembly.Memory({ initial: 2 });
-const library = new WebAssembly.Instance(new WebAssembly.Module(hexToBytes(moduleHex)), {
-  env: { memory },
-}).exports;
+const wasmModule = new WebAssembly.Module(hexToBytes(moduleHex));
 const encoder = new TextEncoder();
-let codeBytes = new Uint8Array(memory.buffer, codesOffset);
+let memory;
+let library;
 
-// Makes room in memory for `length` bytes of codes.
+// Gives the module a new memory of two pages, its own and one for codes.
+function instantiate() {
+  memory = new WebAssembly.Memory({ initial: 2 });
+  library = new WebAssembly.Instance(wasmModule, { env: { memory } }).exports;
+}
+instantiate();
+
+// A view of `length` bytes of memory for codes, grown to hold them.
 function reserve(length) {
   if (length > longestCode) {
-    throw new RangeError(`checkdigit: a code of ${length} bytes is longer than the library takes`);
+    throw new RangeError(`pruefziffer: a code of ${length} bytes is longer than the library takes`);
   }
-  if (length > codeBytes.length) {
-    memory.grow(Math.ceil((length - codeBytes.length) / pageSize));
-    codeBytes = new Uint8Array(memory.buffer, codesOffset);
+  const room = memory.buffer.byteLength - codesOffset;
+  if (length > room) {
+    memory.grow(Math.ceil((length - room) / pageSize));
+  }
+  return new Uint8Array(memory.buffer, codesOffset, length);
+}
+
+// Lets a memory grown for a long code go, so that the next code starts with a small one again.
+function releaseLongCode() {
+  if (memory.buffer.byteLength > keptMemory) {
+    instantiate();
   }
 }
 
 // Writes a string's UTF-8 bytes into memory and returns their count. Every character outside
 // ASCII becomes bytes above 0x7F, which the library does not accept, as a non-ASCII byte given to
-// the tool.
+// the tool. The view is the string's own size: encodeInto writes nothing into a view of 2 GiB or
+// more in some engines.
 function writeString(text) {
-  reserve(3 * text.length); // the most UTF-8 bytes that one UTF-16 unit becomes
-  return encoder.encodeInto(text, codeBytes).written;
+  // 3 is the most UTF-8 bytes that one UTF-16 unit becomes.
+  return encoder.encodeInto(text, reserve(3 * text.length)).written;
 }
 
-// Writes a code, a string or bytes, into memory and returns the count of its bytes there.
-function writeCode(code) {
+// The name that a typed array's constructor had in its own realm: a Uint8Array from a vm context
+// or an iframe is one too, though not an instance of this realm's. Anything else has none.
+const typedArrayName = Object.getOwnPropertyDescriptor(
+  Object.getPrototypeOf(Uint8Array.prototype),
+  Symbol.toStringTag,
+).get;
+
+// Writes a code, a string or bytes, into memory and returns the count of its bytes there. `item`
+// is its index in computeMany's codes, for the message when it is neither.
+function writeCode(code, item) {
   if (typeof code === 'string') {
     return writeString(code);
   }
-  if (code instanceof Uint8Array) {
-    reserve(code.length);
-    codeBytes.set(code);
+  if (typedArrayName.call(code) === 'Uint8Array') {
+    reserve(code.length).set(code);
     return code.length;
   }
-  throw new TypeError(`checkdigit: a code is a string or a Uint8Array, not ${describe(code)}`);
+  const where = item === undefined ? '' : `computeMany's item ${item}: `;
+  throw new TypeError(
+    `pruefziffer: ${where}a code is a string or a Uint8Array, not ${describe(code)}`,
+  );
 }
 
 function describe(value) {
   return value === null ? 'null' : (value?.constructor?.name ?? typeof value);
 }
 
+// Calls a C function on a code written into memory.
+function callOnCode(cFunction, code, item) {
+  const result = cFunction(codesOffset, writeCode(code, item));
+  releaseLongCode();
+  return result;
+}
+
 /** The check character of a code: '0' to '9', or '?' if it holds an unsupported character. */
 export function compute(code) {
-  return String.fromCharCode(library.compute_check_digit(codesOffset, writeCode(code)));
+  return String.fromCharCode(callOnCode(library.compute_check_digit, code));
 }
 
 /** Whether the last character of a code is the check character of the characters before it. */
 export function isValid(codeWithCheck) {
-  return library.check_digit_is_valid(codesOffset, writeCode(codeWithCheck)) === 1;
+  return callOnCode(library.check_digit_is_valid, codeWithCheck) === 1;
 }
 
 /**
@@ -80,7 +114,7 @@ export function isValid(codeWithCheck) {
 export function firstUnsupported(code) {
   // The characters before it are ASCII, one byte each, so its index in bytes is its index in a
   // string too.
-  return library.check_digit_first_unsupported(codesOffset, writeCode(code));
+  return callOnCode(library.check_digit_first_unsupported, code);
 }
 
 /** The code followed by its check character, as a string or as bytes like the code. */
@@ -99,44 +133,57 @@ export function append(code) {
 export function computeMany(codes) {
   if (typeof codes === 'string' || typeof codes?.[Symbol.iterator] !== 'function') {
     throw new TypeError(
-      `checkdigit: computeMany takes an iterable of codes, not ${describe(codes)}`,
+      `pruefziffer: computeMany takes an iterable of codes, not ${describe(codes)}`,
     );
   }
   const list = Array.isArray(codes) ? codes : Array.from(codes);
-  const checks = new Array(list.length);
+  const count = list.length;
+  const checks = new Array(count);
   let start = 0;
-  while (start < list.length) {
-    start = computeRun(list, start, checks);
+  while (start < count) {
+    start = computeRun(list, start, count, checks);
   }
   return checks;
 }
 
 // Computes the checks of the codes from `start` on, as many as make a run, and returns where the
 // run ended. Copying each code into memory by itself would cost as much as the computation in
-// JavaScript: a run of ASCII strings is written in one go and the library called at the offset of
-// each. Anything else in the run is written one code at a time.
-function computeRun(list, start, checks) {
+// JavaScript: a run of strings is written in one go and the library called at the offset of
+// each. A code that is not a string ends the run and is computed by itself. Each element is read
+// once, since a getter may give another value each time; the lengths of the run's codes wait in
+// `checks` for their checks.
+function computeRun(list, start, count, checks) {
   let joined = '';
   let end = start;
-  while (end < list.length && joined.length < runLength && typeof list[end] === 'string') {
-    joined += list[end];
+  while (end < count && joined.length < runLength) {
+    const code = list[end];
+    if (typeof code !== 'string') {
+      computeJoined(joined, start, end, checks);
+      checks[end] = String.fromCharCode(callOnCode(library.compute_check_digit, code, end));
+      return end + 1;
+    }
+    joined += code;
+    checks[end] = code.length;
     end++;
   }
-  if (end === start || writeString(joined) !== joined.length) {
-    return computeEach(list, start, Math.max(end, start + 1), checks);
-  }
-  let offset = codesOffset;
-  for (let i = start; i < end; i++) {
-    const length = list[i].length;
-    checks[i] = String.fromCharCode(library.compute_check_digit(offset, length));
-    offset += length;
-  }
+  computeJoined(joined, start, end, checks);
   return end;
 }
 
-function computeEach(list, start, end, checks) {
+// Replaces the lengths in checks[start] to checks[end - 1] by the checks of the codes of those
+// lengths that `joined` holds one after another. When it holds a character outside ASCII, whose
+// bytes are more than one, the codes' bytes do not start where their characters do: each code is
+// then written by itself.
+function computeJoined(joined, start, end, checks) {
+  const ascii = writeString(joined) === joined.length;
+  let offset = 0;
   for (let i = start; i < end; i++) {
-    checks[i] = compute(list[i]);
+    const length = checks[i];
+    const check = ascii
+      ? library.compute_check_digit(codesOffset + offset, length)
+      : callOnCode(library.compute_check_digit, joined.slice(offset, offset + length));
+    checks[i] = String.fromCharCode(check);
+    offset += length;
   }
-  return end;
+  releaseLongCode();
 }
