@@ -226,6 +226,13 @@ test('long codes grow the memory, and short ones after them still read right', (
   const long = ['12', '1'.repeat(700_001), 'DE-12*ab', '1'.repeat(700_000), '5', ones, 'a'];
   assert.deepEqual(computeMany(long), long.map((code) => compute(code)));
   assert.deepEqual(computeMany(long), ['4', '2', '9', '0', '1', '0', '5']);
+  // Past 16 MiB of memory the package starts again with a new one, after the string or the run.
+  const huge = '1'.repeat(6_000_000);
+  assert.equal(compute(huge), '0');
+  assert.equal(compute('12'), '4');
+  assert.deepEqual(computeMany(['12', huge, '12', `${huge}\u00e9`, 'DE-12*ab', bytes(huge), '5']),
+    ['4', '0', '4', '?', '9', '0', '1']);
+  assert.equal(isValid(`${huge}0`), true);
 });
 
 // A code of 2 GiB or more grows the memory past what TextEncoder.encodeInto writes into in Node
