@@ -115,11 +115,15 @@ bool get_buffer(PyObject* code, const char* function, Py_ssize_t item, code_byte
             return false;
         }
         if (holds_bytes(bytes.view)) {
-            refuse(function, item, "must be str or a contiguous bytes-like object, not a "
-                   "non-contiguous '%S'", name);
+            refuse(function, item,
+                   "must be str or a contiguous bytes-like object, not a "
+                   "non-contiguous '%S'",
+                   name);
         } else {
-            refuse(function, item, "must be str or a bytes-like object of bytes, not '%S' "
-                   "with items of format '%s'", name, bytes.view.format);
+            refuse(function, item,
+                   "must be str or a bytes-like object of bytes, not '%S' "
+                   "with items of format '%s'",
+                   name, bytes.view.format);
         }
         Py_DECREF(name);
         return false;
@@ -320,7 +324,8 @@ PyObject* compute_many(PyObject* module, PyObject* codes) {
         if (name != nullptr) {
             PyErr_Format(PyExc_TypeError,
                          "compute_many() argument must be an iterable of codes, not one code "
-                         "('%S'): use compute() for one", name);
+                         "('%S'): use compute() for one",
+                         name);
             Py_DECREF(name);
         }
         return nullptr;
