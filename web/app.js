@@ -1,234 +1,391 @@
-// The checker page. Every answer comes from the global `checkdigit`, the npm package made into a
-// classic script by build.mjs: the page knows nothing of the rules itself, not even which
-// characters they accept.
-(() => {
-    'use strict';
+// The checker page. Every answer comes from the checkdigit package: the page knows nothing of the
+// rules itself, not even which characters they accept.
+import { Transaction } from '@codemirror/state';
+import { append, compute } from 'checkdigit';
+import { createEditor } from './editor.js';
+import { MODES, characterAt, codeStatus, notAllowed, unsupportedAt, batchOutput } from './results.js';
+import { columnOf, hasHeader, isTableFile, likelyColumn, parseTable, withColumn } from './table.js';
+import { TEXTS, preferredLanguage } from './texts.js';
 
-    const byId = (id) => document.getElementById(id);
-    // checkdigit.js defines nothing where the browser runs no WebAssembly (turned off, or barred
-    // by the site's content security policy).
-    if (typeof checkdigit === 'undefined') {
-        byId('unavailable').hidden = false;
+const byId = (id) => document.getElementById(id);
+let t = TEXTS.en;
+
+// Lines computed between two looks at the rest of the page, and how long work may run before it
+// lets the page answer again.
+const CHUNK = 16384;
+const SLICE_MS = 50;
+// Work that takes longer than this shows its progress.
+const PROGRESS_MS = 500;
+// An edit that changes more lines than this is computed like a new list, in slices.
+const EDIT_LINES = 20000;
+
+// The page's state. codes holds the code of each line of the editor; answers holds the mode's
+// answer for each code, computed in slices after a new list (job counts those computations, so
+// that a newer one stops an older).
+const list = {
+    mode: 'compute',
+    codes: [''],
+    answers: [''],
+    job: 0,
+    computing: false,
+    fileName: '',
+    table: null, // a CSV or TSV file: { table, header, column }
+};
+
+// The lines that count, as checkdigit-batch reads them: the editor's empty last line after a
+// final LF starts no line, and an empty editor has none. Every row of a table counts.
+function lineCount() {
+    const { codes } = list;
+    if (list.table) return codes.length;
+    return codes[codes.length - 1] === '' ? codes.length - 1 : codes.length;
+}
+
+// Line n's result as the editor shows it, or null where there is none (yet).
+function resultOf(n) {
+    const answer = list.answers[n - 1];
+    if (n > lineCount() || answer === undefined) return null;
+    const mode = MODES[list.mode];
+    const code = list.codes[n - 1];
+    const problem = mode.problem(code, answer, t);
+    const at = problem === '' ? -1 : unsupportedAt(code);
+    return {
+        text: mode.shown(code, answer, t),
+        problem,
+        at,
+        length: at >= 0 ? characterAt(code, at).length : 0,
+    };
+}
+
+// --- One code, answered as it is typed. ---
+
+const codeField = byId('code');
+const codeMirror = byId('code-mirror');
+const copyAppended = byId('copy-appended');
+
+// The code drawn again under the field, transparent but for its first character that no code
+// may hold, so that the mark stands under that character in the field.
+function markCode(code, at) {
+    if (at < 0) {
+        codeMirror.replaceChildren();
         return;
     }
-    const { compute, isValid, append, computeMany } = checkdigit;
+    const mark = document.createElement('mark');
+    mark.textContent = characterAt(code, at);
+    codeMirror.replaceChildren(code.slice(0, at), mark, code.slice(at + mark.textContent.length) + ' ');
+    codeMirror.scrollLeft = codeField.scrollLeft;
+}
 
-    const NAMED_CHARACTERS = new Map([
-        [' ', 'space'],
-        ['\t', 'tab'],
-        ['\u00a0', 'no-break space'],
-    ]);
+function showCode() {
+    const code = codeField.value;
+    const check = code === '' ? '' : compute(code);
+    const at = check === '?' ? unsupportedAt(code) : -1;
+    const problem = at >= 0 ? notAllowed(code, at, t) : '';
+    byId('check').value = check;
+    byId('appended').value = check === '' || check === '?' ? '' : append(code);
+    byId('problem').textContent = problem;
+    byId('code-status').textContent = codeStatus(code, t);
+    codeField.title = problem;
+    codeField.setAttribute('aria-invalid', String(at >= 0));
+    copyAppended.disabled = byId('appended').value === '';
+    markCode(code, at);
+}
 
-    // How a message names a character: by its name if it is invisible or looks like another,
-    // quoted if it can be seen, else by its code point.
-    function describe(character) {
-        const name = NAMED_CHARACTERS.get(character);
-        if (name !== undefined) return name;
-        if (/^[\p{L}\p{N}\p{P}\p{S}]$/u.test(character)) return `“${character}”`;
-        return `U+${character.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`;
-    }
+// --- Many codes, in the editor. ---
 
-    // Why a code's check is '?': its first character that the package does not accept. A prefix
-    // gives '?' exactly when it holds such a character, so that character ends the shortest
-    // prefix that gives '?', which a binary search over the prefixes finds.
-    function unsupportedMessage(code) {
-        const characters = Array.from(code);
-        let accepted = 0;
-        let refused = characters.length;
-        while (refused - accepted > 1) {
-            const middle = Math.floor((accepted + refused) / 2);
-            if (compute(characters.slice(0, middle).join('')) === '?') refused = middle;
-            else accepted = middle;
-        }
-        return `${describe(characters[refused - 1])} at position ${refused} is not allowed`;
-    }
+const summary = byId('summary');
+const lineResult = byId('line-result');
+const progress = byId('progress');
+const copyResults = byId('copy-results');
+const downloadResults = byId('download-results');
 
-    // Lines as checkdigit-batch reads them: a last line without LF counts, and the empty line is
-    // the empty code. A text area's value ends its lines in LF alone, whatever it was given.
-    function linesOf(text) {
-        if (text === '') return [];
-        const lines = text.split('\n');
-        if (text.endsWith('\n')) lines.pop();
-        return lines;
-    }
+const editor = createEditor({
+    parent: byId('codes-editor'),
+    attributes: { id: 'codes', 'aria-labelledby': 'codes-label', 'aria-describedby': 'codes-hint line-result' },
+    resultOf,
+    onUpdate: editorUpdated,
+    handlers: {
+        dragover(event) {
+            if (!event.dataTransfer.types.includes('Files')) return false;
+            event.preventDefault();
+            editor.view.dom.classList.add('dropping');
+            return true;
+        },
+        dragleave() {
+            editor.view.dom.classList.remove('dropping');
+            return false;
+        },
+        drop(event) {
+            editor.view.dom.classList.remove('dropping');
+            const [file] = event.dataTransfer.files;
+            if (!file) return false; // dropped text goes in as the editor puts it
+            event.preventDefault();
+            loadFile(file);
+            return true;
+        },
+    },
+});
 
-    // One result line for each code: its text, and whether to mark it.
-    function checkResults(lines) {
-        return computeMany(lines).map((check) => ({ text: check, marked: check === '?' }));
-    }
-
-    function appendResults(lines) {
-        return computeMany(lines).map((check, i) => ({ text: lines[i] + check, marked: check === '?' }));
-    }
-
-    function verifyResult(line) {
-        if (isValid(line)) return { text: `ok    ${line}`, marked: false };
-        const characters = Array.from(line);
-        const last = characters.pop();
-        const code = characters.join('');
-        const check = compute(code);
-        let why;
-        if (line === '') why = 'empty line';
-        else if (check === '?') why = unsupportedMessage(code);
-        else why = `ends in ${describe(last)}, not ${check}`;
-        return { text: `wrong ${line} (${why})`, marked: true };
-    }
-
-    const MODES = {
-        check: { results: checkResults, summary: codesSummary, file: 'check-characters.txt' },
-        append: { results: appendResults, summary: codesSummary, file: 'codes-with-check.txt' },
-        verify: { results: (lines) => lines.map(verifyResult), summary: verifySummary, file: 'verified.txt' },
-    };
-
-    function count(n, one, many) {
-        return `${n} ${n === 1 ? one : many}`;
-    }
-
-    function codesSummary(results) {
-        const marked = results.filter((result) => result.marked).length;
-        const codes = count(results.length, 'code', 'codes');
-        return marked === 0 ? codes : `${codes}, ${count(marked, 'has', 'have')} an unsupported character`;
-    }
-
-    function verifySummary(results) {
-        const wrong = results.filter((result) => result.marked).length;
-        if (wrong === 0) return results.length === 1 ? 'The line is right' : `All ${results.length} lines are right`;
-        return `${wrong} of ${count(results.length, 'line is', 'lines are')} wrong`;
-    }
-
-    // One code, answered as it is typed.
-    const codeField = byId('code');
-    const checkOutput = byId('check');
-    const appendedOutput = byId('appended');
-    const problem = byId('problem');
-    const copyAppended = byId('copy-appended');
-
-    function showCode() {
-        const code = codeField.value;
-        const check = code === '' ? '' : compute(code);
-        checkOutput.value = check;
-        appendedOutput.value = check === '' || check === '?' ? '' : append(code);
-        problem.textContent = check === '?' ? unsupportedMessage(code) : '';
-        codeField.setAttribute('aria-invalid', String(check === '?'));
-        copyAppended.disabled = appendedOutput.value === '';
-    }
-
-    // Many codes, answered whenever the list or the mode changes.
-    const codesField = byId('codes');
-    const resultsBox = byId('results');
-    const summary = byId('summary');
-    const copyResults = byId('copy-results');
-    const downloadResults = byId('download-results');
-    let resultsText = '';
-
-    function currentMode() {
-        return MODES[document.querySelector('input[name="mode"]:checked').value];
-    }
-
-    function showResults() {
-        const mode = currentMode();
-        const lines = linesOf(codesField.value);
-        const results = mode.results(lines);
-        resultsText = results.map((result) => `${result.text}\n`).join('');
-
-        // Runs of unmarked lines go in as one text node each, so that a long list stays cheap.
-        const fragment = document.createDocumentFragment();
-        let run = '';
-        for (const result of results) {
-            if (!result.marked) {
-                run += `${result.text}\n`;
-                continue;
-            }
-            fragment.append(run);
-            run = '';
-            const mark = document.createElement('mark');
-            mark.textContent = result.text;
-            fragment.append(mark, '\n');
-        }
-        fragment.append(run);
-        resultsBox.replaceChildren(fragment);
-
-        summary.textContent = lines.length === 0 ? '' : mode.summary(results);
-        copyResults.disabled = downloadResults.disabled = lines.length === 0;
-    }
-
-    function loadFile(file) {
-        file.text().then((text) => {
-            codesField.value = text;
-            showResults();
+// Keeps list.codes and list.answers in step with the lines after an edit: the lines between the
+// first and the last change are replaced, and only they are computed again, unless there are so
+// many that the whole list is computed in slices.
+function editorUpdated(update) {
+    if (update.docChanged && !list.table) {
+        let fromA = Infinity, toA = -1, fromB = Infinity, toB = -1;
+        update.changes.iterChangedRanges((a1, a2, b1, b2) => {
+            [fromA, toA, fromB, toB] = [Math.min(fromA, a1), Math.max(toA, a2), Math.min(fromB, b1), Math.max(toB, b2)];
         });
-    }
-
-    // Copying: the clipboard API where the page is a secure context (file:, https:, localhost),
-    // else the older selection command, which a plain http: page still has.
-    function copyBySelection(text) {
-        const scratch = document.createElement('textarea');
-        scratch.value = text;
-        scratch.setAttribute('readonly', '');
-        scratch.className = 'offscreen';
-        document.body.append(scratch);
-        scratch.select();
-        const copied = document.execCommand('copy');
-        scratch.remove();
-        return copied;
-    }
-
-    async function copy(text, button, status) {
-        let copied;
-        try {
-            await navigator.clipboard.writeText(text);
-            copied = true;
-        } catch {
-            copied = copyBySelection(text);
-            button.focus();
+        const first = update.startState.doc.lineAt(fromA).number;
+        const removed = update.startState.doc.lineAt(toA).number - first + 1;
+        const added = update.state.doc.lineAt(toB).number - update.state.doc.lineAt(fromB).number + 1;
+        if (list.computing || added > EDIT_LINES || removed > EDIT_LINES) {
+            list.codes = update.state.doc.toJSON();
+            computeAll();
+        } else {
+            const lines = [];
+            for (const line of update.state.doc.iterLines(first, first + added)) lines.push(line);
+            list.codes.splice(first - 1, removed, ...lines);
+            list.answers.splice(first - 1, removed, ...MODES[list.mode].answers(lines));
+            showSummary();
         }
-        status.textContent = copied ? 'Copied' : 'Could not copy: select the text and copy it';
-        setTimeout(() => (status.textContent = ''), 4000);
     }
+    if (update.docChanged || update.selectionSet || update.focusChanged) showLineResult(update.state);
+}
 
-    function download(text, fileName) {
-        const url = URL.createObjectURL(new Blob([text], { type: 'text/plain;charset=utf-8' }));
-        const link = document.createElement('a');
-        link.href = url;
-        link.download = fileName;
-        document.body.append(link);
-        link.click();
-        link.remove();
-        // The download reads the blob after this returns, so the address must outlive the click.
-        setTimeout(() => URL.revokeObjectURL(url), 60000);
+const nextTask = () => new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = resolve;
+    channel.port2.postMessage(null);
+});
+
+// Computes every line's answer afresh, in slices that leave the page free to answer between
+// them, and shows the progress when it takes long.
+async function computeAll() {
+    const job = ++list.job;
+    const { codes } = list;
+    const mode = MODES[list.mode];
+    const answers = new Array(codes.length);
+    list.answers = answers;
+    list.computing = true;
+    const started = performance.now();
+    let slice = started;
+    for (let start = 0; start < codes.length; start += CHUNK) {
+        const part = mode.answers(codes.slice(start, start + CHUNK));
+        for (let i = 0; i < part.length; i++) answers[start + i] = part[i];
+        if (performance.now() - slice > SLICE_MS) {
+            if (performance.now() - started > PROGRESS_MS) showProgress((start + CHUNK) / codes.length);
+            await nextTask();
+            if (job !== list.job) return;
+            slice = performance.now();
+        }
     }
+    list.computing = false;
+    progress.hidden = true;
+    editor.redraw();
+    showSummary();
+    showLineResult(editor.view.state);
+}
 
-    codeField.addEventListener('input', showCode);
-    copyAppended.addEventListener('click', () =>
-        copy(appendedOutput.value, copyAppended, byId('copy-appended-status')));
+function showProgress(fraction) {
+    const percent = Math.min(99, Math.round(100 * fraction));
+    progress.hidden = false;
+    progress.value = percent;
+    summary.textContent = t.working(percent);
+}
 
-    codesField.addEventListener('input', showResults);
-    for (const radio of document.querySelectorAll('input[name="mode"]')) {
-        radio.addEventListener('change', showResults);
+function showSummary() {
+    const count = lineCount();
+    const table = list.table !== null;
+    const failed = MODES[list.mode].failed;
+    let wrong = 0;
+    for (let i = 0; i < count; i++) if (failed(list.answers[i])) wrong++;
+    if (count === 0) summary.textContent = '';
+    else if (list.mode === 'verify') {
+        summary.textContent = wrong === 0 ? t.allRight(count, table) : t.someWrong(wrong, count, table);
+    } else {
+        summary.textContent = wrong === 0 ? t.lines(count, table) : t.unsupported(t.lines(count, table), wrong);
     }
-    byId('file').addEventListener('change', (event) => {
-        const [file] = event.target.files;
-        if (file) loadFile(file);
-        event.target.value = ''; // so that choosing the same file again reads it again
-    });
-    codesField.addEventListener('dragover', (event) => {
-        if (!event.dataTransfer.types.includes('Files')) return;
-        event.preventDefault();
-        codesField.classList.add('dropping');
-    });
-    codesField.addEventListener('dragleave', () => codesField.classList.remove('dropping'));
-    codesField.addEventListener('drop', (event) => {
-        codesField.classList.remove('dropping');
-        const [file] = event.dataTransfer.files;
-        if (!file) return; // dropped text goes in as the browser puts it
-        event.preventDefault();
-        loadFile(file);
-    });
-    copyResults.addEventListener('click', () =>
-        copy(resultsText, copyResults, byId('copy-results-status')));
-    downloadResults.addEventListener('click', () => download(resultsText, currentMode().file));
+    copyResults.disabled = downloadResults.disabled = count === 0;
+}
 
-    // A reload keeps what was typed, so show its answers.
+// The result of the line that holds the cursor, in words, for a screen reader and for the eye.
+function showLineResult(state) {
+    const n = state.doc.lineAt(state.selection.main.head).number;
+    const result = resultOf(n);
+    if (result === null) {
+        lineResult.textContent = '';
+        return;
+    }
+    const text = list.mode === 'verify' || !result.problem ? result.text : `${result.text} (${result.problem})`;
+    lineResult.textContent = list.table ? t.rowResult(rowNumber(n), text) : t.lineResult(n, text);
+}
+
+// A table's row number of editor line n, counting the header row.
+function rowNumber(n) {
+    return list.table?.header ? n + 1 : n;
+}
+
+// --- Files: a plain list goes into the editor; a table shows the column of codes. ---
+
+const fileName = byId('file-name');
+const columnChoice = byId('column');
+const headerBox = byId('header');
+
+async function loadFile(file) {
+    const text = await file.text();
+    list.fileName = file.name;
+    fileName.textContent = file.name;
+    if (isTableFile(file)) {
+        const table = parseTable(text, file.name);
+        const header = hasHeader(table);
+        list.table = { table, header, column: likelyColumn(table, header) };
+        showTable();
+    } else {
+        list.table = null;
+        byId('table-controls').hidden = true;
+        editor.configure(true, (n) => n);
+        // A CR right before LF ends the line with it, as checkdigit-batch reads a file.
+        replaceLines(text.replace(/\r\n/g, '\n'));
+    }
+}
+
+function replaceLines(text) {
+    const { view } = editor;
+    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, selection: { anchor: 0 } });
+}
+
+function columnName(index) {
+    const { table, header } = list.table;
+    return header && table.rows[0][index] ? table.rows[0][index] : t.columnName(index + 1);
+}
+
+// The chosen column's cells, one a line and read-only. A line break within a cell shows as ␤, so
+// that every cell stays one line and keeps its length.
+function showTable() {
+    const { table, header, column } = list.table;
+    byId('table-controls').hidden = false;
+    headerBox.checked = header;
+    columnChoice.replaceChildren(...Array.from({ length: table.width }, (_, i) =>
+        new Option(columnName(i), String(i), false, i === column)));
+    const codes = columnOf(table, column, header);
+    editor.configure(false, rowNumber);
+    // The codes are set first, so that the editor's update finds them in place.
+    list.codes = codes;
+    replaceLines(codes.map((code) => code.replace(/[\r\n]/g, '␤')).join('\n'));
+    computeAll();
+}
+
+// --- Results out: copy and download, as checkdigit-batch writes them or as the table with one
+// column more. ---
+
+function resultsBlob() {
+    const count = lineCount();
+    const codes = list.codes.slice(0, count);
+    if (list.table) {
+        const mode = MODES[list.mode];
+        const cells = codes.map((code, i) => mode.shown(code, list.answers[i], t));
+        const { table, header } = list.table;
+        const text = withColumn(table, header, t.addedColumn[list.mode], cells);
+        return new Blob([text], { type: 'text/plain;charset=utf-8' });
+    }
+    return new Blob(batchOutput(list.mode, codes, list.answers, list.fileName || '-'),
+        { type: 'text/plain;charset=utf-8' });
+}
+
+const DOWNLOAD_NAMES = { compute: 'check-characters.txt', append: 'codes-with-check.txt', verify: 'verified.txt' };
+
+function download() {
+    const url = URL.createObjectURL(resultsBlob());
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = list.table ? list.fileName : DOWNLOAD_NAMES[list.mode];
+    document.body.append(link);
+    link.click();
+    link.remove();
+    // The download reads the blob after this returns, so the address must outlive the click.
+    setTimeout(() => URL.revokeObjectURL(url), 60000);
+}
+
+// Copying: the clipboard API where the page is a secure context (file:, https:, localhost),
+// else the older selection command, which a plain http: page still has.
+function copyBySelection(text) {
+    const scratch = document.createElement('textarea');
+    scratch.value = text;
+    scratch.setAttribute('readonly', '');
+    scratch.className = 'offscreen';
+    document.body.append(scratch);
+    scratch.select();
+    const copied = document.execCommand('copy');
+    scratch.remove();
+    return copied;
+}
+
+async function copy(text, button, status) {
+    let copied;
+    try {
+        await navigator.clipboard.writeText(text);
+        copied = true;
+    } catch {
+        copied = copyBySelection(text);
+        button.focus();
+    }
+    status.textContent = copied ? t.copied : t.notCopied;
+    setTimeout(() => (status.textContent = ''), 4000);
+}
+
+// --- Languages. ---
+
+function showLanguage(language) {
+    t = TEXTS[language];
+    document.documentElement.lang = language;
+    document.title = t.title;
+    for (const element of document.querySelectorAll('[data-text]')) element.textContent = t[element.dataset.text];
+    const other = language === 'en' ? 'de' : 'en';
+    const button = byId('language');
+    button.lang = other;
+    button.dataset.language = other;
+    if (!list.fileName) fileName.textContent = t.noFile;
+    if (list.table) {
+        for (const option of columnChoice.options) option.text = columnName(Number(option.value));
+    }
     showCode();
-    showResults();
-})();
+    editor.redraw();
+    if (!list.computing) showSummary();
+    showLineResult(editor.view.state);
+}
+
+// --- Wiring. ---
+
+codeField.addEventListener('input', showCode);
+for (const event of ['scroll', 'keyup', 'click', 'select']) {
+    codeField.addEventListener(event, () => (codeMirror.scrollLeft = codeField.scrollLeft));
+}
+copyAppended.addEventListener('click', () =>
+    copy(byId('appended').value, copyAppended, byId('copy-appended-status')));
+
+for (const radio of document.querySelectorAll('input[name="mode"]')) {
+    radio.addEventListener('change', () => {
+        list.mode = radio.value;
+        computeAll();
+    });
+}
+byId('file').addEventListener('change', (event) => {
+    const [file] = event.target.files;
+    if (file) loadFile(file);
+    event.target.value = ''; // so that choosing the same file again reads it again
+});
+columnChoice.addEventListener('change', () => {
+    list.table.column = Number(columnChoice.value);
+    showTable();
+});
+headerBox.addEventListener('change', () => {
+    list.table.header = headerBox.checked;
+    showTable();
+});
+copyResults.addEventListener('click', async () =>
+    copy(await resultsBlob().text(), copyResults, byId('copy-results-status')));
+downloadResults.addEventListener('click', download);
+byId('language').addEventListener('click', (event) => showLanguage(event.currentTarget.dataset.language));
+
+list.mode = document.querySelector('input[name="mode"]:checked').value;
+showLanguage(preferredLanguage(navigator.languages ?? [navigator.language]));
+computeAll();
