@@ -10,8 +10,8 @@ from setuptools.command.build_ext import build_ext
 
 
 def header_version():
-    """The project's version, which src/check_digit.h states."""
-    header = (Path(__file__).parent / "src" / "check_digit.h").read_text(encoding="utf-8")
+    """The project's version, which include/check_digit.h states."""
+    header = (Path(__file__).parent / "include" / "check_digit.h").read_text(encoding="utf-8")
     return re.search(r'#define CHECK_DIGIT_VERSION_STRING "([^"]+)"', header).group(1)
 
 
@@ -45,8 +45,8 @@ setup(
         Extension(
             "checkdigit._checkdigit",
             sources=["python/_checkdigit.cpp", "src/check_digit.cpp"],
-            include_dirs=["src"],
-            depends=["src/check_digit.h"],
+            include_dirs=["include"],
+            depends=["include/check_digit.h"],
             language="c++",
             define_macros=[("Py_LIMITED_API", "0x030B0000")] if USE_LIMITED_API else [],
             py_limited_api=USE_LIMITED_API,

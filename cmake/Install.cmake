@@ -1,3 +1,21 @@
+# The licence, once, beside the tools: a Windows user opens it in Notepad and the like, so there it
+# gets CR LF line ends and a name that says it is text.
+if(WIN32)
+    configure_file(LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt NEWLINE_STYLE CRLF)
+    install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT Runtime)
+else()
+    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
+endif()
+
+if(CHECKDIGIT_CXX_LIBRARY_HEADERS_ONLY)
+    # The tool alone, with its page and the licence. The library compiled here is no library for
+    # the system's programs: it was built against musl's headers, theirs against the system's.
+    install(TARGETS checkdigit RUNTIME COMPONENT Runtime)
+    install(FILES man/checkdigit.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+    return()
+endif()
+
 include(CMakePackageConfigHelpers)
 
 set(CHECKDIGIT_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/CheckDigit)
@@ -5,7 +23,7 @@ set(CHECKDIGIT_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
 # Two components, each a Debian package of its own: Runtime is what a user of the tools needs (all
 # that the Windows zip holds), Development what a program that calls the library needs.
-install(TARGETS check_digit checkdigit checkdigit-batch
+install(TARGETS checkdigit_library checkdigit checkdigit-batch
     EXPORT CheckDigitTargets
     RUNTIME COMPONENT Runtime
     LIBRARY COMPONENT Runtime NAMELINK_COMPONENT Development
@@ -42,22 +60,19 @@ configure_file(cmake/checkdigit.pc.in ${PROJECT_BINARY_DIR}/checkdigit.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/checkdigit.pc DESTINATION ${CHECKDIGIT_PKGCONFIG_DIR}
     COMPONENT Development)
 
-# Windows has no man pages: there a README.txt tells the use, and Windows users open text files
-# in Notepad and the like, so theirs get CR LF line ends.
+# Windows has no man pages: there a README.txt with CR LF line ends tells the use.
 if(WIN32)
-    configure_file(LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt NEWLINE_STYLE CRLF)
     configure_file(packaging/windows/README.txt ${PROJECT_BINARY_DIR}/README.txt @ONLY
         NEWLINE_STYLE CRLF)
-    install(FILES ${PROJECT_BINARY_DIR}/LICENSE.txt ${PROJECT_BINARY_DIR}/README.txt
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}
+    install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT Runtime)
 else()
-    install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Runtime)
     install(FILES man/checkdigit.1 man/checkdigit-batch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT Runtime)
     install(FILES
         man/compute_check_digit.3
         man/check_digit_is_valid.3
+        man/check_digit_first_unsupported.3
         man/check_digit_init.3
         man/check_digit_feed.3
         man/check_digit_finish.3

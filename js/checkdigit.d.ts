@@ -22,6 +22,14 @@ export function compute(code: Code): CheckCharacter;
 export function isValid(codeWithCheck: Code): boolean;
 
 /**
+ * The index of the first character of a code that no code may hold, where the check character
+ * turns to '?', or the code's length when there is none. For a string it counts UTF-16 units:
+ * every character before it is ASCII.
+ * @throws {TypeError} if the code is neither a string nor a Uint8Array.
+ */
+export function firstUnsupported(code: Code): number;
+
+/**
  * The code followed by its check character, of the code's own type.
  * @throws {TypeError} if the code is neither a string nor a Uint8Array.
  */

@@ -73,6 +73,16 @@ export function isValid(codeWithCheck) {
   return library.check_digit_is_valid(codesOffset, writeCode(codeWithCheck)) === 1;
 }
 
+/**
+ * The index of the first character of a code that no code may hold, where the check character
+ * turns to '?', or the code's length when there is none.
+ */
+export function firstUnsupported(code) {
+  // The characters before it are ASCII, one byte each, so its index in bytes is its index in a
+  // string too.
+  return library.check_digit_first_unsupported(codesOffset, writeCode(code));
+}
+
 /** The code followed by its check character, as a string or as bytes like the code. */
 export function append(code) {
   const check = compute(code);

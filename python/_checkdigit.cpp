@@ -177,6 +177,19 @@ PyObject* is_valid(PyObject* /*module*/, PyObject* code_with_check) {
     return PyBool_FromLong(valid);
 }
 
+PyObject* first_unsupported(PyObject* /*module*/, PyObject* code) {
+    code_bytes bytes;
+    if (!get_code_bytes(code, "first_unsupported", -1, bytes)) {
+        return nullptr;
+    }
+    // The characters before the first unsupported one are ASCII, one byte each, so its index in
+    // bytes is its index in a str too.
+    const std::size_t index = run_over_code(bytes.length, [&bytes] {
+        return check_digit_first_unsupported(bytes.data, static_cast<std::size_t>(bytes.length));
+    });
+    return PyLong_FromSize_t(index);
+}
+
 // The bytes followed by `check`, as a bytearray or as bytes.
 PyObject* joined_bytes(const code_bytes& bytes, char check, bool as_bytearray) {
     PyObject* joined = as_bytearray ? PyByteArray_FromStringAndSize(nullptr, bytes.length + 1)
@@ -255,6 +268,12 @@ PyDoc_STRVAR(is_valid_doc,
              "unsupported character, whatever its last character ('?' included).\n\n"
              "code_with_check is a str or a bytes-like object, as for compute().");
 
+PyDoc_STRVAR(first_unsupported_doc,
+             "first_unsupported($module, code, /)\n--\n\n"
+             "Return the index of the first character of code that no code may hold, where\n"
+             "the check character turns to '?', or len(code) when there is none.\n\n"
+             "code is a str or a bytes-like object, as for compute().");
+
 PyDoc_STRVAR(append_doc,
              "append($module, code, /)\n--\n\n"
              "Return code followed by its check character, as compute() gives it.\n\n"
@@ -271,6 +290,7 @@ PyMethodDef methods[] = {
     {"compute", compute, METH_O, compute_doc},
     {"is_valid", is_valid, METH_O, is_valid_doc},
     {"append", append, METH_O, append_doc},
+    {"first_unsupported", first_unsupported, METH_O, first_unsupported_doc},
     {"compute_many", compute_many, METH_O, compute_many_doc},
     {nullptr, nullptr, 0, nullptr},
 };

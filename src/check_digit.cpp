@@ -32,3 +32,10 @@ int check_digit_is_valid(const char* text, std::size_t length) noexcept {
     }
     return checkdigit::is_valid(std::string_view(text, length)) ? 1 : 0;
 }
+
+std::size_t check_digit_first_unsupported(const char* text, std::size_t length) noexcept {
+    if (length == 0) {
+        return 0;
+    }
+    return checkdigit::first_unsupported(std::string_view(text, length));
+}

@@ -15,13 +15,13 @@ if (!existsSync(join(packageDir, 'checkdigit_wasm.js'))) {
   throw new Error(`no built package in ${packageDir}: run cmake --workflow --preset wasm, or set ` +
     'CHECKDIGIT_PACKAGE to the directory of one');
 }
-const { compute, isValid, append, computeMany } = await import(
+const { compute, isValid, append, computeMany, firstUnsupported } = await import(
   pathToFileURL(join(packageDir, 'checkdigit.js')).href
 );
 const { default: moduleHex } = await import(
   pathToFileURL(join(packageDir, 'checkdigit_wasm.js')).href
 );
-const header = readFileSync(join(sourceDir, 'src', 'check_digit.h'), 'latin1');
+const header = readFileSync(join(sourceDir, 'include', 'check_digit.h'), 'latin1');
 
 const bytes = (text) => new TextEncoder().encode(text);
 
@@ -104,6 +104,19 @@ test('an empty code, or one with an unsupported character, is never valid', () =
     assert.equal(isValid(bytes(code)), false, `bytes of ${JSON.stringify(code)}`);
   }
   assert.equal(isValid(Uint8Array.of(0x31, 0x80)), false);
+});
+
+test('firstUnsupported points at the character that makes the check ?', () => {
+  for (const [code, check] of cases) {
+    const at = firstUnsupported(code);
+    assert.equal(at === code.length, check !== '?', JSON.stringify(code));
+    assert.notEqual(compute(code.slice(0, at)), '?', JSON.stringify(code));
+    assert.equal(firstUnsupported(bytes(code)), at, `bytes of ${JSON.stringify(code)}`);
+  }
+  // A string counts UTF-16 units: the characters before the first unsupported one are ASCII.
+  assert.equal(firstUnsupported('AB\u00e9C'), 2);
+  assert.equal(firstUnsupported('12\u{1F600}'), 2);
+  assert.equal(firstUnsupported(''), 0);
 });
 
 test('append gives the code and its check character, of the type of the code', () => {

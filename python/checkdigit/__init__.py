@@ -7,6 +7,13 @@ digit of the sum, or '?' when the code holds any other character. The functions 
 checkdigit C library.
 """
 
-from checkdigit._checkdigit import __version__, append, compute, compute_many, is_valid
+from checkdigit._checkdigit import (
+    __version__,
+    append,
+    compute,
+    compute_many,
+    first_unsupported,
+    is_valid,
+)
 
-__all__ = ["__version__", "append", "compute", "compute_many", "is_valid"]
+__all__ = ["__version__", "append", "compute", "compute_many", "first_unsupported", "is_valid"]

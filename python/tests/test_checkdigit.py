@@ -197,7 +197,24 @@ def test_compute_many_matches_compute():
 WRONG_TYPES = [(12, "int"), (None, "NoneType"), (1.5, "float"), (["12"], "list")]
 
 
-@pytest.mark.parametrize("function", [checkdigit.compute, checkdigit.is_valid, checkdigit.append])
+@pytest.mark.parametrize("code, check", CASES)
+def test_first_unsupported_points_where_the_check_turns(code, check, form):
+    at = checkdigit.first_unsupported(form(code))
+    assert (at == len(code)) == (check != "?")
+    assert checkdigit.compute(code[:at]) != "?"
+
+
+def test_first_unsupported_counts_characters_of_a_str():
+    # The characters before the first unsupported one are ASCII, one byte each.
+    assert checkdigit.first_unsupported("AB\u00e9C") == 2
+    assert checkdigit.first_unsupported("AB\u00e9C".encode()) == 2
+    assert checkdigit.first_unsupported("") == 0
+
+
+@pytest.mark.parametrize(
+    "function",
+    [checkdigit.compute, checkdigit.is_valid, checkdigit.append, checkdigit.first_unsupported],
+)
 @pytest.mark.parametrize("value, type_name", WRONG_TYPES)
 def test_wrong_type_names_the_type(function, value, type_name):
     message = (
@@ -231,7 +248,7 @@ def test_a_strided_memoryview_is_refused():
 
 
 def test_version_is_the_headers():
-    header = Path(__file__).resolve().parents[2] / "src" / "check_digit.h"
+    header = Path(__file__).resolve().parents[2] / "include" / "check_digit.h"
     stated = re.search(r'#define CHECK_DIGIT_VERSION_STRING "([^"]+)"', header.read_text())
     assert checkdigit.__version__ == stated.group(1)
     assert metadata.version("checkdigit") == stated.group(1)
@@ -243,6 +260,7 @@ def test_help_shows_each_function_with_its_signature():
         "compute(code, /)",
         "is_valid(code_with_check, /)",
         "append(code, /)",
+        "first_unsupported(code, /)",
         "compute_many(codes, /)",
     ]:
         assert signature in text

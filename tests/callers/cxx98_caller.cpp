@@ -10,7 +10,7 @@ int main() {
     check_digit_init(&state);
     check_digit_feed(&state, code, sizeof code - 1);
     if (compute_check_digit(code, 8) != '9' || check_digit_finish(&state) != '9' ||
-        check_digit_is_valid("DE-12*ab9", 9) != 1) {
+        check_digit_is_valid("DE-12*ab9", 9) != 1 || check_digit_first_unsupported(code, 8) != 8) {
         std::fprintf(stderr, "expected '9' for %s\n", code);
         return 1;
     }

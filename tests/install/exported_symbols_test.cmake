@@ -8,8 +8,8 @@ if(NOT result EQUAL 0)
 endif()
 string(REGEX MATCHALL "[^\n]+" symbols "${output}")
 list(SORT symbols)
-set(expected check_digit_feed check_digit_finish check_digit_init check_digit_is_valid
-    compute_check_digit)
+set(expected check_digit_feed check_digit_finish check_digit_first_unsupported check_digit_init
+    check_digit_is_valid compute_check_digit)
 if(NOT symbols STREQUAL expected)
     message(FATAL_ERROR "${LIBRARY} exports ${symbols}, not ${expected}")
 endif()

@@ -13,9 +13,9 @@
  * The library's version, which a caller may test at compile time. This is the project's one
  * statement of its version: the build reads it from here. */
 #define CHECK_DIGIT_VERSION_MAJOR 1
-#define CHECK_DIGIT_VERSION_MINOR 1
+#define CHECK_DIGIT_VERSION_MINOR 2
 #define CHECK_DIGIT_VERSION_PATCH 0
-#define CHECK_DIGIT_VERSION_STRING "1.1.0"
+#define CHECK_DIGIT_VERSION_STRING "1.2.0"
 
 #include <stddef.h>
 #include <stdint.h>
@@ -29,11 +29,11 @@
 #endif
 
 /* The library is built with hidden visibility, so that its internals cannot clash with another
- * copy's; only the functions marked here are exported. CMake defines check_digit_EXPORTS while
+ * copy's; only the functions marked here are exported. CMake defines CHECK_DIGIT_EXPORTS while
  * it compiles the shared library. */
-#if defined(check_digit_EXPORTS) && defined(_WIN32)
+#if defined(CHECK_DIGIT_EXPORTS) && defined(_WIN32)
 #define CHECK_DIGIT_API __declspec(dllexport)
-#elif defined(check_digit_EXPORTS) && defined(__GNUC__)
+#elif defined(CHECK_DIGIT_EXPORTS) && defined(__GNUC__)
 #define CHECK_DIGIT_API __attribute__((visibility("default")))
 #else
 #define CHECK_DIGIT_API
@@ -75,6 +75,12 @@ CHECK_DIGIT_API char check_digit_finish(const check_digit_state* state) CHECK_DI
  * has an unsupported byte, whatever its last byte ('?' included). A length of 0 reads nothing, so
  * `text` may then be null. */
 CHECK_DIGIT_API int check_digit_is_valid(const char* text, size_t length) CHECK_DIGIT_NOEXCEPT;
+
+/* The index of the first of the `length` bytes of `text` that no code may hold, or `length` if
+ * there is none: where the check character turns to '?'. A length of 0 reads nothing, so `text`
+ * may then be null. */
+CHECK_DIGIT_API size_t check_digit_first_unsupported(const char* text,
+                                                     size_t length) CHECK_DIGIT_NOEXCEPT;
 
 #ifdef __cplusplus
 } /* extern "C" */

@@ -32,8 +32,8 @@ if(NOT status EQUAL 15 OR NOT bytes STREQUAL "5072fc667a6966666572203d20390a")
 endif()
 
 set(ENV{PKG_CONFIG_PATH} ${prefix}/${CMAKE_INSTALL_LIBDIR}/pkgconfig)
-run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/consumer
-    -D CMAKE_PREFIX_PATH=${prefix} -D CALLER_SOURCE=${SOURCE_DIR}/tests/c_caller.c
+run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/install/consumer -B ${WORK_DIR}/consumer
+    -D CMAKE_PREFIX_PATH=${prefix} -D CALLER_SOURCE=${SOURCE_DIR}/tests/callers/c_caller.c
     "-D CMAKE_CXX_FLAGS=${CXX_FLAGS}" "-D CMAKE_C_FLAGS=${C_FLAGS}"
     "-D CMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)

@@ -22,9 +22,14 @@ int main(void) {
         fprintf(stderr, "check_digit_is_valid gets DE-12*ab9 or DE-12*ab8 wrong\n");
         return 1;
     }
+    if (check_digit_first_unsupported("DE 12", 5) != 2 ||
+        check_digit_first_unsupported(code, sizeof code - 1) != sizeof code - 1) {
+        fprintf(stderr, "check_digit_first_unsupported misplaces the space of DE 12\n");
+        return 1;
+    }
 #if CHECK_DIGIT_VERSION_MAJOR < 1 ||                                                               \
-    (CHECK_DIGIT_VERSION_MAJOR == 1 && CHECK_DIGIT_VERSION_MINOR < 1)
-#error "check_digit_is_valid came in version 1.1"
+    (CHECK_DIGIT_VERSION_MAJOR == 1 && CHECK_DIGIT_VERSION_MINOR < 2)
+#error "check_digit_first_unsupported came in version 1.2"
 #endif
     return 0;
 }

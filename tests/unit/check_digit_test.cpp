@@ -148,6 +148,23 @@ TEST(CheckDigitIsValid, EveryCaseWithItsCheckAndWithAnother) {
     // The length, not a terminator, bounds the text: "12" and its check 4.
     EXPECT_EQ(check_digit_is_valid("124\0", 3), 1);
 }
+TEST(CheckDigitFirstUnsupported, MarksWhereTheCheckTurnsToQuestionMark) {
+    for (const Case& c : cases) {
+        const std::size_t at = check_digit_first_unsupported(c.text.data(), c.text.size());
+        EXPECT_EQ(at, checkdigit::first_unsupported(c.text)) << "text \"" << c.text << "\"";
+        // Everything before it is a code; with it, the text is not.
+        EXPECT_NE(checkdigit::compute_check_digit(c.text.substr(0, at)), '?') << c.text;
+        EXPECT_EQ(at == c.text.size(), c.check != '?') << "text \"" << c.text << "\"";
+        if (at < c.text.size()) {
+            EXPECT_EQ(checkdigit::compute_check_digit(c.text.substr(0, at + 1)), '?') << c.text;
+        }
+    }
+    EXPECT_EQ(check_digit_first_unsupported(nullptr, 0), 0U);
+    // The length, not a terminator, bounds the text.
+    EXPECT_EQ(check_digit_first_unsupported("12\0", 3), 2U);
+    EXPECT_EQ(check_digit_first_unsupported("12 ", 2), 2U);
+}
+
 #define CHECK_DIGIT_TEST_TEXT(number) #number
 #define CHECK_DIGIT_TEST_STRING(number) CHECK_DIGIT_TEST_TEXT(number)
 static_assert(
