@@ -1,6 +1,6 @@
 // The checker page. Every answer comes from the checkdigit package: the page knows nothing of the
 // rules itself, not even which characters they accept.
-import { Transaction } from '@codemirror/state';
+import { Annotation, Text } from '@codemirror/state';
 import { append, compute } from 'checkdigit';
 import { createEditor } from './editor.js';
 import { MODES, characterAt, codeStatus, notAllowed, unsupportedAt, batchOutput } from './results.js';
@@ -13,11 +13,14 @@ let t = TEXTS.en;
 // Lines computed between two looks at the rest of the page, and how long work may run before it
 // lets the page answer again.
 const CHUNK = 16384;
-const SLICE_MS = 50;
+const SLICE_MS = 40;
 // Work that takes longer than this shows its progress.
 const PROGRESS_MS = 500;
 // An edit that changes more lines than this is computed like a new list, in slices.
 const EDIT_LINES = 20000;
+// Text is split into lines this many characters at a time; a paste longer than this that
+// replaces the whole list is read in slices too.
+const SPLIT_CHARACTERS = 1 << 18;
 
 // The page's state. codes holds the code of each line of the editor; answers holds the mode's
 // answer for each code, computed in slices after a new list (job counts those computations, so
@@ -102,7 +105,10 @@ const editor = createEditor({
     parent: byId('codes-editor'),
     attributes: { id: 'codes', 'aria-labelledby': 'codes-label', 'aria-describedby': 'codes-hint line-result' },
     resultOf,
-    onUpdate: editorUpdated,
+    onChange: linesChanged,
+    onUpdate: (update) => {
+        if (update.docChanged || update.selectionSet || update.focusChanged) showLineResult(update.state);
+    },
     handlers: {
         dragover(event) {
             if (!event.dataTransfer.types.includes('Files')) return false;
@@ -113,6 +119,14 @@ const editor = createEditor({
         dragleave() {
             editor.view.dom.classList.remove('dropping');
             return false;
+        },
+        paste(event) {
+            const { main } = editor.view.state.selection;
+            const text = event.clipboardData.getData('text/plain');
+            if (list.table || text.length < SPLIT_CHARACTERS || main.from > 0 || main.to < editor.view.state.doc.length) return false;
+            event.preventDefault();
+            loadText(text.replace(/\r\n/g, '\n'));
+            return true;
         },
         drop(event) {
             editor.view.dom.classList.remove('dropping');
@@ -125,30 +139,33 @@ const editor = createEditor({
     },
 });
 
+// A whole new list, whose codes are in place before the editor shows it.
+const wholeList = Annotation.define();
+
 // Keeps list.codes and list.answers in step with the lines after an edit: the lines between the
 // first and the last change are replaced, and only they are computed again, unless there are so
-// many that the whole list is computed in slices.
-function editorUpdated(update) {
-    if (update.docChanged && !list.table) {
-        let fromA = Infinity, toA = -1, fromB = Infinity, toB = -1;
-        update.changes.iterChangedRanges((a1, a2, b1, b2) => {
-            [fromA, toA, fromB, toB] = [Math.min(fromA, a1), Math.max(toA, a2), Math.min(fromB, b1), Math.max(toB, b2)];
-        });
-        const first = update.startState.doc.lineAt(fromA).number;
-        const removed = update.startState.doc.lineAt(toA).number - first + 1;
-        const added = update.state.doc.lineAt(toB).number - update.state.doc.lineAt(fromB).number + 1;
-        if (list.computing || added > EDIT_LINES || removed > EDIT_LINES) {
-            list.codes = update.state.doc.toJSON();
-            computeAll();
-        } else {
-            const lines = [];
-            for (const line of update.state.doc.iterLines(first, first + added)) lines.push(line);
-            list.codes.splice(first - 1, removed, ...lines);
-            list.answers.splice(first - 1, removed, ...MODES[list.mode].answers(lines));
-            showSummary();
-        }
+// many that the whole list is computed in slices, which starts once the editor's update is over.
+function linesChanged(update) {
+    if (list.table || update.transactions.some((tr) => tr.annotation(wholeList))) return;
+    let fromA = Infinity, toA = -1, fromB = Infinity, toB = -1;
+    update.changes.iterChangedRanges((a1, a2, b1, b2) => {
+        [fromA, toA, fromB, toB] = [Math.min(fromA, a1), Math.max(toA, a2), Math.min(fromB, b1), Math.max(toB, b2)];
+    });
+    const first = update.startState.doc.lineAt(fromA).number;
+    const removed = update.startState.doc.lineAt(toA).number - first + 1;
+    const added = update.state.doc.lineAt(toB).number - first + 1;
+    if (list.computing || added > EDIT_LINES || removed > EDIT_LINES) {
+        list.codes = update.state.doc.toJSON();
+        list.answers = [];
+        list.computing = true;
+        setTimeout(computeAll);
+    } else {
+        const lines = [];
+        for (const line of update.state.doc.iterLines(first, first + added)) lines.push(line);
+        list.codes.splice(first - 1, removed, ...lines);
+        list.answers.splice(first - 1, removed, ...MODES[list.mode].answers(lines));
+        showSummary();
     }
-    if (update.docChanged || update.selectionSet || update.focusChanged) showLineResult(update.state);
 }
 
 const nextTask = () => new Promise((resolve) => {
@@ -157,32 +174,27 @@ const nextTask = () => new Promise((resolve) => {
     channel.port2.postMessage(null);
 });
 
-// Computes every line's answer afresh, in slices that leave the page free to answer between
-// them, and shows the progress when it takes long.
-async function computeAll() {
+// Starts work that runs in slices, and stops any other. The function it returns, called with the
+// fraction done after each slice, lets the page answer once the slice has run long enough, shows
+// the progress once the work has taken long, and says whether to go on: no newer work started.
+function startWork() {
     const job = ++list.job;
-    const { codes } = list;
-    const mode = MODES[list.mode];
-    const answers = new Array(codes.length);
-    list.answers = answers;
     list.computing = true;
     const started = performance.now();
     let slice = started;
-    for (let start = 0; start < codes.length; start += CHUNK) {
-        const part = mode.answers(codes.slice(start, start + CHUNK));
-        for (let i = 0; i < part.length; i++) answers[start + i] = part[i];
-        if (performance.now() - slice > SLICE_MS) {
-            if (performance.now() - started > PROGRESS_MS) showProgress((start + CHUNK) / codes.length);
-            await nextTask();
-            if (job !== list.job) return;
-            slice = performance.now();
-        }
-    }
+    return async (fraction) => {
+        if (performance.now() - slice < SLICE_MS) return job === list.job;
+        if (performance.now() - started > PROGRESS_MS) showProgress(fraction);
+        await nextTask();
+        slice = performance.now();
+        return job === list.job;
+    };
+}
+
+function endWork() {
     list.computing = false;
     progress.hidden = true;
-    editor.redraw();
     showSummary();
-    showLineResult(editor.view.state);
 }
 
 function showProgress(fraction) {
@@ -190,6 +202,55 @@ function showProgress(fraction) {
     progress.hidden = false;
     progress.value = percent;
     summary.textContent = t.working(percent);
+    copyResults.disabled = downloadResults.disabled = true;
+}
+
+// Computes every line's answer afresh. pause is the work's, done the fraction of it already done.
+async function computeAnswers(pause, done) {
+    const { codes } = list;
+    const mode = MODES[list.mode];
+    const answers = new Array(codes.length);
+    list.answers = answers;
+    for (let start = 0; start < codes.length; start += CHUNK) {
+        const part = mode.answers(codes.slice(start, start + CHUNK));
+        for (let i = 0; i < part.length; i++) answers[start + i] = part[i];
+        if (!(await pause(done + ((1 - done) * (start + CHUNK)) / codes.length))) return;
+    }
+    endWork();
+    editor.redraw();
+    showLineResult(editor.view.state);
+}
+
+const computeAll = () => computeAnswers(startWork(), 0);
+
+// Makes text the whole list, as a file's lines or a large paste: splits it into lines and makes
+// them the editor's document in slices, then computes them.
+async function loadText(text) {
+    const pause = startWork();
+    list.answers = [];
+    const lines = [];
+    for (let start = 0; start <= text.length;) {
+        let end = text.indexOf('\n', start + SPLIT_CHARACTERS);
+        if (end < 0) end = text.length;
+        for (const line of text.slice(start, end).split('\n')) lines.push(line);
+        start = end + 1;
+        if (!(await pause((0.25 * start) / text.length))) return;
+    }
+    let doc = null;
+    for (let first = 0; first < lines.length; first += CHUNK) {
+        const piece = lines.slice(first, first + CHUNK);
+        // An appended piece would continue the document's last line: an empty line first ends it.
+        doc = doc === null ? Text.of(piece) : doc.append(Text.of(['', ...piece]));
+        if (!(await pause(0.25 + (0.25 * first) / lines.length))) return;
+    }
+    list.codes = lines;
+    const { view } = editor;
+    view.dispatch({
+        changes: { from: 0, to: view.state.doc.length, insert: doc },
+        selection: { anchor: 0 },
+        annotations: wholeList.of(true),
+    });
+    await computeAnswers(pause, 0.5);
 }
 
 function showSummary() {
@@ -244,13 +305,8 @@ async function loadFile(file) {
         byId('table-controls').hidden = true;
         editor.configure(true, (n) => n);
         // A CR right before LF ends the line with it, as checkdigit-batch reads a file.
-        replaceLines(text.replace(/\r\n/g, '\n'));
+        loadText(text.replace(/\r\n/g, '\n'));
     }
-}
-
-function replaceLines(text) {
-    const { view } = editor;
-    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, selection: { anchor: 0 } });
 }
 
 function columnName(index) {
@@ -268,33 +324,45 @@ function showTable() {
         new Option(columnName(i), String(i), false, i === column)));
     const codes = columnOf(table, column, header);
     editor.configure(false, rowNumber);
-    // The codes are set first, so that the editor's update finds them in place.
     list.codes = codes;
-    replaceLines(codes.map((code) => code.replace(/[\r\n]/g, '␤')).join('\n'));
+    const { view } = editor;
+    view.dispatch({
+        changes: { from: 0, to: view.state.doc.length, insert: codes.map((code) => code.replace(/[\r\n]/g, '␤')).join('\n') },
+        selection: { anchor: 0 },
+        annotations: wholeList.of(true),
+    });
     computeAll();
 }
 
 // --- Results out: copy and download, as checkdigit-batch writes them or as the table with one
 // column more. ---
 
-function resultsBlob() {
+// The results as a file: as checkdigit-batch writes them for a plain list, or the table with a
+// column more. Null if newer work stopped it.
+async function resultsBlob() {
+    const pause = startWork();
     const count = lineCount();
     const codes = list.codes.slice(0, count);
+    let parts;
     if (list.table) {
         const mode = MODES[list.mode];
         const cells = codes.map((code, i) => mode.shown(code, list.answers[i], t));
         const { table, header } = list.table;
-        const text = withColumn(table, header, t.addedColumn[list.mode], cells);
-        return new Blob([text], { type: 'text/plain;charset=utf-8' });
+        parts = [withColumn(table, header, t.addedColumn[list.mode], cells)];
+    } else {
+        parts = await batchOutput(list.mode, codes, list.answers, list.fileName || '-', pause);
+        if (parts === null) return null;
     }
-    return new Blob(batchOutput(list.mode, codes, list.answers, list.fileName || '-'),
-        { type: 'text/plain;charset=utf-8' });
+    endWork();
+    return new Blob(parts, { type: 'text/plain;charset=utf-8' });
 }
 
 const DOWNLOAD_NAMES = { compute: 'check-characters.txt', append: 'codes-with-check.txt', verify: 'verified.txt' };
 
-function download() {
-    const url = URL.createObjectURL(resultsBlob());
+async function download() {
+    const blob = await resultsBlob();
+    if (blob === null) return;
+    const url = URL.createObjectURL(blob);
     const link = document.createElement('a');
     link.href = url;
     link.download = list.table ? list.fileName : DOWNLOAD_NAMES[list.mode];
@@ -381,8 +449,10 @@ headerBox.addEventListener('change', () => {
     list.table.header = headerBox.checked;
     showTable();
 });
-copyResults.addEventListener('click', async () =>
-    copy(await resultsBlob().text(), copyResults, byId('copy-results-status')));
+copyResults.addEventListener('click', async () => {
+    const blob = await resultsBlob();
+    if (blob !== null) copy(await blob.text(), copyResults, byId('copy-results-status'));
+});
 downloadResults.addEventListener('click', download);
 byId('language').addEventListener('click', (event) => showLanguage(event.currentTarget.dataset.language));
 

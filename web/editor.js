@@ -1,7 +1,7 @@
 // The list of codes: a CodeMirror editor, which draws only the lines in sight, so that a million
 // lines stay quick. Each line's result stands in a gutter after the text, drawn in the same row as
 // the line by the editor itself, so the two cannot drift apart whatever is scrolled or wrapped.
-import { Compartment, EditorState, RangeSetBuilder, StateEffect } from '@codemirror/state';
+import { Compartment, EditorState, Prec, RangeSetBuilder, StateEffect } from '@codemirror/state';
 import {
     Decoration, EditorView, GutterMarker, ViewPlugin, gutter, highlightSpecialChars, keymap, lineNumbers,
 } from '@codemirror/view';
@@ -61,9 +61,10 @@ function lineDecorations(view, resultOf) {
 
 // resultOf(n) gives line n's result, { text, problem, at, length } (at the index of its marked
 // character, -1 for none, and length that character's), or null where there is none.
-// onUpdate(update) hears every change of the editor; handlers are the editor's DOM event
-// handlers, which come before its own.
-export function createEditor({ parent, attributes, resultOf, onUpdate, handlers }) {
+// onChange(update) hears every change of the lines before the gutter and the marks are drawn,
+// so that resultOf already answers for the new lines, and must not dispatch; onUpdate(update)
+// hears every update after. handlers are DOM event handlers, which come before the editor's own.
+export function createEditor({ parent, attributes, resultOf, onChange, onUpdate, handlers }) {
     const readOnly = new Compartment();
     const numbers = new Compartment();
     const marks = ViewPlugin.fromClass(class {
@@ -80,6 +81,9 @@ export function createEditor({ parent, attributes, resultOf, onUpdate, handlers 
         parent,
         state: EditorState.create({
             extensions: [
+                Prec.highest(ViewPlugin.define(() => ({
+                    update: (update) => update.docChanged && onChange(update),
+                }))),
                 numbers.of(lineNumbers()),
                 gutter({
                     class: 'results',

@@ -45,6 +45,27 @@ export function verifyReason(line, t) {
     return t.endsIn(describe(last, t), compute(code));
 }
 
+const encoder = new TextEncoder();
+
+// The codes as bytes, encoded together, and each code's bytes within them. A code given to the
+// package as a string is encoded by itself, which costs a browser more than the check does.
+function encodeMany(codes) {
+    if (codes.some((code) => code.includes('\n'))) return codes.map((code) => encoder.encode(code));
+    const bytes = encoder.encode(codes.join('\n'));
+    const each = new Array(codes.length);
+    let start = 0;
+    for (let i = 0; i < codes.length; i++) {
+        const end = i + 1 < codes.length ? bytes.indexOf(10, start) : bytes.length;
+        each[i] = bytes.subarray(start, end);
+        start = end + 1;
+    }
+    return each;
+}
+
+function verifyMany(codes) {
+    return encodeMany(codes).map(isValid);
+}
+
 // The modes: each line's answer (a check character, or whether the line holds), the result shown
 // beside the line, and why that result is marked, or '' when it is not.
 export const MODES = {
@@ -61,7 +82,7 @@ export const MODES = {
         failed: (check) => check === '?',
     },
     verify: {
-        answers: (codes) => codes.map(isValid),
+        answers: verifyMany,
         shown: (code, valid, t) => (valid ? t.ok : t.wrong(verifyReason(code, t))),
         problem: (code, valid, t) => (valid ? '' : verifyReason(code, t)),
         failed: (valid) => !valid,
@@ -78,52 +99,45 @@ export function codeStatus(code, t) {
     return isValid(code) ? t.endsInCheck(code, check) : t.endsInOther(code, describe(last, t), check);
 }
 
-const encoder = new TextEncoder();
 // checkdigit-batch shows a failing line whole up to this many bytes, and cut short with "..."
 const SHOWN_LIMIT = 65536;
 
-// Why a line fails, as checkdigit-batch -c says it: in bytes, counted from 1.
-function batchReason(line) {
-    if (line === '') return 'empty line';
-    const index = unsupportedAt(line);
-    if (index >= 0) {
-        const byte = encoder.encode(characterAt(line, index))[0];
-        return `unsupported byte 0x${byte.toString(16).toUpperCase().padStart(2, '0')} at column ${index + 1}`;
+// Why a line, as bytes, fails, as checkdigit-batch -c says it: in bytes, counted from 1.
+function batchReason(bytes) {
+    if (bytes.length === 0) return 'empty line';
+    const index = firstUnsupported(bytes);
+    if (index < bytes.length) {
+        return `unsupported byte 0x${bytes[index].toString(16).toUpperCase().padStart(2, '0')} at column ${index + 1}`;
     }
-    return `expected ${compute(splitLast(line)[0])}`;
+    return `expected ${compute(bytes.subarray(0, bytes.length - 1))}`;
 }
 
-// A failing line as checkdigit-batch -c shows it: bytes when it must be cut inside a character.
-function batchShown(line) {
-    if (line.length * 3 <= SHOWN_LIMIT) return line;
-    const bytes = encoder.encode(line);
-    return bytes.length <= SHOWN_LIMIT ? line : [bytes.subarray(0, SHOWN_LIMIT), '...'];
-}
-
-// What checkdigit-batch writes for these codes in this mode, as parts of a Blob. name is the
-// file's name in the failure lines of verify mode, '-' for standard input.
-export function batchOutput(mode, codes, answers, name) {
+// What checkdigit-batch writes for these codes in this mode, as the parts of a Blob, made in
+// slices of lines: pause(fraction done) lets the page answer between them and says whether to go
+// on. name is the file's name in verify mode's failure lines, '-' for standard input.
+export async function batchOutput(mode, codes, answers, name, pause) {
     const parts = [];
-    let text = '';
-    const add = (part) => {
-        text += part;
-        if (text.length > 1 << 20) {
-            parts.push(text);
-            text = '';
-        }
-    };
-    for (let i = 0; i < codes.length; i++) {
-        if (mode === 'compute') add(`${answers[i]}\n`);
-        else if (mode === 'append') add(`${codes[i]}${answers[i]}\n`);
-        else if (!answers[i]) {
-            const shown = batchShown(codes[i]);
-            if (typeof shown === 'string') add(`${name}:${i + 1}: ${shown}: ${batchReason(codes[i])}\n`);
-            else {
-                parts.push(`${text}${name}:${i + 1}: `, ...shown);
-                text = `: ${batchReason(codes[i])}\n`;
+    for (let first = 0; first < codes.length; first += 65536) {
+        const slice = codes.slice(first, first + 65536);
+        let text = '';
+        if (mode === 'compute') text = answers.slice(first, first + slice.length).join('\n') + '\n';
+        else if (mode === 'append') text = slice.map((code, i) => code + answers[first + i]).join('\n') + '\n';
+        else {
+            const bytes = encodeMany(slice);
+            for (let i = 0; i < slice.length; i++) {
+                if (answers[first + i]) continue;
+                text += `${name}:${first + i + 1}: `;
+                // A long line is cut short after so many bytes, maybe within a character.
+                if (bytes[i].length <= SHOWN_LIMIT) text += slice[i];
+                else {
+                    parts.push(text, bytes[i].subarray(0, SHOWN_LIMIT));
+                    text = '...';
+                }
+                text += `: ${batchReason(bytes[i])}\n`;
             }
         }
+        parts.push(text);
+        if (!(await pause(first / codes.length))) return null;
     }
-    parts.push(text);
     return parts;
 }

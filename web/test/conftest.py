@@ -7,6 +7,7 @@ import re
 import subprocess
 import sys
 import tempfile
+from contextlib import contextmanager
 from pathlib import Path
 
 import pytest
@@ -33,26 +34,33 @@ CHROMIUM_FLAGS = [
 ]
 
 
+@contextmanager
+def chromium(profile):
+    """Chromium with its profile in the folder profile, allowed to use the clipboard."""
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in CHROMIUM_FLAGS + [f"--user-data-dir={profile}"]:
+        options.add_argument(flag)
+    # The console's messages, and the network's events, which show every request.
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    try:
+        driver.execute_cdp_cmd(
+            "Browser.grantPermissions",
+            {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]},
+        )
+        yield driver
+    finally:
+        driver.quit()
+
+
 @pytest.fixture(scope="session")
 def browser():
     if not (PAGE_DIR / "index.html").is_file():
         pytest.fail(f"no page in {PAGE_DIR}: run the wasm workflow, then node web/build.mjs")
-    with tempfile.TemporaryDirectory(prefix="checkdigit-chromium-") as profile:
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for flag in CHROMIUM_FLAGS + [f"--user-data-dir={profile}"]:
-            options.add_argument(flag)
-        # The console's messages, and the network's events, which show every request.
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
-        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-        try:
-            driver.execute_cdp_cmd(
-                "Browser.grantPermissions",
-                {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]},
-            )
-            yield driver
-        finally:
-            driver.quit()
+    with tempfile.TemporaryDirectory(prefix="checkdigit-chromium-") as profile, \
+            chromium(profile) as driver:
+        yield driver
 
 
 @pytest.fixture(scope="session")
