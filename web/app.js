@@ -325,6 +325,7 @@ function showTable() {
     const codes = columnOf(table, column, header);
     editor.configure(false, rowNumber);
     list.codes = codes;
+    list.answers = [];
     const { view } = editor;
     view.dispatch({
         changes: { from: 0, to: view.state.doc.length, insert: codes.map((code) => code.replace(/[\r\n]/g, '␤')).join('\n') },

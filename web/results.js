@@ -20,7 +20,7 @@ export function characterAt(code, index) {
 export function describe(character, t) {
     const name = { ' ': t.space, '\t': t.tab, '\u00a0': t.noBreakSpace }[character];
     if (name !== undefined) return name;
-    if (/^[\p{L}\p{N}\p{P}\p{S}]$/u.test(character)) return `“${character}”`;
+    if (/^[\p{L}\p{N}\p{P}\p{S}]$/u.test(character)) return t.quoted(character);
     return `U+${character.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`;
 }
 
