@@ -301,12 +301,17 @@ async function loadFile(file) {
         list.table = { table, header, column: likelyColumn(table, header) };
         showTable();
     } else {
-        list.table = null;
-        byId('table-controls').hidden = true;
-        editor.configure(true, (n) => n);
         // A CR right before LF ends the line with it, as checkdigit-batch reads a file.
-        loadText(text.replace(/\r\n/g, '\n'));
+        showText(text.replace(/\r\n/g, '\n'));
     }
+}
+
+// A plain list, to be edited, after a table maybe.
+function showText(text) {
+    list.table = null;
+    byId('table-controls').hidden = true;
+    editor.configure(true, (n) => n);
+    loadText(text);
 }
 
 function columnName(index) {
@@ -445,6 +450,12 @@ byId('file').addEventListener('change', (event) => {
 columnChoice.addEventListener('change', () => {
     list.table.column = Number(columnChoice.value);
     showTable();
+});
+byId('close-table').addEventListener('click', () => {
+    list.fileName = '';
+    fileName.textContent = t.noFile;
+    showText('');
+    editor.view.focus();
 });
 headerBox.addEventListener('change', () => {
     list.table.header = headerBox.checked;

@@ -407,6 +407,8 @@ def test_table_file_column_chosen_and_downloaded_with_a_column_more(page_from_di
     assert element(page, "header").is_selected()
     assert lines(page) == ["DE-12*ab9", "124", "12 4"]
     assert text_of(page, "summary") == "1 of 3 rows are wrong"
+    page.find_element(By.TAG_NAME, "h1").click()  # no field keeps the focus
+    save_full_page(page, "table.png")
     # The rows are numbered as in the file, the header being row 1.
     assert page.execute_script("""return Array.from(document.querySelectorAll(
         '.cm-lineNumbers .cm-gutterElement'), (e) => e.textContent).filter((n) => n !== '')""")[-3:] == \
@@ -433,6 +435,13 @@ def test_table_file_column_chosen_and_downloaded_with_a_column_more(page_from_di
     element(page, "header").click()
     assert page.get_log("browser") == []
     assert lines(page)[0] == "note" and len(results(page)) == 4
+
+    # Closed, the file leaves an empty list to type in.
+    element(page, "close-table").click()
+    assert not element(page, "table-controls").is_displayed()
+    assert text_of(page, "file-name") == "No file opened"
+    ActionChains(page).send_keys("12").perform()
+    assert (lines(page), results(page)) == (["12"], [(1, "4")])
 
 
 def test_tab_separated_file(page_from_disk, tmp_path):
