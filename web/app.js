@@ -28,7 +28,7 @@ const SPLIT_CHARACTERS = 1 << 18;
 const list = {
     mode: 'compute',
     codes: [''],
-    answers: [''],
+    answers: [],
     job: 0,
     computing: false,
     fileName: '',
@@ -62,20 +62,20 @@ function resultOf(n) {
 // --- One code, answered as it is typed. ---
 
 const codeField = byId('code');
-const codeMirror = byId('code-mirror');
+const codeMarks = byId('code-marks');
 const copyAppended = byId('copy-appended');
 
 // The code drawn again under the field, transparent but for its first character that no code
 // may hold, so that the mark stands under that character in the field.
 function markCode(code, at) {
     if (at < 0) {
-        codeMirror.replaceChildren();
+        codeMarks.replaceChildren();
         return;
     }
     const mark = document.createElement('mark');
     mark.textContent = characterAt(code, at);
-    codeMirror.replaceChildren(code.slice(0, at), mark, code.slice(at + mark.textContent.length) + ' ');
-    codeMirror.scrollLeft = codeField.scrollLeft;
+    codeMarks.replaceChildren(code.slice(0, at), mark, code.slice(at + mark.textContent.length) + ' ');
+    codeMarks.scrollLeft = codeField.scrollLeft;
 }
 
 function showCode() {
@@ -431,7 +431,7 @@ function showLanguage(language) {
 
 codeField.addEventListener('input', showCode);
 for (const event of ['scroll', 'keyup', 'click', 'select']) {
-    codeField.addEventListener(event, () => (codeMirror.scrollLeft = codeField.scrollLeft));
+    codeField.addEventListener(event, () => (codeMarks.scrollLeft = codeField.scrollLeft));
 }
 copyAppended.addEventListener('click', () =>
     copy(byId('appended').value, copyAppended, byId('copy-appended-status')));

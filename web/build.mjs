@@ -35,7 +35,7 @@ function bundledPackages(metafile, packageDir) {
     const packages = new Map();
     for (const [path, { bytesInOutput }] of Object.entries(Object.values(metafile.outputs)[0].inputs)) {
         const owner = packageOf(path, packageDir);
-        if (owner === null) continue;
+        if (owner === null || bytesInOutput === 0) continue; // the page's own, or left out whole
         const entry = packages.get(owner.name) ?? { ...owner, bytes: 0 };
         entry.bytes += bytesInOutput;
         packages.set(owner.name, entry);
@@ -78,7 +78,9 @@ async function main(args) {
 
     const kB = (bytes) => `${(bytes / 1000).toFixed(1)} kB`;
     const total = Object.values(metafile.outputs)[0].bytes;
-    console.log(`web/build.mjs: the page is ${join(outDir, 'index.html')}; app.js is ${kB(total)}:`);
+    const own = total - packages.reduce((sum, { bytes }) => sum + bytes, 0);
+    console.log(`web/build.mjs: the page is ${join(outDir, 'index.html')}; app.js is ${kB(total)}, ` +
+        `${kB(own)} of it the page's own:`);
     for (const { name, version, bytes } of packages) console.log(`    ${name} ${version}: ${kB(bytes)}`);
 }
 

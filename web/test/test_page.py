@@ -125,12 +125,12 @@ def test_unsupported_character_is_named_with_its_position(page_from_disk, code, 
     # lies under the field.
     position = int(message.split(" at position ")[1].split()[0])
     under, mark = page.execute_script("""
-        const copy = document.getElementById('code-mirror');
+        const copy = document.getElementById('code-marks');
         return [copy.textContent, copy.querySelector('mark').textContent];""")
     assert under.rstrip(" ") == code.rstrip(" ") or under == code + " "
     assert mark == list(code)[position - 1]
     assert page.execute_script("""
-        const [field, copy] = ['code', 'code-mirror'].map((id) => document.getElementById(id));
+        const [field, copy] = ['code', 'code-marks'].map((id) => document.getElementById(id));
         const a = field.getBoundingClientRect(), b = copy.getBoundingClientRect();
         return a.left === b.left && a.top === b.top && getComputedStyle(field).font === getComputedStyle(copy).font;""")
 
@@ -139,7 +139,7 @@ def test_unsupported_character_is_named_with_its_position(page_from_disk, code, 
     element(page, "code").send_keys("DE-12*ab")
     assert (text_of(page, "check"), text_of(page, "problem")) == ("9", "")
     assert element(page, "code").get_attribute("aria-invalid") == "false"
-    assert text_of(page, "code-mirror") == ""
+    assert text_of(page, "code-marks") == ""
 
 
 # What one-code verification says: whether the code already ends in its check character.
