@@ -96,7 +96,7 @@ export function codeStatus(code, t) {
     const [rest, last] = splitLast(code);
     const check = compute(rest);
     if (check === '?') return '';
-    return isValid(code) ? t.endsInCheck(code, check) : t.endsInOther(code, describe(last, t), check);
+    return isValid(code) ? t.endsInCheck(code, check) : t.endsInOther(code, describe(last, t), rest, check);
 }
 
 // checkdigit-batch shows a failing line whole up to this many bytes, and cut short with "..."

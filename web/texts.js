@@ -53,7 +53,8 @@ export const TEXTS = {
         lineResult: (line, result) => `Line ${line}: ${result}`,
         rowResult: (row, result) => `Row ${row}: ${result}`,
         endsInCheck: (code, check) => `${code} ends in its check character ${check}`,
-        endsInOther: (code, last, check) => `${code} ends in ${last}, its check character is ${check}`,
+        endsInOther: (code, last, rest, check) =>
+            `${code} ends in ${last}; the check character of ${rest || 'the empty code'} is ${check}`,
         // The summary of a list.
         lines: (n, table) => plural(n, table ? 'row' : 'line', table ? 'rows' : 'lines'),
         unsupported: (lines, n) => `${lines}, ${n} with a character that no code may hold`,
@@ -111,7 +112,8 @@ export const TEXTS = {
         lineResult: (line, result) => `Zeile ${line}: ${result}`,
         rowResult: (row, result) => `Zeile ${row}: ${result}`,
         endsInCheck: (code, check) => `${code} endet auf seine Prüfziffer ${check}`,
-        endsInOther: (code, last, check) => `${code} endet auf ${last}, seine Prüfziffer ist ${check}`,
+        endsInOther: (code, last, rest, check) =>
+            `${code} endet auf ${last}; die Prüfziffer ${rest ? `von ${rest}` : 'des leeren Codes'} ist ${check}`,
         lines: (n) => plural(n, 'Zeile', 'Zeilen'),
         unsupported: (lines, n) => `${lines}, ${n} mit einem Zeichen, das kein Code enthalten darf`,
         allRight: (n) => (n === 1 ? 'Die Zeile ist richtig' : `Alle ${n} Zeilen sind richtig`),

@@ -145,9 +145,9 @@ def test_unsupported_character_is_named_with_its_position(page_from_disk, code, 
 # What one-code verification says: whether the code already ends in its check character.
 CODE_STATUS = [
     ("DE-12*ab9", "DE-12*ab9 ends in its check character 9"),
-    ("DE-12*ab8", "DE-12*ab8 ends in “8”, its check character is 9"),
-    ("5", "5 ends in “5”, its check character is 0"),
-    ("124 ", "124  ends in space, its check character is 2"),
+    ("DE-12*ab8", "DE-12*ab8 ends in “8”; the check character of DE-12*ab is 9"),
+    ("5", "5 ends in “5”; the check character of the empty code is 0"),
+    ("124 ", "124  ends in space; the check character of 124 is 2"),
     ("1 24", ""),  # the code before its last character has none
 ]
 
@@ -476,7 +476,7 @@ def test_english_and_german(browser):
         assert page.title == "Prüfziffer eines Codes"
         assert element(page, "check-label").text == "Prüfziffer"
         element(page, "code").send_keys("DE-12*ab8")
-        assert text_of(page, "code-status") == "DE-12*ab8 endet auf „8“, seine Prüfziffer ist 9"
+        assert text_of(page, "code-status") == "DE-12*ab8 endet auf „8“; die Prüfziffer von DE-12*ab ist 9"
         insert_text(page, "code", " ")
         assert text_of(page, "problem") == "Leerzeichen an Stelle 10 ist nicht erlaubt"
         choose_mode(page, "verify")
