@@ -31,6 +31,7 @@ const list = {
     answers: [],
     job: 0,
     computing: false,
+    loading: false, // a new list being read
     fileName: '',
     table: null, // a CSV or TSV file: { table, header, column }
 };
@@ -146,7 +147,8 @@ const wholeList = Annotation.define();
 // first and the last change are replaced, and only they are computed again, unless there are so
 // many that the whole list is computed in slices, which starts once the editor's update is over.
 function linesChanged(update) {
-    if (list.table || update.transactions.some((tr) => tr.annotation(wholeList))) return;
+    // While a new list is read, its document replaces whatever is typed meanwhile.
+    if (list.table || list.loading || update.transactions.some((tr) => tr.annotation(wholeList))) return;
     let fromA = Infinity, toA = -1, fromB = Infinity, toB = -1;
     update.changes.iterChangedRanges((a1, a2, b1, b2) => {
         [fromA, toA, fromB, toB] = [Math.min(fromA, a1), Math.max(toA, a2), Math.min(fromB, b1), Math.max(toB, b2)];
@@ -180,6 +182,7 @@ const nextTask = () => new Promise((resolve) => {
 function startWork() {
     const job = ++list.job;
     list.computing = true;
+    copyResults.disabled = downloadResults.disabled = true;
     const started = performance.now();
     let slice = started;
     return async (fraction) => {
@@ -202,7 +205,6 @@ function showProgress(fraction) {
     progress.hidden = false;
     progress.value = percent;
     summary.textContent = t.working(percent);
-    copyResults.disabled = downloadResults.disabled = true;
 }
 
 // Computes every line's answer afresh. pause is the work's, done the fraction of it already done.
@@ -227,6 +229,7 @@ const computeAll = () => computeAnswers(startWork(), 0);
 // them the editor's document in slices, then computes them.
 async function loadText(text) {
     const pause = startWork();
+    list.loading = true;
     list.answers = [];
     const lines = [];
     for (let start = 0; start <= text.length;) {
@@ -250,6 +253,7 @@ async function loadText(text) {
         selection: { anchor: 0 },
         annotations: wholeList.of(true),
     });
+    list.loading = false;
     await computeAnswers(pause, 0.5);
 }
 
@@ -439,7 +443,7 @@ copyAppended.addEventListener('click', () =>
 for (const radio of document.querySelectorAll('input[name="mode"]')) {
     radio.addEventListener('change', () => {
         list.mode = radio.value;
-        computeAll();
+        if (!list.loading) computeAll(); // else the list is computed in this mode once read
     });
 }
 byId('file').addEventListener('change', (event) => {
