@@ -1,7 +1,7 @@
-// The checker page. Every answer comes from the checkdigit package: the page knows nothing of the
+// The checker page. Every answer comes from the pruefziffer package: the page knows nothing of the
 // rules itself, not even which characters they accept.
 import { Annotation, Text } from '@codemirror/state';
-import { append, compute } from 'checkdigit';
+import { append, compute } from 'pruefziffer';
 import { createEditor } from './editor.js';
 import { MODES, characterAt, codeStatus, notAllowed, unsupportedAt, batchOutput } from './results.js';
 import { columnOf, hasHeader, isTableFile, likelyColumn, parseTable, withColumn } from './table.js';

@@ -1,5 +1,5 @@
 // Builds the checker page into OUT_DIR: index.html and style.css as they are; app.js, the page's
-// script with the checkdigit package and the libraries of web/package.json bundled by esbuild
+// script with the pruefziffer package and the libraries of web/package.json bundled by esbuild
 // into one classic script; and LICENSES.txt, the licences of what the script bundles. A page
 // opened from disk (file://) may run classic scripts but neither load module scripts nor fetch
 // the WebAssembly module, so everything comes inside that one script, the module as the package
@@ -26,7 +26,7 @@ function fail(message) {
 function packageOf(path, packageDir) {
     const match = /^(.*node_modules\/((?:@[^/]+\/)?[^/]+))\//.exec(path);
     if (match) return { name: match[2], dir: match[1] };
-    if (resolve(path).startsWith(packageDir)) return { name: 'checkdigit', dir: packageDir };
+    if (resolve(path).startsWith(packageDir)) return { name: 'pruefziffer', dir: packageDir };
     return null; // the page's own
 }
 
@@ -66,7 +66,7 @@ async function main(args) {
         target: 'es2020',
         minify: true,
         legalComments: 'none', // LICENSES.txt holds them whole
-        alias: { checkdigit: packageDir },
+        alias: { pruefziffer: packageDir },
         metafile: true,
         logLevel: 'warning',
     }).catch(() => process.exit(1));

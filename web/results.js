@@ -1,6 +1,6 @@
 // What the page says about each code, in each mode, from the package's answers: the result beside
 // a line, why a code fails, and the lines that checkdigit-batch would write for the same codes.
-import { compute, computeMany, firstUnsupported, isValid } from 'checkdigit';
+import { compute, computeMany, firstUnsupported, isValid } from 'pruefziffer';
 
 // Where a code first holds a character that no code may hold, as an index into the string, or
 // -1. The package counts UTF-8 bytes, but every character before the first unsupported one is

@@ -1,7 +1,7 @@
 // CSV and TSV files: read with Papa Parse into rows of cells, and written back the same way with
 // one column more.
 import Papa from 'papaparse';
-import { computeMany } from 'checkdigit';
+import { computeMany } from 'pruefziffer';
 
 export function isTableFile(file) {
     return /\.(csv|tsv)$/i.test(file.name) || ['text/csv', 'text/tab-separated-values'].includes(file.type);

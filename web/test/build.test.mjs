@@ -32,7 +32,7 @@ test('the page is one folder: a classic script, the page as written and the lice
     for (const name of Object.keys(manifest.dependencies)) {
         assert.match(licences, new RegExp(`^${name} ${version(join(web, 'node_modules', name))}$`, 'm'));
     }
-    assert.match(licences, new RegExp(`^checkdigit ${version(packageDir)}$`, 'm'));
+    assert.match(licences, new RegExp(`^pruefziffer ${version(packageDir)}$`, 'm'));
 });
 
 test('a package that is not there stops the build', (t) => {
