@@ -121,41 +121,43 @@ void read_error(const char* name, std::uint64_t cut_line, int error) {
     }
 }
 
-// Reads one file through the reader; false, with a message, if it cannot be read to its end.
+// Reads an open file through the reader to its end; false, with a message, if a read fails.
+bool read_to_end(int fd, const char* name, Reader& reader, Output& out) {
+    reader.start_file(name);
+    for (;;) {
+        const long got = read_some(fd, reader.buffer(), Reader::capacity);
+        if (got > 0) {
+            reader.take(static_cast<std::size_t>(got));
+            // Output keeps pace with input, so lines typed at a terminal are answered as they
+            // come; a failed write ends the run, which the caller reports.
+            if (!out.flush()) {
+                return true;
+            }
+        } else if (got == 0) {
+            reader.end_file();
+            return true;
+        } else if (errno != EINTR) {
+            const int error = errno;
+            read_error(name, reader.cut_file(), error);
+            return false;
+        }
+    }
+}
+
+// Reads one file, or standard input for "-"; false, with a message, if it cannot be read to its
+// end.
 bool read_file(const char* name, Reader& reader, Output& out) {
-    const bool standard_input = std::strcmp(name, "-") == 0;
-    const int fd = standard_input ? 0 : open_file(name);
+    if (std::strcmp(name, "-") == 0) {
+        return read_to_end(0, name, reader, out);
+    }
+    const int fd = open_file(name);
     if (fd < 0) {
         read_error(name, 0, errno);
         return false;
     }
-    reader.start_file(name);
-    bool read_to_end = true;
-    for (;;) {
-        const long got = read_some(fd, reader.buffer(), Reader::capacity);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const int error = errno;
-            read_error(name, reader.cut_file(), error);
-            read_to_end = false;
-            break;
-        }
-        if (got == 0) {
-            reader.end_file();
-            break;
-        }
-        reader.take(static_cast<std::size_t>(got));
-        // Output keeps pace with input, so lines typed at a terminal are answered as they come.
-        if (!out.flush()) {
-            break;
-        }
-    }
-    if (!standard_input) {
-        close_file(fd);
-    }
-    return read_to_end;
+    const bool read = read_to_end(fd, name, reader, out);
+    close_file(fd);
+    return read;
 }
 
 // Reads the files in turn into the sink: the exit status, 1 if a file could not be read or the
