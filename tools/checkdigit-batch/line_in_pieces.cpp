@@ -33,11 +33,14 @@ Failure LineInPieces::failure() const {
     if (!has_last_ || unsupported_.kind == Failure::Kind::unsupported) {
         return unsupported_; // an empty line, or the code's own unsupported byte
     }
-    // The last byte is the line's first unsupported one, or the wrong check character.
-    Failure failure = failure_of(std::string_view(&last_, 1));
-    if (failure.kind == Failure::Kind::unsupported) {
+    // The last byte is the line's first unsupported one, or not the code's check character.
+    Failure failure;
+    if (checkdigit::first_unsupported(std::string_view(&last_, 1)) == 0) {
+        failure.kind = Failure::Kind::unsupported;
+        failure.byte = static_cast<unsigned char>(last_);
         failure.column = code_length_ + 1;
     } else {
+        failure.kind = Failure::Kind::expected;
         failure.expected = sum_.check_character();
     }
     return failure;
