@@ -28,20 +28,18 @@ WholeLines AppendSink::whole_lines(const char* text, std::size_t size, LinePlace
 // The pieces are written as they come, so that no line of any length is held.
 void AppendSink::piece(std::string_view bytes, bool ends_line, LinePlace /*place*/) {
     out_.write(bytes);
-    line_written_ = line_written_ || !bytes.empty();
     line_.add(bytes);
     if (ends_line) {
         out_.put(line_.check_character());
         out_.put('\n');
         line_.clear();
-        line_written_ = false;
     }
 }
 
+// What was written of the cut line ends here, so that no later line joins it.
 void AppendSink::cut_line() {
-    if (line_written_) {
+    if (!line_.empty()) {
         out_.put('\n');
     }
     line_.clear();
-    line_written_ = false;
 }

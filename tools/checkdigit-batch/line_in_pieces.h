@@ -14,8 +14,14 @@ class LineInPieces {
     // `code` says which bytes of the line are its code, as the kernel takes them for whole lines.
     LineInPieces(const LineKernel& kernel, LineCode code) : kernel_(&kernel), code_(code) {}
 
-    // Adds the next piece of the line.
+    // Adds the next piece of the line. The kernel reads past the end of a piece longer than its
+    // padding: such a piece lies in a read's chunk, which has room after it.
     void add(std::string_view bytes);
+
+    // Whether no byte of the line has come yet.
+    bool empty() const {
+        return code_length_ == 0 && !has_last_;
+    }
 
     // The check character of the line's code so far: '?' after an unsupported byte, and for a
     // line that has no code without its last byte.

@@ -112,8 +112,7 @@ class AppendSink final : public LineSink {
   private:
     Output& out_;
     LineAnswers answers_;
-    LineInPieces line_;
-    bool line_written_ = false; // some bytes of the line in pieces have been written
+    LineInPieces line_; // whose bytes are written as they come
 };
 
 // Verifies that each line is a code followed by its check character, and reports each line that
