@@ -32,8 +32,8 @@ execute_process(
         --target checkdigit checkdigit-batch line_kernel_test
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0)
-    # GCC says "static assertion failed", Clang "static_assert failed" or "static assertion".
-    if(output MATCHES "static[ _]assert")
+    # GCC and newer Clang say "static assertion failed", older Clang "static_assert failed".
+    if(output MATCHES "error: static(_assert| assertion) failed")
         message(STATUS "The changed rule stops the build at a static_assert:\n${output}")
         return()
     endif()

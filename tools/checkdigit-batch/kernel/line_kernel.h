@@ -3,8 +3,11 @@
 //
 // Unlike compute_check_digit, which reads no byte after the first unsupported one, the kernel
 // reads the whole buffer it is given and `line_kernel_padding` bytes after it, which the caller
-// owns (their values do not matter). The rules are the header's: the tests hold every path
-// against checkdigit::compute_check_digit on every byte value at every position of a line.
+// owns (their values do not matter). The rules are the header's: each path takes its values from
+// checkdigit::detail::character_value, through tables built from it at compile time or through
+// vector arithmetic checked against it for every byte value by static_assert; and the tests hold
+// every path against checkdigit::compute_check_digit on every byte value at every position of a
+// line.
 #ifndef CHECKDIGIT_LINE_KERNEL_H
 #define CHECKDIGIT_LINE_KERNEL_H
 
