@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using namespace std::string_literals;
@@ -314,6 +321,102 @@ TEST(Batch, CheckModeAgreesWithTheCheckCharacters) {
     outcome = run_batch({"-c", file_with("random_bad.txt", bad)});
     EXPECT_TRUE(outcome.out == shown(expected_failures)) << "the failing lines differ";
     EXPECT_EQ(outcome.status, 1);
+}
+
+#ifdef __linux__
+// Everything that a descriptor gives until its end.
+std::string read_to_end(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+// Waits until a process sleeps, as the tool does only in a read that waits for input; false if
+// it does not come to that.
+bool wait_until_asleep(pid_t process) {
+    const std::string stat = "/proc/" + std::to_string(process) + "/stat";
+    for (int tries = 0; tries < 20000; ++tries) {
+        std::ifstream file(stat);
+        std::string fields;
+        std::getline(file, fields);
+        const std::size_t state = fields.rfind(") ");
+        if (state != std::string::npos && fields.compare(state + 2, 1, "S") == 0) {
+            return true;
+        }
+        usleep(500);
+    }
+    return false;
+}
+#endif
+
+TEST(Batch, AReadErrorCutsALineWithoutGluingTheNextOne) {
+#ifndef __linux__
+    GTEST_SKIP() << "the read error comes from a Linux terminal that hangs up";
+#else
+    // A terminal that gives "AB" and then hangs up, so that the next read fails: --append has
+    // written "AB" and ends it, names the cut line, and the next file's line stands alone.
+    const std::string next = file_with("next.txt", "12\n");
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const int line = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(line, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(line, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(line, TCSANOW, &raw), 0);
+    int out[2];
+    int err[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(line, 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (const int fd : {terminal, line, out[0], out[1], err[0], err[1]}) {
+            close(fd);
+        }
+        execl(CHECKDIGIT_BATCH_EXECUTABLE, CHECKDIGIT_BATCH_EXECUTABLE, "-a", "-", next.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (const int fd : {line, out[1], err[1]}) {
+        close(fd);
+    }
+    ASSERT_EQ(write(terminal, "AB", 2), 2);
+    // Once "AB" is out, the tool has read it; a hang-up while its next read waits fails that
+    // read (a read that starts after the hang-up would see the end of the input instead).
+    std::string written;
+    char buffer[16];
+    ssize_t got = 0;
+    while (written.size() < 2 && (got = read(out[0], buffer, sizeof buffer)) > 0) {
+        written.append(buffer, static_cast<std::size_t>(got));
+    }
+    EXPECT_TRUE(written.size() < 2 || wait_until_asleep(child)) << "the tool never waited";
+    close(terminal);
+    written += read_to_end(out[0]);
+    const std::string message = read_to_end(err[0]);
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 127 && written.empty()) {
+        GTEST_SKIP() << "this system cannot start the tool here (a cross build)";
+    }
+    EXPECT_EQ(written, "AB\n124\n");
+    const std::string prefix = "checkdigit-batch: -:1: line cut short by a read error: ";
+    EXPECT_EQ(message.rfind(prefix, 0), 0U) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+#endif
 }
 
 struct WrongUse {
