@@ -1,9 +1,12 @@
 // checkdigit-batch's reader and sinks, fed through the reader's seam: the output of each mode
 // does not depend on where reads end, and a read error cuts a line without tearing the output.
+#include "append_sink.h"
+#include "compute_sink.h"
 #include "line_sink.h"
 #include "output.h"
 #include "reader.h"
 #include "reference.h"
+#include "verify_sink.h"
 
 #include <gtest/gtest.h>
 

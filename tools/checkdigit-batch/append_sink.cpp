@@ -1,4 +1,4 @@
-#include "line_sink.h"
+#include "append_sink.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "line_sink.h"
+#include "compute_sink.h"
 
 #include <algorithm>
 

@@ -1,9 +1,12 @@
 // checkdigit-batch: the check character of every line of the files it is given, written in one
 // of three modes: compute (the default), append (-a) or verify (-c); see checkdigit-batch(1).
+#include "append_sink.h"
+#include "compute_sink.h"
 #include "line_sink.h"
 #include "output.h"
 #include "platform_io.h"
 #include "reader.h"
+#include "verify_sink.h"
 
 #include <cerrno>
 #include <cstdint>

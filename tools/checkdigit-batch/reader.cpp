@@ -1,5 +1,7 @@
 #include "reader.h"
 
+#include "line_kernel.h"
+
 #include <string_view>
 
 Reader::Reader(LineSink& sink) : sink_(sink), chunk_(capacity + line_kernel_padding) {}

@@ -1,4 +1,4 @@
-#include "line_sink.h"
+#include "verify_sink.h"
 
 namespace {
 
