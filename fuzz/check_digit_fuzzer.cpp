@@ -15,16 +15,14 @@
 
 namespace {
 
-// The library's answer for a line as checkdigit-batch reads it, without a CR before its LF.
-char library_answer(std::string_view line, LineAnswer answer) {
+// The library's check character for a line as checkdigit-batch reads it, without a CR before
+// its LF.
+char library_answer(std::string_view line, LineCode code) {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
-    if (answer == LineAnswer::check_character) {
+    if (code == LineCode::whole_line) {
         return compute_check_digit(line.data(), static_cast<std::int32_t>(line.size()));
-    }
-    if (check_digit_is_valid(line.data(), line.size()) != 0) {
-        return '\0';
     }
     return line.empty()
                ? '?'
@@ -44,9 +42,9 @@ void compare_kernel(const char* text, std::size_t size, std::size_t cut) {
             continue;
         }
         const LineKernel kernel(path);
-        for (const LineAnswer answer : {LineAnswer::check_character, LineAnswer::failure}) {
+        for (const LineCode code : {LineCode::whole_line, LineCode::all_but_last_byte}) {
             const std::size_t count =
-                kernel.check_lines(buffer.data(), size, answer, ends.data(), checks.data());
+                kernel.check_characters(buffer.data(), size, code, ends.data(), checks.data());
             std::size_t start = 0;
             std::size_t line = 0;
             for (std::size_t at = 0; at < size; ++at) {
@@ -54,7 +52,7 @@ void compare_kernel(const char* text, std::size_t size, std::size_t cut) {
                     continue;
                 }
                 const char expected =
-                    library_answer(std::string_view(text + start, at - start), answer);
+                    library_answer(std::string_view(text + start, at - start), code);
                 if (line >= count || ends[line] != at || checks[line] != expected) {
                     std::fprintf(stderr, "kernel path %d, line %zu at %zu: %d, library %d\n",
                                  static_cast<int>(path), line, start,
@@ -74,9 +72,9 @@ void compare_kernel(const char* text, std::size_t size, std::size_t cut) {
         kernel.add(sum, buffer.data(), cut);
         kernel.add(sum, buffer.data() + cut, size - cut);
         const char whole = compute_check_digit(text, static_cast<std::int32_t>(size));
-        if (sum.check() != whole) {
+        if (sum.check_character() != whole) {
             std::fprintf(stderr, "kernel path %d in pieces cut at %zu: %c, library %c\n",
-                         static_cast<int>(path), cut, sum.check(), whole);
+                         static_cast<int>(path), cut, sum.check_character(), whole);
             std::abort();
         }
     }

@@ -17,16 +17,19 @@ namespace {
 
 constexpr std::size_t longest_tested_line = 96;
 
-// The kernel's answer for a line by the header.
-char expected_check(std::string_view line, LineAnswer answer) {
+// A line without the CR before its LF.
+std::string_view without_cr(std::string_view line) {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
-    if (answer == LineAnswer::check_character) {
+    return line;
+}
+
+// The kernel's check character for a line by the header.
+char expected_check(std::string_view line, LineCode code) {
+    line = without_cr(line);
+    if (code == LineCode::whole_line) {
         return checkdigit::compute_check_digit(line);
-    }
-    if (checkdigit::is_valid(line)) {
-        return '\0';
     }
     return line.empty() ? '?' : checkdigit::compute_check_digit(line.substr(0, line.size() - 1));
 }
@@ -38,7 +41,7 @@ struct Answer {
     std::string checks;
 };
 
-Answer run_kernel(const LineKernel& kernel, const std::string& text, LineAnswer answer) {
+Answer run_kernel(const LineKernel& kernel, const std::string& text, LineCode code) {
     std::string buffer = text;
     for (std::size_t i = 0; i < line_kernel_padding; ++i) {
         buffer += "\n7a\r*\xff"[i % 6];
@@ -46,29 +49,28 @@ Answer run_kernel(const LineKernel& kernel, const std::string& text, LineAnswer 
     std::vector<std::uint32_t> ends(text.size());
     std::string checks(text.size(), '\0');
     const std::size_t count =
-        kernel.check_lines(buffer.data(), text.size(), answer, ends.data(), checks.data());
+        kernel.check_characters(buffer.data(), text.size(), code, ends.data(), checks.data());
     ends.resize(count);
     checks.resize(count);
     return {ends, checks};
 }
 
 // Where the LFs of `text` are, and each line's expected check character.
-Answer expected_answer(const std::string& text, LineAnswer answer) {
+Answer expected_answer(const std::string& text, LineCode code) {
     Answer expected;
     std::size_t start = 0;
     for (std::size_t end = text.find('\n'); end != std::string::npos;
          start = end + 1, end = text.find('\n', start)) {
         expected.ends.push_back(static_cast<std::uint32_t>(end));
-        expected.checks +=
-            expected_check(std::string_view(text).substr(start, end - start), answer);
+        expected.checks += expected_check(std::string_view(text).substr(start, end - start), code);
     }
     return expected;
 }
 
 // Reports the first line whose check differs, by its text.
-void expect_same_answer(const std::string& text, LineAnswer answer, const LineKernel& kernel) {
-    const Answer got = run_kernel(kernel, text, answer);
-    const Answer expected = expected_answer(text, answer);
+void expect_same_answer(const std::string& text, LineCode code, const LineKernel& kernel) {
+    const Answer got = run_kernel(kernel, text, code);
+    const Answer expected = expected_answer(text, code);
     ASSERT_EQ(got.ends, expected.ends);
     for (std::size_t line = 0; line < expected.checks.size(); ++line) {
         if (got.checks[line] != expected.checks[line]) {
@@ -123,8 +125,8 @@ TEST_P(KernelPathTest, EveryByteValueInEveryLaneAtBothParities) {
     for (std::size_t position = 0; position < longest_tested_line; ++position) {
         text += every_value_at(longest_tested_line, position);
     }
-    for (const LineAnswer answer : {LineAnswer::check_character, LineAnswer::failure}) {
-        expect_same_answer(text, answer, kernel);
+    for (const LineCode code : {LineCode::whole_line, LineCode::all_but_last_byte}) {
+        expect_same_answer(text, code, kernel);
     }
     // After a first byte of its own, a line's every lane has the other weight.
     for (std::size_t start = 0; start < text.size(); start += longest_tested_line + 1) {
@@ -132,7 +134,8 @@ TEST_P(KernelPathTest, EveryByteValueInEveryLaneAtBothParities) {
         LineSum sum;
         kernel.add(sum, line.data(), 1);
         kernel.add(sum, line.data() + 1, line.size() - 1);
-        ASSERT_EQ(sum.check(), checkdigit::compute_check_digit(line)) << "line at " << start;
+        ASSERT_EQ(sum.check_character(), checkdigit::compute_check_digit(line))
+            << "line at " << start;
     }
 }
 
@@ -142,8 +145,8 @@ TEST_P(KernelPathTest, EveryLengthUpToThreeVectorsWithEveryLastByte) {
     for (std::size_t length = 1; length <= longest_tested_line + 1; ++length) {
         text += every_value_at(length, length - 1);
     }
-    for (const LineAnswer answer : {LineAnswer::check_character, LineAnswer::failure}) {
-        expect_same_answer(text, answer, kernel);
+    for (const LineCode code : {LineCode::whole_line, LineCode::all_but_last_byte}) {
+        expect_same_answer(text, code, kernel);
     }
 }
 
@@ -163,8 +166,8 @@ TEST_P(KernelPathTest, RandomLinesWithEndingsInEveryLane) {
         }
         // The last bytes are a line without its LF, which the kernel leaves alone.
         text += "12\r";
-        for (const LineAnswer answer : {LineAnswer::check_character, LineAnswer::failure}) {
-            expect_same_answer(text, answer, kernel);
+        for (const LineCode code : {LineCode::whole_line, LineCode::all_but_last_byte}) {
+            expect_same_answer(text, code, kernel);
         }
     }
 }
@@ -186,7 +189,7 @@ TEST_P(KernelPathTest, ALineAddedInTwoPiecesCutAnywhere) {
                 LineSum sum;
                 kernel.add(sum, padded.data(), cut);
                 kernel.add(sum, padded.data() + cut, end - cut);
-                ASSERT_EQ(sum.check(), expected) << end << " bytes cut at " << cut;
+                ASSERT_EQ(sum.check_character(), expected) << end << " bytes cut at " << cut;
             }
         }
     }
@@ -206,7 +209,7 @@ TEST_P(KernelPathTest, ALongLineInPiecesOfAnySize) {
         kernel.add(sum, padded.data() + at, size);
         at += size;
     }
-    EXPECT_EQ(sum.check(), checkdigit::compute_check_digit(text));
+    EXPECT_EQ(sum.check_character(), checkdigit::compute_check_digit(text));
 }
 
 std::string path_name(const testing::TestParamInfo<KernelPath>& path) {

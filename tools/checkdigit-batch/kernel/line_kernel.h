@@ -3,8 +3,11 @@
 //
 // Unlike compute_check_digit, which reads no byte after the first unsupported one, the kernel
 // reads the whole buffer it is given and `line_kernel_padding` bytes after it, which the caller
-// owns (their values do not matter). The rules are the header's: the tests hold every path
-// against checkdigit::compute_check_digit on every byte value at every position of a line.
+// owns (their values do not matter). The rules are the header's: each path takes its values from
+// checkdigit::detail::character_value, through tables built from it at compile time or through
+// vector arithmetic checked against it for every byte value by static_assert; and the tests hold
+// every path against checkdigit::compute_check_digit on every byte value at every position of a
+// line.
 #ifndef CHECKDIGIT_LINE_KERNEL_H
 #define CHECKDIGIT_LINE_KERNEL_H
 
@@ -25,10 +28,9 @@ bool path_available(KernelPath path);
 // The fastest path that this build and this processor can run.
 KernelPath fastest_path();
 
-// What the kernel answers for each line: its check character; or, where each line should be a
-// code followed by its check character, 0 for a line that is, and for one that is not the check
-// character of its code ('?' for an empty line or an unsupported byte in the code).
-enum class LineAnswer { check_character, failure };
+// Which bytes of each line are its code: the whole line (to compute or append its check
+// character), or all but its last byte (to verify that byte).
+enum class LineCode { whole_line, all_but_last_byte };
 
 // The weighted sum of a line so far, for a line that arrives in pieces.
 struct LineSum {
@@ -37,7 +39,7 @@ struct LineSum {
     bool unsupported = false;
 
     // '0' to '9', or '?' once an unsupported byte has been added.
-    char check() const {
+    char check_character() const {
         check_digit_state state{};
         state.remainder = static_cast<std::uint8_t>(sum % 10U);
         state.unsupported = unsupported ? 1U : 0U;
@@ -49,13 +51,14 @@ class LineKernel {
   public:
     explicit LineKernel(KernelPath path = fastest_path());
 
-    // For each line of text[0, size) that ends in LF, in order: the offset of its LF in `ends`
-    // and the answer in `checks`, where a CR right before the LF is not the line's.
-    // Bytes after the last LF are left for the caller. Both arrays have room for `size` entries;
-    // `size` is below 2^32. Gives the number of lines.
-    std::size_t check_lines(const char* text, std::size_t size, LineAnswer answer,
-                            std::uint32_t* ends, char* checks) const {
-        return check_lines_(text, size, answer, ends, checks);
+    // For each line of text[0, size) that ends in LF, in order: the offset of its LF in `ends`,
+    // and in `checks` the check character ('0' to '9' or '?') of the line's code, as `code`
+    // takes it; a CR right before the LF is not the line's, and an empty line has no code
+    // without its last byte ('?'). Bytes after the last LF are left for the caller. Both arrays
+    // have room for `size` entries; `size` is below 2^32. Gives the number of lines.
+    std::size_t check_characters(const char* text, std::size_t size, LineCode code,
+                                 std::uint32_t* ends, char* checks) const {
+        return check_characters_(text, size, code, ends, checks);
     }
 
     // Adds text[0, size), the next piece of a line, to `line`.
@@ -64,7 +67,7 @@ class LineKernel {
     }
 
   private:
-    std::size_t (*check_lines_)(const char*, std::size_t, LineAnswer, std::uint32_t*, char*);
+    std::size_t (*check_characters_)(const char*, std::size_t, LineCode, std::uint32_t*, char*);
     void (*add_)(LineSum&, const char*, std::size_t);
 };
 

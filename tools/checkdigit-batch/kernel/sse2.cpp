@@ -1,0 +1,228 @@
+// The SSE2 path. SSE2 has no byte lookup, so a byte's class is a range, found by unsigned
+// comparisons, and its value an offset from the range's first byte, modulo 10. That arithmetic
+// is written once for any lanes: SSE2's 16, and one byte at compile time, where it is checked
+// against the header's weighted values for every byte value. The offsets come from the header,
+// so that a change of the rules either reaches this path or stops the build.
+#include "check_digit.h"
+#include "line_loop.h"
+#include "paths.h"
+#include "vector_lanes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#ifdef CHECKDIGIT_KERNEL_X86
+
+#include <immintrin.h>
+
+namespace {
+
+using kernel::lanes_below;
+using kernel::weight_two_lanes;
+
+// The lane operations that the ranges take, on SSE2's 16 lanes.
+struct Sse2Lanes {
+    using V = __m128i;
+
+    CHECKDIGIT_TARGET("sse2") static V bytes(unsigned char byte) {
+        return _mm_set1_epi8(static_cast<char>(byte));
+    }
+    CHECKDIGIT_TARGET("sse2") static V add(V a, V b) {
+        return _mm_add_epi8(a, b);
+    }
+    CHECKDIGIT_TARGET("sse2") static V subtract(V a, V b) {
+        return _mm_sub_epi8(a, b);
+    }
+    CHECKDIGIT_TARGET("sse2") static V minimum(V a, V b) {
+        return _mm_min_epu8(a, b);
+    }
+    CHECKDIGIT_TARGET("sse2") static V equal(V a, V b) {
+        return _mm_cmpeq_epi8(a, b);
+    }
+    CHECKDIGIT_TARGET("sse2") static V both(V a, V b) {
+        return _mm_and_si128(a, b);
+    }
+    CHECKDIGIT_TARGET("sse2") static V either(V a, V b) {
+        return _mm_or_si128(a, b);
+    }
+    CHECKDIGIT_TARGET("sse2") static V but_not(V a, V b) {
+        return _mm_andnot_si128(b, a);
+    }
+};
+
+// The same operations on one byte, as unsigned 8-bit lanes do them.
+struct OneLane {
+    using V = std::uint8_t;
+
+    static constexpr V bytes(unsigned char byte) {
+        return byte;
+    }
+    static constexpr V add(V a, V b) {
+        return static_cast<V>(a + b);
+    }
+    static constexpr V subtract(V a, V b) {
+        return static_cast<V>(a - b);
+    }
+    static constexpr V minimum(V a, V b) {
+        return a < b ? a : b;
+    }
+    static constexpr V equal(V a, V b) {
+        return a == b ? 0xFF : 0;
+    }
+    static constexpr V both(V a, V b) {
+        return static_cast<V>(a & b);
+    }
+    static constexpr V either(V a, V b) {
+        return static_cast<V>(a | b);
+    }
+    static constexpr V but_not(V a, V b) {
+        return static_cast<V>(a & ~b);
+    }
+};
+
+// The value of the first byte of each range, by the header.
+constexpr std::uint8_t digit_offset = checkdigit::detail::character_value('0');
+constexpr std::uint8_t letter_offset = checkdigit::detail::character_value('a');
+
+// a - b where a >= b, else a: what a conditional subtraction leaves, with no branch.
+template <typename Lanes>
+CHECKDIGIT_TARGET("sse2")
+constexpr typename Lanes::V less_if_above(typename Lanes::V a, unsigned char b) {
+    return Lanes::minimum(a, Lanes::subtract(a, Lanes::bytes(b)));
+}
+
+// Lanes of 0xFF where `a` is at most `limit`, unsigned.
+template <typename Lanes>
+CHECKDIGIT_TARGET("sse2")
+constexpr typename Lanes::V at_most(typename Lanes::V a, unsigned char limit) {
+    return Lanes::equal(Lanes::minimum(a, Lanes::bytes(limit)), a);
+}
+
+// What each byte of `text` adds to the sum, at weight 2 in the lanes of `weight_two` and 1 in
+// the others; `supported` gets lanes of 0xFF where a byte has a class, and 0 where not.
+template <typename Lanes>
+CHECKDIGIT_TARGET("sse2")
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
+constexpr typename Lanes::V weighted_by_ranges(typename Lanes::V text, typename Lanes::V weight_two,
+                                               typename Lanes::V& supported) {
+    using V = typename Lanes::V;
+    const V digit = Lanes::subtract(text, Lanes::bytes('0'));
+    const V is_digit = at_most<Lanes>(digit, 9);
+    const V letter = Lanes::subtract(Lanes::either(text, Lanes::bytes(0x20)), Lanes::bytes('a'));
+    const V is_letter = at_most<Lanes>(letter, 25);
+    supported = Lanes::either(Lanes::either(is_digit, is_letter),
+                              Lanes::either(Lanes::equal(text, Lanes::bytes('*')),
+                                            Lanes::equal(text, Lanes::bytes('-'))));
+    // At most 25 + 9 before the modulo, which three conditional subtractions of 10 make.
+    V value =
+        Lanes::either(Lanes::both(is_digit, Lanes::add(digit, Lanes::bytes(digit_offset))),
+                      Lanes::both(is_letter, Lanes::add(letter, Lanes::bytes(letter_offset))));
+    value = less_if_above<Lanes>(less_if_above<Lanes>(less_if_above<Lanes>(value, 10), 10), 10);
+    const V doubled = less_if_above<Lanes>(Lanes::add(value, value), 9);
+    return Lanes::either(Lanes::both(weight_two, doubled), Lanes::but_not(value, weight_two));
+}
+
+constexpr bool ranges_follow_header() {
+    for (unsigned row = 0; row < 2; ++row) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            std::uint8_t supported = 0;
+            const std::uint8_t value = weighted_by_ranges<OneLane>(static_cast<std::uint8_t>(byte),
+                                                                   row == 0 ? 0xFF : 0, supported);
+            const std::uint8_t expected = checkdigit::detail::weighted_values.added[row][byte];
+            const bool agrees = expected == checkdigit::detail::unsupported
+                                    ? supported == 0
+                                    : supported == 0xFF && value == expected;
+            if (!agrees) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(ranges_follow_header(),
+              "the rules in check_digit.h need more than the ranges of SSE2");
+
+struct Sse2 {
+    using V = __m128i;
+
+    CHECKDIGIT_TARGET("sse2") static V load(const void* at) {
+        return _mm_loadu_si128(static_cast<const V*>(at));
+    }
+
+    // What each byte adds to the sum, at the weights `weight_two` gives, in the lanes of
+    // `lanes`; `unsupported` gains the lanes of bytes of no character class.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
+    CHECKDIGIT_TARGET("sse2") static V added(V text, V weight_two, V lanes, V& unsupported) {
+        V supported = _mm_setzero_si128();
+        const V weighted = weighted_by_ranges<Sse2Lanes>(text, weight_two, supported);
+        unsupported = _mm_or_si128(unsupported, _mm_andnot_si128(supported, lanes));
+        return _mm_and_si128(lanes, weighted);
+    }
+
+    CHECKDIGIT_TARGET("sse2") static std::uint64_t newlines(const char* block) {
+        std::uint64_t bits = 0;
+        for (unsigned i = 0; i < 4; ++i) {
+            const V found = _mm_cmpeq_epi8(load(block + std::size_t{16} * i), _mm_set1_epi8('\n'));
+            bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(found))} << (16 * i);
+        }
+        return bits;
+    }
+
+    // The sums of 32 bytes from `text`, of which `size` count, as two vectors whose lanes are
+    // added before one psadbw.
+    CHECKDIGIT_TARGET("sse2")
+    static V sums_of_32(const char* text, std::size_t size, V weight_two, V& unsupported) {
+        const V low_lanes = load(lanes_below(size, 16));
+        const V high_lanes = load(lanes_below(size < 16 ? 0 : size - 16, 16));
+        const V low = added(load(text), weight_two, low_lanes, unsupported);
+        const V high = added(load(text + 16), weight_two, high_lanes, unsupported);
+        return _mm_sad_epu8(_mm_add_epi8(low, high), _mm_setzero_si128());
+    }
+
+    CHECKDIGIT_TARGET("sse2") static std::uint64_t total(V sums) {
+        sums = _mm_add_epi64(sums, _mm_unpackhi_epi64(sums, sums));
+        std::uint64_t sum = 0;
+        _mm_storel_epi64(static_cast<V*>(static_cast<void*>(&sum)), sums);
+        return sum;
+    }
+
+    CHECKDIGIT_TARGET("sse2") static char short_check(const char* text, std::size_t size) {
+        V unsupported = _mm_setzero_si128();
+        const V sums = sums_of_32(text, size, load(weight_two_lanes[0]), unsupported);
+        const auto low_sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums));
+        const auto high_sum =
+            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        return LineSum{low_sum + high_sum, false, _mm_movemask_epi8(unsupported) != 0}
+            .check_character();
+    }
+
+    CHECKDIGIT_TARGET("sse2") static void add(LineSum& line, const char* text, std::size_t size) {
+        const V weight_two = load(weight_two_lanes[line.odd_length ? 1 : 0]);
+        V sums = _mm_setzero_si128();
+        V unsupported = _mm_setzero_si128();
+        for (std::size_t at = 0; at < size; at += 32) {
+            sums = _mm_add_epi64(sums, sums_of_32(text + at, size - at, weight_two, unsupported));
+        }
+        line.sum += total(sums);
+        line.unsupported = line.unsupported || _mm_movemask_epi8(unsupported) != 0;
+        line.odd_length = line.odd_length != ((size & 1U) != 0);
+    }
+};
+
+CHECKDIGIT_TARGET("sse2")
+CHECKDIGIT_FLATTEN std::size_t check_characters_sse2(const char* text, std::size_t size,
+                                                     LineCode code, std::uint32_t* ends,
+                                                     char* checks) {
+    return kernel::check_characters<Sse2>(text, size, code, ends, checks);
+}
+
+CHECKDIGIT_TARGET("sse2")
+CHECKDIGIT_FLATTEN void add_sse2(LineSum& line, const char* text, std::size_t size) {
+    Sse2::add(line, text, size);
+}
+
+} // namespace
+
+const kernel::Operations kernel::sse2 = {check_characters_sse2, add_sse2};
+
+#endif // CHECKDIGIT_KERNEL_X86
