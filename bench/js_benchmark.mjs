@@ -9,7 +9,7 @@ import { pathToFileURL } from 'node:url';
 
 const packageDir = resolve(process.argv[2] ?? 'build/wasm/js');
 const runs = Number(process.argv[3] ?? 15);
-const { computeMany } = await import(pathToFileURL(resolve(packageDir, 'checkdigit.js')).href);
+const { computeMany } = await import(pathToFileURL(resolve(packageDir, 'pruefziffer.js')).href);
 
 // The yardstick: the rules written out in JavaScript, one character code at a time.
 function plainCompute(code) {

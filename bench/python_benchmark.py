@@ -1,4 +1,4 @@
-"""Times the installed checkdigit package against plain Python, in one run.
+"""Times the installed pruefziffer package against plain Python, in one run.
 
 - compute_many over random codes of 8 to 20 characters (10**6 by default), against a plain
   Python loop over the same rules, as str and as bytes;
@@ -14,7 +14,7 @@ import random
 import time
 import timeit
 
-import checkdigit
+import pruefziffer
 
 ACCEPTED = "0123456789*-abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
 
@@ -59,7 +59,7 @@ def compare_bulk(codes, repeat):
     python_seconds, expected = best_time(lambda: [python_check_digit(c) for c in codes], repeat)
     print(f"{len(codes)} codes, Python loop: {python_seconds:.3f} s")
     for label, forms in [("str", codes), ("bytes", [code.encode() for code in codes])]:
-        many_seconds, checks = best_time(lambda: checkdigit.compute_many(forms), repeat)
+        many_seconds, checks = best_time(lambda: pruefziffer.compute_many(forms), repeat)
         if checks != expected:
             raise SystemExit(f"compute_many on {label} and the Python loop disagree")
         print(
@@ -71,7 +71,7 @@ def compare_bulk(codes, repeat):
 
 def call_cost(statement, code, calls, repeat):
     """Nanoseconds a call of `statement`, less those of timeit's empty loop."""
-    namespace = {"code": code, "compute": checkdigit.compute}
+    namespace = {"code": code, "compute": pruefziffer.compute}
     loop = min(timeit.repeat("pass", number=calls, repeat=repeat)) / calls
     run = min(timeit.repeat(statement, number=calls, repeat=repeat, globals=namespace)) / calls
     return (run - loop) * 1e9
@@ -95,7 +95,7 @@ def main():
 
     rng = random.Random(12)
     codes = ["".join(rng.choices(ACCEPTED, k=rng.randint(8, 20))) for _ in range(arguments.codes)]
-    print(f"checkdigit {checkdigit.__version__}; best of {arguments.repeat} runs")
+    print(f"pruefziffer {pruefziffer.__version__}; best of {arguments.repeat} runs")
     compare_bulk(codes, arguments.repeat)
     compare_call("DE-12*ab3456", arguments.calls, arguments.repeat)
     compare_call(b"DE-12*ab3456", arguments.calls, arguments.repeat)

@@ -37,7 +37,9 @@ letters and the separators * and -: a weighted digit sum, with weights 2 and 1
 alternating from the leftmost character. It prints the character on one
 Latin-1 line and exits with status 15. Its companion checkdigit-batch writes
 the check characters of whole files of codes, one per line, appends them, or
-checks codes that end in theirs, with plain output and status 0.]])
+checks codes that end in theirs, with plain output and status 0. The
+package also holds a SQLite extension with the same computation as SQL
+functions, for CHECK constraints, generated columns and indexes.]])
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libcheckdigit-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)

@@ -1,6 +1,6 @@
 // Compiled by tsc against the installed package: the declarations give each function the types
 // of its use, and refuse what the functions throw TypeError for.
-import { append, compute, computeMany, isValid, type CheckCharacter, type Code } from 'checkdigit';
+import { append, compute, computeMany, isValid, type CheckCharacter, type Code } from 'pruefziffer';
 
 const check: CheckCharacter = compute('DE-12*ab');
 const fromBytes: CheckCharacter = compute(new TextEncoder().encode('DE-12*ab'));

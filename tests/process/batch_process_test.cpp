@@ -12,6 +12,13 @@
 #include <string>
 #include <vector>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using namespace std::string_literals;
@@ -49,6 +56,24 @@ std::string shown(const std::string& text) {
     return out;
 }
 
+// The bytes of a code as a failure report shows them: printable ASCII, with C's escapes for a
+// backslash, a tab and a CR, and \xHH for every other byte outside 0x20 to 0x7E.
+std::string escaped(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\' || c == '\t' || c == '\r') {
+            out += c == '\\' ? "\\\\" : c == '\t' ? "\\t" : "\\r";
+        } else if (byte < 0x20U || byte > 0x7EU) {
+            const char hex[] = "0123456789ABCDEF";
+            out += std::string("\\x") + hex[byte >> 4U] + hex[byte & 0xFU];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 // The same bytes in every mode: CR LF, an empty line, a zero byte, an unsupported byte, a code
 // ending in CR without LF after it, and a last line without LF.
 const std::string mixed_lines = "DE-12*ab\n12\r\n\n1 2\nx\0y\n7\r9\nHELLO\r\n79927398713"s;
@@ -71,8 +96,8 @@ TEST(Batch, EachModeOnASmallFile) {
          "mixed.txt:1: DE-12*ab: expected 1\n"
          "mixed.txt:3: : empty line\n"
          "mixed.txt:4: 1 2: unsupported byte 0x20 at column 2\n"
-         "mixed.txt:5: x\0y: unsupported byte 0x00 at column 2\n"
-         "mixed.txt:6: 7\r9: unsupported byte 0x0D at column 2\n"
+         "mixed.txt:5: x\\x00y: unsupported byte 0x00 at column 2\n"
+         "mixed.txt:6: 7\\r9: unsupported byte 0x0D at column 2\n"
          "mixed.txt:7: HELLO: expected 4\n"
          "mixed.txt:8: 79927398713: expected 6\n"s,
          1,
@@ -116,7 +141,7 @@ TEST(Batch, CheckModeSaysWhyALineFails) {
                                  "why.txt:3: 1 2?: unsupported byte 0x20 at column 2\n"
                                  "why.txt:4: 12?: unsupported byte 0x3F at column 3\n"
                                  "why.txt:5: DE-12*ab9 : unsupported byte 0x20 at column 10\n"
-                                 "why.txt:6: DE-12*ab\xFC: unsupported byte 0xFC at column 9\n"
+                                 "why.txt:6: DE-12*ab\\xFC: unsupported byte 0xFC at column 9\n"
                                  "why.txt:7: d1: expected 0\n"));
     EXPECT_EQ(outcome.err, shown("checkdigit-batch: 6 of 7 lines failed\n"));
     EXPECT_EQ(outcome.status, 1);
@@ -136,7 +161,7 @@ TEST(Batch, CarriageReturnsAtTheEndsOfReadsAndFiles) {
     outcome = run_batch({"-c", file});
     EXPECT_TRUE(outcome.out == shown("cr.txt:1: " + ones.substr(0, 65536) +
                                      "...: unsupported byte 0x0D at column 262144\n"
-                                     "cr.txt:2: 12\r: unsupported byte 0x0D at column 3\n"))
+                                     "cr.txt:2: 12\\r: unsupported byte 0x0D at column 3\n"))
         << outcome.out.substr(0, 40) << "..." << outcome.out.substr(65536);
 }
 
@@ -269,7 +294,8 @@ TEST(Batch, CheckModeAgreesWithTheCheckCharacters) {
         good += code + check + "\n";
         const char other = check == '5' ? '6' : '5';
         bad += code + other + "\n";
-        expected_failures += "random_bad.txt:" + std::to_string(line) + ": " + code + other + ": ";
+        expected_failures +=
+            "random_bad.txt:" + std::to_string(line) + ": " + escaped(code) + other + ": ";
         if (check == '?') {
             // The column where the reference first turns to '?'.
             std::size_t column = 1;
@@ -297,13 +323,110 @@ TEST(Batch, CheckModeAgreesWithTheCheckCharacters) {
     EXPECT_EQ(outcome.status, 1);
 }
 
+#ifdef __linux__
+// Everything that a descriptor gives until its end.
+std::string read_to_end(int fd) {
+    std::string text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+// Waits until a process sleeps, as the tool does only in a read that waits for input; false if
+// it does not come to that.
+bool wait_until_asleep(pid_t process) {
+    const std::string stat = "/proc/" + std::to_string(process) + "/stat";
+    for (int tries = 0; tries < 20000; ++tries) {
+        std::ifstream file(stat);
+        std::string fields;
+        std::getline(file, fields);
+        const std::size_t state = fields.rfind(") ");
+        if (state != std::string::npos && fields.compare(state + 2, 1, "S") == 0) {
+            return true;
+        }
+        usleep(500);
+    }
+    return false;
+}
+#endif
+
+TEST(Batch, AReadErrorCutsALineWithoutGluingTheNextOne) {
+#ifndef __linux__
+    GTEST_SKIP() << "the read error comes from a Linux terminal that hangs up";
+#else
+    // A terminal that gives "AB" and then hangs up, so that the next read fails: --append has
+    // written "AB" and ends it, names the cut line, and the next file's line stands alone.
+    const std::string next = file_with("next.txt", "12\n");
+    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    ASSERT_EQ(grantpt(terminal), 0);
+    ASSERT_EQ(unlockpt(terminal), 0);
+    const int line = open(ptsname(terminal), O_RDWR | O_NOCTTY);
+    ASSERT_GE(line, 0);
+    termios raw{};
+    ASSERT_EQ(tcgetattr(line, &raw), 0);
+    cfmakeraw(&raw);
+    ASSERT_EQ(tcsetattr(line, TCSANOW, &raw), 0);
+    int out[2];
+    int err[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(line, 0);
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        for (const int fd : {terminal, line, out[0], out[1], err[0], err[1]}) {
+            close(fd);
+        }
+        execl(CHECKDIGIT_BATCH_EXECUTABLE, CHECKDIGIT_BATCH_EXECUTABLE, "-a", "-", next.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (const int fd : {line, out[1], err[1]}) {
+        close(fd);
+    }
+    ASSERT_EQ(write(terminal, "AB", 2), 2);
+    // Once "AB" is out, the tool has read it; a hang-up while its next read waits fails that
+    // read (a read that starts after the hang-up would see the end of the input instead).
+    std::string written;
+    char buffer[16];
+    ssize_t got = 0;
+    while (written.size() < 2 && (got = read(out[0], buffer, sizeof buffer)) > 0) {
+        written.append(buffer, static_cast<std::size_t>(got));
+    }
+    EXPECT_TRUE(written.size() < 2 || wait_until_asleep(child)) << "the tool never waited";
+    close(terminal);
+    written += read_to_end(out[0]);
+    const std::string message = read_to_end(err[0]);
+    close(out[0]);
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 127 && written.empty()) {
+        GTEST_SKIP() << "this system cannot start the tool here (a cross build)";
+    }
+    EXPECT_EQ(written, "AB\n124\n");
+    const std::string prefix = "checkdigit-batch: -:1: line cut short by a read error: ";
+    EXPECT_EQ(message.rfind(prefix, 0), 0U) << message;
+    EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+#endif
+}
+
 struct WrongUse {
     std::vector<std::string> arguments;
     std::string message;
 };
 
 TEST(Batch, OptionsAndWrongUse) {
-    const std::string usage = "usage: checkdigit-batch [-a | -c] [FILE]...\n";
+    const std::string usage = "usage: checkdigit-batch [-a | -c] [FILE]...\n"
+                              "See checkdigit-batch --help for the options.\n";
     const std::vector<WrongUse> cases{
         {{"-x"}, "checkdigit-batch: unknown option '-x'\n"},
         {{"-ax"}, "checkdigit-batch: unknown option '-x'\n"},
@@ -322,7 +445,8 @@ TEST(Batch, OptionsAndWrongUse) {
     EXPECT_EQ(outcome.out, shown("checkdigit-batch " CHECKDIGIT_VERSION "\n"));
     EXPECT_EQ(outcome.status, 0);
     outcome = run_batch({"--help"});
-    EXPECT_EQ(outcome.out.rfind(shown(usage), 0), 0U) << outcome.out;
+    EXPECT_EQ(outcome.out.rfind(shown("usage: checkdigit-batch [-a | -c] [FILE]...\n"), 0), 0U)
+        << outcome.out;
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, 0);
 
@@ -330,6 +454,87 @@ TEST(Batch, OptionsAndWrongUse) {
     outcome = run_batch({"-a", "--", file_with("-x", "12\n")});
     EXPECT_EQ(outcome.out, shown("124\n"));
     EXPECT_EQ(outcome.status, 0);
+}
+
+struct OptionOrder {
+    std::vector<std::string> arguments;
+    enum { help, version, usage_error, appended } answer;
+    std::string problem; // for usage_error
+};
+
+TEST(Batch, LettersInOneArgumentReadAsSeparateOptions) {
+    // From left to right, the first of -h, -V or an unknown option decides, whether the letters
+    // stand in one argument or apart; -a with -c is wrong only for a run.
+    const std::string help = run_batch({"--help"}).out;
+    const std::string version = shown("checkdigit-batch " CHECKDIGIT_VERSION "\n");
+    const std::string usage = "usage: checkdigit-batch [-a | -c] [FILE]...\n"
+                              "See checkdigit-batch --help for the options.\n";
+    const std::string input = file_with("order.txt", "12\n");
+    const std::vector<OptionOrder> cases{
+        {{"-xh"}, OptionOrder::usage_error, "unknown option '-x'"},
+        {{"-x", "-h"}, OptionOrder::usage_error, "unknown option '-x'"},
+        {{"-hx"}, OptionOrder::help, ""},
+        {{"-h", "-x"}, OptionOrder::help, ""},
+        {{"-hV"}, OptionOrder::help, ""},
+        {{"-h", "-V"}, OptionOrder::help, ""},
+        {{"-Vh"}, OptionOrder::version, ""},
+        {{"-V", "-h"}, OptionOrder::version, ""},
+        {{"-acV"}, OptionOrder::version, ""},
+        {{"-ah", "-c"}, OptionOrder::help, ""},
+        {{"--version", "-x"}, OptionOrder::version, ""},
+        {{"-a-"}, OptionOrder::usage_error, "unknown option '-'"},
+        {{"-a-h"}, OptionOrder::usage_error, "unknown option '-'"},
+        {{"-a", "-"}, OptionOrder::appended, ""}, // "-" alone is standard input
+    };
+    for (const OptionOrder& c : cases) {
+        const Outcome outcome = run_batch(c.arguments, input);
+        std::string label;
+        for (const std::string& argument : c.arguments) {
+            label += argument + " ";
+        }
+        switch (c.answer) {
+        case OptionOrder::help:
+        case OptionOrder::version:
+            EXPECT_EQ(outcome.out, c.answer == OptionOrder::help ? help : version) << label;
+            EXPECT_EQ(outcome.err, "") << label;
+            EXPECT_EQ(outcome.status, 0) << label;
+            break;
+        case OptionOrder::usage_error:
+            EXPECT_EQ(outcome.out, "") << label;
+            EXPECT_EQ(outcome.err, shown("checkdigit-batch: " + c.problem + "\n" + usage)) << label;
+            EXPECT_EQ(outcome.status, 2) << label;
+            break;
+        case OptionOrder::appended:
+            EXPECT_EQ(outcome.out, shown("124\n")) << label;
+            EXPECT_EQ(outcome.err, "") << label;
+            EXPECT_EQ(outcome.status, 0) << label;
+            break;
+        }
+    }
+}
+
+TEST(Batch, FailureReportsArePrintableText) {
+    // Each failure is one line of printable ASCII: a CR cannot send the reason back over the
+    // name, and the reason keeps the byte's value and column.
+    const std::string lines = "12\r4\r\n"      // a CR inside the line; the one before LF ends it
+                              "a\\b\n"         // a backslash, doubled so that it reads back
+                              "\t1\n"          // a tab
+                              "\x01\x1F\x7F\n" // control bytes and DEL
+                              "\xC3\xBC"
+                              "9\n" // UTF-8, byte by byte
+                              "\xFF\n";
+    const Outcome outcome = run_batch({"-c", file_with("escapes.txt", lines)});
+    EXPECT_EQ(outcome.out,
+              shown("escapes.txt:1: 12\\r4: unsupported byte 0x0D at column 3\n"
+                    "escapes.txt:2: a\\\\b: unsupported byte 0x5C at column 2\n"
+                    "escapes.txt:3: \\t1: unsupported byte 0x09 at column 1\n"
+                    "escapes.txt:4: \\x01\\x1F\\x7F: unsupported byte 0x01 at column 1\n"
+                    "escapes.txt:5: \\xC3\\xBC9: unsupported byte 0xC3 at column 1\n"
+                    "escapes.txt:6: \\xFF: unsupported byte 0xFF at column 1\n"));
+    EXPECT_EQ(outcome.status, 1);
+    for (const char c : outcome.out) {
+        EXPECT_TRUE((c >= 0x20 && c <= 0x7E) || c == '\n' || c == '\r') << static_cast<int>(c);
+    }
 }
 
 TEST(Batch, ReportsAFailedWrite) {

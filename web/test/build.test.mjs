@@ -1,76 +1,44 @@
-// web/build.mjs on small packages of its own: the import and export forms that it rewrites give a
-// classic script that works, and every other form stops the build, naming its file and line.
+// web/build.mjs on the package that the wasm workflow staged (or the one CHECKDIGIT_PACKAGE
+// names): the page is one folder of four files, its script a classic one, and every library
+// bundled into it has its licence beside it, under its installed version.
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 
-const build = fileURLToPath(new URL('../build.mjs', import.meta.url));
+const web = fileURLToPath(new URL('..', import.meta.url));
+const build = join(web, 'build.mjs');
+const packageDir = process.env.CHECKDIGIT_PACKAGE ?? join(web, '..', 'build', 'wasm', 'js');
 
-// A package of the given files, with package.json naming main.js as a typed package does.
-function makePackage(files) {
-    const dir = mkdtempSync(join(tmpdir(), 'checkdigit-web-build-'));
-    const manifest = { name: 'sample', version: '0.1.0', type: 'module',
-        exports: { '.': { types: './main.d.ts', default: './main.js' } } };
-    writeFileSync(join(dir, 'package.json'), JSON.stringify(manifest));
-    for (const [name, text] of Object.entries(files)) writeFileSync(join(dir, name), text);
-    return dir;
-}
+test('the page is one folder: a classic script, the page as written and the licences', (t) => {
+    const out = mkdtempSync(join(tmpdir(), 'checkdigit-page-'));
+    t.after(() => rmSync(out, { recursive: true }));
+    execFileSync(process.execPath, [build, packageDir, out], { stdio: 'pipe' });
 
-test('the forms it rewrites make one classic script with the entry\'s exports', (t) => {
-    const dir = makePackage({
-        'main.js': [
-            "import bytes from './data.js';",
-            "import { twice as double, calls } from './util.js';",
-            "import * as util from './util.js';",
-            'export function f() { return double(bytes); }',
-            'const g = () => util.twice(1);',
-            'export { g as renamed, calls }',  // no semicolon: the next line is a statement
-            "export const h = 'h';",
-            '',
-        ].join('\n'),
-        'util.js': 'export const calls = [];\ncalls.push(1);\nexport const twice = (x) => 2 * x;\n',
-        'data.js': '// made by a build\nexport default 21;\n',
-    });
-    t.after(() => rmSync(dir, { recursive: true }));
-    execFileSync(process.execPath, [build, dir, join(dir, 'page')]);
-
-    const script = readFileSync(join(dir, 'page', 'checkdigit.js'), 'utf8');
-    const sample = vm.runInNewContext(`${script};checkdigit`, {});
-    assert.deepEqual(Object.keys(sample).sort(), ['calls', 'f', 'h', 'renamed']);
-    assert.equal(sample.f(), 42);
-    assert.equal(sample.renamed(), 2);
-    assert.equal(sample.h, 'h');
-    assert.equal(sample.calls.length, 1, 'a module imported twice runs once');
-    assert.ok(Object.isFrozen(sample));
-    for (const name of ['index.html', 'style.css', 'app.js']) {
-        assert.equal(readFileSync(join(dir, 'page', name), 'utf8'),
-            readFileSync(fileURLToPath(new URL(`../${name}`, import.meta.url)), 'utf8'));
+    assert.deepEqual(readdirSync(out).sort(), ['LICENSES.txt', 'app.js', 'index.html', 'style.css']);
+    for (const name of ['index.html', 'style.css']) {
+        assert.equal(readFileSync(join(out, name), 'utf8'), readFileSync(join(web, name), 'utf8'));
     }
+    // A module's import or export statement would not compile as a classic script.
+    assert.doesNotThrow(() => new vm.Script(readFileSync(join(out, 'app.js'), 'utf8')));
+
+    const licences = readFileSync(join(out, 'LICENSES.txt'), 'utf8');
+    const manifest = JSON.parse(readFileSync(join(web, 'package.json'), 'utf8'));
+    const version = (dir) => JSON.parse(readFileSync(join(dir, 'package.json'), 'utf8')).version;
+    for (const name of Object.keys(manifest.dependencies)) {
+        assert.match(licences, new RegExp(`^${name} ${version(join(web, 'node_modules', name))}$`, 'm'));
+    }
+    assert.match(licences, new RegExp(`^pruefziffer ${version(packageDir)}$`, 'm'));
 });
 
-const REFUSED = [
-    ['a re-export of everything', "export * from './util.js';", /main\.js:4: cannot rewrite/],
-    ['a re-export by name', "export { twice } from './util.js';", /main\.js:4: cannot rewrite/],
-    ['a default and named import', "import x, { twice } from './util.js';", /main\.js:4: cannot rewrite/],
-    ['a bare import', "import pad from 'left-pad';", /main\.js:4: imports 'left-pad'/],
-    ['import.meta', 'export const here = import.meta.url;', /main\.js:4: cannot rewrite/],
-    ['a dynamic import', "export const later = () => import('./util.js');", /main\.js:4: cannot rewrite/],
-];
-
-for (const [form, line, message] of REFUSED) {
-    test(`${form} stops the build`, (t) => {
-        const dir = makePackage({
-            'main.js': `import {\n    twice,\n} from './util.js';\n${line}\n`,
-            'util.js': 'export const twice = (x) => 2 * x;\n',
-        });
-        t.after(() => rmSync(dir, { recursive: true }));
-        const run = spawnSync(process.execPath, [build, dir, join(dir, 'page')], { encoding: 'utf8' });
-        assert.equal(run.status, 1);
-        assert.match(run.stderr, message);
-    });
-}
+test('a package that is not there stops the build', (t) => {
+    const out = mkdtempSync(join(tmpdir(), 'checkdigit-page-'));
+    t.after(() => rmSync(out, { recursive: true }));
+    const run = spawnSync(process.execPath, [build, join(out, 'no-package'), out], { encoding: 'utf8' });
+    assert.equal(run.status, 1);
+    assert.match(run.stderr, /checkdigit/);
+});

@@ -1,12 +1,14 @@
 """Fixtures for the checker page's tests: Debian's headless Chromium driven through chromedriver,
 the built page (node web/build.mjs, after the wasm workflow) opened from disk and from a static
-server on loopback."""
+server on loopback, and checkdigit-batch, whose output the page's downloads must equal (the dev
+build's, or the one CHECKDIGIT_BATCH names)."""
 
 import os
 import re
 import subprocess
 import sys
 import tempfile
+from contextlib import contextmanager
 from pathlib import Path
 
 import pytest
@@ -17,6 +19,7 @@ from selenium.webdriver.support.ui import WebDriverWait
 REPOSITORY = Path(__file__).resolve().parents[2]
 PAGE_DIR = Path(os.environ.get("CHECKDIGIT_WEB_DIR", REPOSITORY / "build" / "wasm" / "web"))
 SCREENSHOT_DIR = PAGE_DIR.parent / "screenshots"
+BATCH = Path(os.environ.get("CHECKDIGIT_BATCH", REPOSITORY / "build" / "dev" / "checkdigit-batch"))
 DESKTOP = (1280, 900)
 
 # The machine's network is closed: Chromium is kept from reaching for its own services.
@@ -33,26 +36,33 @@ CHROMIUM_FLAGS = [
 ]
 
 
+@contextmanager
+def chromium(profile):
+    """Chromium with its profile in the folder profile, allowed to use the clipboard."""
+    options = webdriver.ChromeOptions()
+    options.binary_location = "/usr/bin/chromium"
+    for flag in CHROMIUM_FLAGS + [f"--user-data-dir={profile}"]:
+        options.add_argument(flag)
+    # The console's messages, and the network's events, which show every request.
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    try:
+        driver.execute_cdp_cmd(
+            "Browser.grantPermissions",
+            {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]},
+        )
+        yield driver
+    finally:
+        driver.quit()
+
+
 @pytest.fixture(scope="session")
 def browser():
     if not (PAGE_DIR / "index.html").is_file():
         pytest.fail(f"no page in {PAGE_DIR}: run the wasm workflow, then node web/build.mjs")
-    with tempfile.TemporaryDirectory(prefix="checkdigit-chromium-") as profile:
-        options = webdriver.ChromeOptions()
-        options.binary_location = "/usr/bin/chromium"
-        for flag in CHROMIUM_FLAGS + [f"--user-data-dir={profile}"]:
-            options.add_argument(flag)
-        # The console's messages, and the network's events, which show every request.
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
-        driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
-        try:
-            driver.execute_cdp_cmd(
-                "Browser.grantPermissions",
-                {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]},
-            )
-            yield driver
-        finally:
-            driver.quit()
+    with tempfile.TemporaryDirectory(prefix="checkdigit-chromium-") as profile, \
+            chromium(profile) as driver:
+        yield driver
 
 
 @pytest.fixture(scope="session")
@@ -91,3 +101,11 @@ def page(request, browser):
 @pytest.fixture
 def page_from_disk(browser):
     return open_page(browser, (PAGE_DIR / "index.html").as_uri())
+
+
+def run_batch(options, input=None, cwd=None, args=()):
+    """checkdigit-batch's standard output, as bytes, for input on standard input or the files args."""
+    if not BATCH.is_file():
+        pytest.fail(f"no checkdigit-batch at {BATCH}: build the dev preset or set CHECKDIGIT_BATCH")
+    return subprocess.run([str(BATCH), *options, *args], input=input, cwd=cwd,
+                          stdout=subprocess.PIPE).stdout

@@ -1,5 +1,6 @@
 """The checker page in headless Chromium, used as a person would: typing, pasting, dropping and
-opening files, switching modes, copying and downloading, by keyboard and at phone width."""
+opening files, tables, switching modes and languages, copying and downloading, by keyboard and at
+phone width."""
 
 import base64
 import json
@@ -8,9 +9,9 @@ import pytest
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
-from selenium.webdriver.support.ui import WebDriverWait
+from selenium.webdriver.support.ui import Select, WebDriverWait
 
-from conftest import DESKTOP, PAGE_DIR, SCREENSHOT_DIR, open_page
+from conftest import DESKTOP, PAGE_DIR, SCREENSHOT_DIR, open_page, run_batch
 
 PHONE = {"width": 390, "height": 844, "deviceScaleFactor": 2, "mobile": True}
 
@@ -53,9 +54,23 @@ def choose_mode(driver, value):
     driver.find_element(By.CSS_SELECTOR, f'input[name="mode"][value="{value}"]').click()
 
 
-def marked_lines(driver):
+def results(driver):
+    """The results shown, as (line number, text) in the order they stand."""
+    return [tuple(pair) for pair in driver.execute_script(
+        "return Array.from(document.querySelectorAll('.result'), (r) => [Number(r.dataset.line), r.textContent])")]
+
+
+def lines(driver):
+    """The lines of the list that the editor shows."""
     return driver.execute_script(
-        "return Array.from(document.querySelectorAll('#results mark'), (m) => m.textContent)")
+        "return Array.from(document.querySelectorAll('#codes .cm-line'), (l) => l.textContent)")
+
+
+def marked(driver):
+    """The characters marked in the lines, each with its line's number and its title."""
+    return [tuple(triple) for triple in driver.execute_script("""
+        return Array.from(document.querySelectorAll('#codes .unsupported'),
+            (m) => [Number(m.closest('.cm-line').dataset.line), m.textContent, m.title])""")]
 
 
 def wait_for(driver, condition):
@@ -81,6 +96,7 @@ def test_check_follows_each_key(page):
     assert not element(page, "copy-appended").is_enabled()
 
 
+# Each code, what the message says, and the character marked in the field.
 UNSUPPORTED = [
     ("DE 12", "space at position 3 is not allowed"),
     ("1+2", "“+” at position 2 is not allowed"),
@@ -103,13 +119,46 @@ def test_unsupported_character_is_named_with_its_position(page_from_disk, code, 
     assert text_of(page, "problem") == message
     assert text_of(page, "appended") == ""
     assert element(page, "code").get_attribute("aria-invalid") == "true"
+    assert element(page, "code").get_attribute("title") == message
     assert not element(page, "copy-appended").is_enabled()
+    # The mark stands under the character that the message names, in a copy of the code that
+    # lies under the field.
+    position = int(message.split(" at position ")[1].split()[0])
+    under, mark = page.execute_script("""
+        const copy = document.getElementById('code-marks');
+        return [copy.textContent, copy.querySelector('mark').textContent];""")
+    assert under.rstrip(" ") == code.rstrip(" ") or under == code + " "
+    assert mark == list(code)[position - 1]
+    assert page.execute_script("""
+        const [field, copy] = ['code', 'code-marks'].map((id) => document.getElementById(id));
+        const a = field.getBoundingClientRect(), b = copy.getBoundingClientRect();
+        return a.left === b.left && a.top === b.top && getComputedStyle(field).font === getComputedStyle(copy).font;""")
 
     # Mended, the code is answered again and the message goes.
     clear(page, "code")
     element(page, "code").send_keys("DE-12*ab")
     assert (text_of(page, "check"), text_of(page, "problem")) == ("9", "")
     assert element(page, "code").get_attribute("aria-invalid") == "false"
+    assert text_of(page, "code-marks") == ""
+
+
+# What one-code verification says: whether the code already ends in its check character.
+CODE_STATUS = [
+    ("DE-12*ab9", "DE-12*ab9 ends in its check character 9"),
+    ("DE-12*ab8", "DE-12*ab8 ends in “8”; the check character of DE-12*ab is 9"),
+    ("5", "5 ends in “5”; the check character of the empty code is 0"),
+    ("124 ", "124  ends in space; the check character of 124 is 2"),
+    ("1 24", ""),  # the code before its last character has none
+]
+
+
+@pytest.mark.parametrize("code, status", CODE_STATUS)
+def test_one_code_is_verified_as_typed(page_from_disk, code, status):
+    page = page_from_disk
+    insert_text(page, "code", code)
+    assert text_of(page, "code-status") == status
+    # The check character is still the whole code's, as it was.
+    assert text_of(page, "check") + "\n" == run_batch([], f"{code}\n".encode()).decode()
 
 
 # An empty line (the empty code) and unsupported characters; the last LF ends the last line
@@ -118,34 +167,35 @@ LIST = "DE-12*ab\n12\n\n1 2\nGrüße\n"
 
 TO_VERIFY = "DE-12*ab9\n124\n125\n1 2?\n\n12 \nDE-12*ab"
 VERIFIED = [
-    "ok    DE-12*ab9",
-    "ok    124",
-    "wrong 125 (ends in “5”, not 4)",
-    "wrong 1 2? (space at position 2 is not allowed)",
-    "wrong  (empty line)",
-    "wrong 12  (ends in space, not 4)",
-    "wrong DE-12*ab (ends in “b”, not 1)",
+    "ok",
+    "ok",
+    "wrong: ends in “5”, not 4",
+    "wrong: space at position 2 is not allowed",
+    "wrong: empty line",
+    "wrong: space at position 3 is not allowed",  # the last character counts too
+    "wrong: ends in “b”, not 1",
 ]
 
 
 def test_pasted_list_in_each_mode(page):
     paste(page, "codes", LIST)
-    assert element(page, "codes").get_attribute("value") == LIST
-    assert text_of(page, "results") == "9\n4\n0\n?\n?\n"
-    assert marked_lines(page) == ["?", "?"]
-    assert text_of(page, "summary") == "5 codes, 2 have an unsupported character"
+    assert lines(page) == LIST.split("\n")
+    assert results(page) == [(1, "9"), (2, "4"), (3, "0"), (4, "?"), (5, "?")]
+    assert text_of(page, "summary") == "5 lines, 2 with a character that no code may hold"
+    assert marked(page) == [(4, " ", "space at position 2 is not allowed"),
+                            (5, "ü", "“ü” at position 3 is not allowed")]
 
     choose_mode(page, "append")
-    assert text_of(page, "results") == "DE-12*ab9\n124\n0\n1 2?\nGrüße?\n"
-    assert marked_lines(page) == ["1 2?", "Grüße?"]
+    assert results(page) == [(1, "DE-12*ab9"), (2, "124"), (3, "0"), (4, "1 2?"), (5, "Grüße?")]
+    assert len(marked(page)) == 2
 
     choose_mode(page, "verify")
     clear(page, "codes")
-    assert text_of(page, "results") == ""
+    assert results(page) == []
     assert text_of(page, "summary") == ""
     paste(page, "codes", TO_VERIFY)
-    assert text_of(page, "results") == "".join(line + "\n" for line in VERIFIED)
-    assert marked_lines(page) == [line for line in VERIFIED if line.startswith("wrong")]
+    assert results(page) == list(enumerate(VERIFIED, 1))
+    assert marked(page) == [(4, " ", VERIFIED[3][7:]), (6, " ", VERIFIED[5][7:])]
     assert text_of(page, "summary") == "5 of 7 lines are wrong"
 
     clear(page, "codes")
@@ -153,7 +203,21 @@ def test_pasted_list_in_each_mode(page):
     assert text_of(page, "summary") == "The line is right"
     paste(page, "codes", "\n124")
     assert text_of(page, "summary") == "All 2 lines are right"
-    assert marked_lines(page) == []
+    assert marked(page) == []
+
+
+def test_result_of_the_line_with_the_cursor_is_told(page_from_disk):
+    """In words, in a status that a screen reader announces, with the reason for a mark."""
+    page = page_from_disk
+    paste(page, "codes", LIST)
+    codes = element(page, "codes")
+    codes.send_keys(Keys.CONTROL, Keys.HOME)
+    assert text_of(page, "line-result") == "Line 1: 9"
+    codes.send_keys(Keys.DOWN, Keys.DOWN, Keys.DOWN)
+    assert text_of(page, "line-result") == "Line 4: ? (space at position 2 is not allowed)"
+    assert "line-result" in codes.get_attribute("aria-describedby").split()
+    choose_mode(page, "verify")
+    assert text_of(page, "line-result") == "Line 4: wrong: space at position 2 is not allowed"
 
 
 def test_opened_file_is_read_as_a_list(page_from_disk, tmp_path):
@@ -161,8 +225,10 @@ def test_opened_file_is_read_as_a_list(page_from_disk, tmp_path):
     codes = tmp_path / "codes.txt"
     codes.write_bytes("DE-12*ab\r\nGrüße".encode())
     element(page, "file").send_keys(str(codes))
-    wait_for(page, lambda: text_of(page, "results") == "9\n?\n")
-    assert element(page, "codes").get_attribute("value") == "DE-12*ab\nGrüße"  # as a text area keeps it
+    wait_for(page, lambda: results(page) == [(1, "9"), (2, "?")])
+    assert lines(page) == ["DE-12*ab", "Grüße"]  # the CR before LF goes, as checkdigit-batch drops it
+    assert text_of(page, "file-name") == "codes.txt"
+    assert text_of(page, "summary") == "2 lines, 1 with a character that no code may hold"
 
 
 def test_dropped_file_is_read_as_a_list(page_from_disk):
@@ -174,8 +240,9 @@ def test_dropped_file_is_read_as_a_list(page_from_disk):
         for (const type of ['dragenter', 'dragover', 'drop']) {
             box.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data }));
         }""", "12\n1 2\n")
-    wait_for(page, lambda: text_of(page, "results") == "4\n?\n")
-    assert "dropping" not in element(page, "codes").get_attribute("class")
+    wait_for(page, lambda: results(page) == [(1, "4"), (2, "?")])
+    assert text_of(page, "file-name") == "codes.txt"
+    assert "dropping" not in page.find_element(By.CSS_SELECTOR, ".cm-editor").get_attribute("class")
 
 
 def test_copy_buttons_put_the_answers_on_the_clipboard(page):
@@ -205,19 +272,32 @@ def test_copy_without_the_clipboard_api(page_from_disk):
         "window.realClipboard.readText().then(arguments[0])") == "DE-12*ab9"
 
 
-def test_download_holds_the_results(page, tmp_path):
-    page.execute_cdp_cmd("Browser.setDownloadBehavior",
-                         {"behavior": "allow", "downloadPath": str(tmp_path)})
-    paste(page, "codes", TO_VERIFY)
-    choose_mode(page, "verify")
-    element(page, "download-results").click()
-    download = tmp_path / "verified.txt"
-    wait_for(page, download.exists)
-    assert download.read_text(encoding="utf-8") == "".join(line + "\n" for line in VERIFIED)
+def download(driver, directory, name):
+    """Clicks Download and gives the file's bytes."""
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior",
+                           {"behavior": "allow", "downloadPath": str(directory)})
+    target = directory / name
+    target.unlink(missing_ok=True)
+    element(driver, "download-results").click()
+    WebDriverWait(driver, 60).until(lambda d: target.exists() and not list(directory.glob("*.crdownload")))
+    return target.read_bytes()
+
+
+DOWNLOADS = [("compute", [], "check-characters.txt"), ("append", ["-a"], "codes-with-check.txt"),
+             ("verify", ["-c"], "verified.txt")]
+
+
+@pytest.mark.parametrize("mode, options, name", DOWNLOADS)
+def test_download_is_what_checkdigit_batch_writes(page, tmp_path, mode, options, name):
+    choose_mode(page, mode)
+    paste(page, "codes", TO_VERIFY + "\n" + LIST)
+    expected = run_batch(options, input=(TO_VERIFY + "\n" + LIST).encode())
+    assert download(page, tmp_path, name) == expected
 
 
 def test_label_is_proper_text_and_nothing_comes_from_elsewhere(page):
-    assert element(page, "check-label").text == "Prüfziffer"
+    assert element(page, "check-label").text == "Check character"
+    assert "prints it as “Prüfziffer”" in page.find_element(By.CLASS_NAME, "intro").text
     assert page.execute_script("return document.characterSet") == "UTF-8"
 
     element(page, "code").send_keys("DE-12*ab")
@@ -225,7 +305,7 @@ def test_label_is_proper_text_and_nothing_comes_from_elsewhere(page):
     assert not element(page, "unavailable").is_displayed()
 
     base = page.current_url.rsplit("/", 1)[0] + "/"
-    page_files = ("index.html", "style.css", "checkdigit.js", "app.js")
+    page_files = ("index.html", "style.css", "app.js")
     assert sorted(requested_urls(page)) == sorted(base + name for name in page_files)
     assert [entry for entry in page.get_log("browser") if entry["level"] == "SEVERE"] == []
 
@@ -248,10 +328,194 @@ def test_without_webassembly_the_page_says_so(browser):
                                 {"identifier": script["identifier"]})
 
 
+def aligned_rows(driver):
+    """Each result drawn, with its line's number, how far its row's top stands from the top of the
+    line of that number, the line's text and the result's."""
+    return [tuple(row) for row in driver.execute_script("""
+        return Array.from(document.querySelectorAll('.result'), (result) => {
+            const line = document.querySelector(`.cm-line[data-line="${result.dataset.line}"]`);
+            const apart = line && Math.abs(line.getBoundingClientRect().top
+                - result.parentElement.getBoundingClientRect().top);
+            return [Number(result.dataset.line), apart, line?.textContent, result.textContent];
+        });""")]
+
+
+def scroll_codes(driver, fraction):
+    """Scrolls the list to a fraction of its height and waits until the editor has drawn it."""
+    driver.execute_script("""
+        const scroller = document.querySelector('#codes-editor .cm-scroller');
+        scroller.scrollTop = arguments[0] * (scroller.scrollHeight - scroller.clientHeight);""", fraction)
+    driver.execute_async_script("requestAnimationFrame(() => requestAnimationFrame(arguments[0]))")
+
+
+@pytest.mark.parametrize("mode", ["compute", "append", "verify"])
+def test_each_result_stays_beside_its_line_when_scrolled(page_from_disk, mode):
+    """3000 lines, some with a character that no code may hold, some so long that they wrap, and
+    half of them ending in their check character, each row's result compared with
+    checkdigit-batch's for that line."""
+    page = page_from_disk
+    codes = [f"{n:07d}" + (" " if n % 10 == 3 else "") + ("ab" * 60 if n % 50 == 7 else "")
+             for n in range(1, 3001)]
+    appended = run_batch(["-a"], "\n".join(codes).encode()).decode().splitlines()
+    codes = [appended[i] if i % 2 else code for i, code in enumerate(codes)]
+    text = "\n".join(codes)
+    if mode == "verify":
+        failing = {int(line.split(":")[1]) for line in
+                   run_batch(["-c"], text.encode()).decode().splitlines()}
+        expected = ["wrong: " if n in failing else "ok" for n in range(1, 3001)]
+    else:
+        expected = run_batch(["-a"] if mode == "append" else [], text.encode()).decode().splitlines()
+    choose_mode(page, mode)
+    paste(page, "codes", text)
+    wait_for(page, lambda: text_of(page, "summary").startswith("3000 lines")
+             or text_of(page, "summary").endswith("of 3000 lines are wrong"))
+
+    for fraction in (0, 0.37, 0.5, 1):
+        scroll_codes(page, fraction)
+        rows = aligned_rows(page)
+        assert len(rows) >= 10
+        for line, apart, code, result in rows:
+            assert apart is not None and apart < 1, f"line {line} at {fraction}"
+            assert code == codes[line - 1]
+            assert result.startswith(expected[line - 1]), f"line {line}"
+    assert rows[-1][0] == 3000
+
+
+# A table whose quoted fields hold commas, quotes and a line break, whose header is recognised,
+# and whose code column is not the first.
+TABLE = (
+    'name,code,note\n'
+    '"Smith, John",DE-12*ab9,"line one\nline two"\n'
+    '"Müller",124,plain\n'
+    '"Doe, ""Jane""",12 4,"x, y"\n'
+)
+
+
+def test_table_file_column_chosen_and_downloaded_with_a_column_more(page_from_disk, tmp_path):
+    page = page_from_disk
+    table = tmp_path / "people.csv"
+    table.write_text(TABLE, encoding="utf-8")
+    choose_mode(page, "verify")
+    element(page, "file").send_keys(str(table))
+    wait_for(page, lambda: results(page) == [(1, "ok"), (2, "ok"),
+                                             (3, "wrong: space at position 3 is not allowed")])
+    assert text_of(page, "file-name") == "people.csv"
+    column = element(page, "column")
+    assert [option.text for option in column.find_elements(By.TAG_NAME, "option")] == \
+        ["name", "code", "note"]
+    assert column.get_attribute("value") == "1"
+    assert element(page, "header").is_selected()
+    assert lines(page) == ["DE-12*ab9", "124", "12 4"]
+    assert text_of(page, "summary") == "1 of 3 rows are wrong"
+    page.find_element(By.TAG_NAME, "h1").click()  # no field keeps the focus
+    save_full_page(page, "table.png")
+    # The rows are numbered as in the file, the header being row 1.
+    assert page.execute_script("""return Array.from(document.querySelectorAll(
+        '.cm-lineNumbers .cm-gutterElement'), (e) => e.textContent).filter((n) => n !== '')""")[-3:] == \
+        ["2", "3", "4"]
+    assert element(page, "codes").get_attribute("contenteditable") == "false" or \
+        page.execute_script("return document.getElementById('codes').ariaReadOnly") == "true"
+
+    assert download(page, tmp_path / "out", "people.csv").decode() == (
+        'name,code,note,verified\n'
+        '"Smith, John",DE-12*ab9,"line one\nline two",ok\n'
+        'Müller,124,plain,ok\n'
+        '"Doe, ""Jane""",12 4,"x, y",wrong: space at position 3 is not allowed\n'
+    )
+
+    # Another column: the line break within a cell shows as ␤, and the cell is its code.
+    Select(column).select_by_visible_text("note")
+    choose_mode(page, "compute")
+    assert lines(page) == ["line one␤line two", "plain", "x, y"]
+    assert results(page) == [(1, "?"), (2, "2"), (3, "?")]
+    assert download(page, tmp_path / "out", "people.csv").decode().splitlines()[:3] == [
+        "name,code,note,check character", '"Smith, John",DE-12*ab9,"line one', 'line two",?']
+
+    # Without the header, its row is a row of codes too.
+    element(page, "header").click()
+    assert page.get_log("browser") == []
+    assert lines(page)[0] == "note" and len(results(page)) == 4
+
+    # Closed, the file leaves an empty list to type in.
+    element(page, "close-table").click()
+    assert not element(page, "table-controls").is_displayed()
+    assert text_of(page, "file-name") == "No file opened"
+    ActionChains(page).send_keys("12").perform()
+    assert (lines(page), results(page)) == (["12"], [(1, "4")])
+
+
+def test_tab_separated_file(page_from_disk, tmp_path):
+    page = page_from_disk
+    table = tmp_path / "codes.tsv"
+    table.write_text("12\tDE-12*ab\n1,2\tab\n", encoding="utf-8")
+    element(page, "file").send_keys(str(table))
+    wait_for(page, lambda: len(results(page)) == 2)
+    assert not element(page, "header").is_selected()
+    assert [option.text for option in element(page, "column").find_elements(By.TAG_NAME, "option")] \
+        == ["Column 1", "Column 2"]
+    assert lines(page) == ["DE-12*ab", "ab"]  # the column whose cells have check characters
+    assert results(page) == [(1, "9"), (2, "3")]
+
+
+def test_large_paste_is_read_in_slices(page_from_disk, tmp_path):
+    page = page_from_disk
+    text = "".join(f"{n:014d}\n" if n % 1000 else f"{n:013d} \n" for n in range(30000))
+    paste(page, "codes", text)
+    WebDriverWait(page, 30).until(lambda d: text_of(d, "summary") ==
+                                  "30000 lines, 30 with a character that no code may hold")
+    assert download(page, tmp_path, "check-characters.txt") == run_batch([], text.encode())
+
+
+def test_english_and_german(browser):
+    browser.execute_cdp_cmd("Emulation.setUserAgentOverride", {
+        "userAgent": browser.execute_script("return navigator.userAgent"),
+        "acceptLanguage": "de-AT,de;q=0.9,en;q=0.5"})
+    try:
+        page = open_page(browser, (PAGE_DIR / "index.html").as_uri())
+        assert page.execute_script("return document.documentElement.lang") == "de"
+        assert page.title == "Prüfziffer eines Codes"
+        assert element(page, "check-label").text == "Prüfziffer"
+        element(page, "code").send_keys("DE-12*ab8")
+        assert text_of(page, "code-status") == "DE-12*ab8 endet auf „8“; die Prüfziffer von DE-12*ab ist 9"
+        insert_text(page, "code", " ")
+        assert text_of(page, "problem") == "Leerzeichen an Stelle 10 ist nicht erlaubt"
+        choose_mode(page, "verify")
+        paste(page, "codes", "125\n124")
+        assert results(page) == [(1, "falsch: endet auf „5“, nicht auf 4"), (2, "ok")]
+        assert text_of(page, "summary") == "1 von 2 Zeilen ist falsch"
+        german = texts_shown(page)
+
+        element(page, "language").click()
+        assert page.execute_script("return document.documentElement.lang") == "en"
+        assert page.title == "Check character of a code"
+        assert element(page, "language").text == "Deutsch"
+        assert element(page, "language").get_attribute("lang") == "de"
+        assert text_of(page, "problem") == "space at position 10 is not allowed"
+        assert results(page) == [(1, "wrong: ends in “5”, not 4"), (2, "ok")]
+        assert text_of(page, "summary") == "1 of 2 lines are wrong"
+        english = texts_shown(page)
+        # Every text is there in both, and none is left in the other language.
+        assert all(english.values()) and all(german.values())
+        assert [key for key in english if english[key] == german[key]] == ["code"]
+    finally:
+        browser.execute_cdp_cmd("Emulation.setUserAgentOverride", {
+            "userAgent": browser.execute_script("return navigator.userAgent")})
+
+
+def texts_shown(driver):
+    return driver.execute_script("""
+        const texts = {};
+        for (const e of document.querySelectorAll('[data-text]')) texts[e.dataset.text] = e.textContent;
+        return texts;""")
+
+
 def focused_with_visible_outline(driver):
+    """The focused element's id (or value), and whether its focus ring shows: on the editor that
+    holds it, or on the label that stands for a hidden file picker."""
     return driver.execute_script("""
         const focused = document.activeElement;
-        const style = getComputedStyle(focused);
+        const ring = focused.closest('.cm-editor') ?? (focused.type === 'file' ? focused.labels[0] : focused);
+        const style = getComputedStyle(ring);
         const visible = style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2;
         return [focused.id || focused.value, visible];""")
 
@@ -263,6 +527,8 @@ def test_whole_page_by_keyboard_with_visible_focus(page_from_disk):
         ActionChains(page).send_keys(*keys).perform()
 
     press(Keys.TAB)
+    assert focused_with_visible_outline(page) == ["language", True]
+    press(Keys.TAB)
     assert focused_with_visible_outline(page) == ["code", True]
     press("12")
     assert text_of(page, "check") == "4"
@@ -273,18 +539,19 @@ def test_whole_page_by_keyboard_with_visible_focus(page_from_disk):
     wait_for(page, lambda: text_of(page, "copy-appended-status") == "Copied")
 
     press(Keys.TAB)  # into the modes, at the chosen one; the arrows choose another
-    assert focused_with_visible_outline(page) == ["check", True]
+    assert focused_with_visible_outline(page) == ["compute", True]
     press(Keys.ARROW_DOWN, Keys.ARROW_DOWN)
     assert focused_with_visible_outline(page) == ["verify", True]
 
     press(Keys.TAB)
-    assert focused_with_visible_outline(page) == ["codes", True]
+    assert focused_with_visible_outline(page) == ["file", True]
+    press(Keys.TAB)  # the editor shows its focus a moment after it has it
+    wait_for(page, lambda: focused_with_visible_outline(page) == ["codes", True])
     press("124", Keys.ENTER, "125")
-    assert text_of(page, "results").splitlines() == ["ok    124", "wrong 125 (ends in “5”, not 4)"]
+    assert results(page) == [(1, "ok"), (2, "wrong: ends in “5”, not 4")]
 
-    for id in ["file", "results", "copy-results"]:
-        press(Keys.TAB)
-        assert focused_with_visible_outline(page) == [id, True]
+    press(Keys.TAB)  # the editor keeps no Tab for itself
+    assert focused_with_visible_outline(page) == ["copy-results", True]
     press(Keys.ENTER)
     wait_for(page, lambda: text_of(page, "copy-results-status") == "Copied")
     press(Keys.TAB)
@@ -323,13 +590,21 @@ def test_phone_width_and_screenshots(page_from_disk):
     # Nothing sticks out sideways: the page never scrolls sideways on a phone.
     overflowing = page.execute_script("""
         return Array.from(document.querySelectorAll('body *'))
-            .filter((e) => !e.closest('#results'))  // the lines scroll inside their box
             .filter((e) => e.getBoundingClientRect().right > window.innerWidth + 0.5)
-            .map((e) => e.id || e.tagName);""")
+            .map((e) => e.id || e.className || e.tagName);""")
     assert overflowing == []
     assert page.execute_script(
         "return document.documentElement.scrollWidth") <= PHONE["width"]
-    # The two boxes stack rather than squeeze side by side.
-    codes, results = (element(page, id).rect for id in ("codes", "results"))
-    assert results["y"] >= codes["y"] + codes["height"]
+    # A long line wraps in the editor, and its result still stands in its row, cut short.
+    choose_mode(page, "append")
+    element(page, "codes").send_keys(Keys.CONTROL, Keys.END)
+    element(page, "codes").send_keys(Keys.ENTER, "DE-12*ab" * 8)
+    long_code = run_batch(["-a"], ("DE-12*ab" * 8).encode()).decode().strip()
+    wait_for(page, lambda: results(page)[-1] == (8, long_code))
+    line, result, editor = page.execute_script("""
+        return ['.cm-line[data-line="8"]', '.result[data-line="8"]', '.cm-editor'].map(
+            (selector) => document.querySelector(selector).getBoundingClientRect().toJSON());""")
+    assert line["height"] > 2 * result["height"]
+    assert abs(line["top"] - result["top"]) < 1
+    assert result["right"] <= editor["right"]
     save_full_page(page, "phone.png")

@@ -7,7 +7,7 @@ digit of the sum, or '?' when the code holds any other character. The functions 
 checkdigit C library.
 """
 
-from checkdigit._checkdigit import (
+from pruefziffer._pruefziffer import (
     __version__,
     append,
     compute,

@@ -3,7 +3,7 @@ export type CheckCharacter = '0' | '1' | '2' | '3' | '4' | '5' | '6' | '7' | '8'
 
 /**
  * A code: a string, in which any character outside ASCII is unsupported, or bytes, taken as they
- * are (bytes above 0x7F are unsupported).
+ * are (bytes above 0x7F are unsupported); a Uint8Array from another realm is one too.
  */
 export type Code = string | Uint8Array;
 
@@ -39,6 +39,7 @@ export function append(code: Code): Code;
 
 /**
  * The check characters of many codes, in their order.
- * @throws {TypeError} if `codes` is not iterable, is a string, or yields something not a code.
+ * @throws {TypeError} if `codes` is not iterable, is a string, or yields something not a code
+ * (the message gives its index).
  */
 export function computeMany(codes: Iterable<Code>): CheckCharacter[];

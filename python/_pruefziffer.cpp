@@ -1,4 +1,4 @@
-// The extension module checkdigit._checkdigit: the library's C functions for Python. It only
+// The extension module pruefziffer._pruefziffer: the library's C functions for Python. It only
 // turns Python objects into bytes and check characters back into Python objects; every check
 // character comes from the library.
 #define PY_SSIZE_T_CLEAN
@@ -6,6 +6,8 @@
 
 #include "check_digit.h"
 
+#include <cmath>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,22 +39,98 @@ struct code_bytes {
     }
 };
 
-// Raises the TypeError for a code that is neither str nor bytes-like; `item` is its index in
-// compute_many's iterable, or -1 for a function's one argument.
-void raise_wrong_type(PyObject* code, const char* function, Py_ssize_t item) {
-    PyObject* type_name =
-        PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(code)), "__name__");
-    if (type_name == nullptr) {
+// Raises a TypeError whose message begins with where the value was given: "compute() argument",
+// or "compute_many() item 3" when `item` is its index in compute_many's iterable (-1 otherwise).
+void refuse(const char* function, Py_ssize_t item, const char* format, ...) {
+    PyObject* where = item < 0 ? PyUnicode_FromFormat("%s() argument", function)
+                               : PyUnicode_FromFormat("%s() item %zd", function, item);
+    if (where == nullptr) {
         return;
     }
-    if (item < 0) {
-        PyErr_Format(PyExc_TypeError, "%s() argument must be str or a bytes-like object, not '%U'",
-                     function, type_name);
-    } else {
-        PyErr_Format(PyExc_TypeError, "%s() item %zd must be str or a bytes-like object, not '%U'",
-                     function, item, type_name);
+    std::va_list arguments;
+    va_start(arguments, format);
+    PyObject* what = PyUnicode_FromFormatV(format, arguments);
+    va_end(arguments);
+    if (what != nullptr) {
+        PyErr_Format(PyExc_TypeError, "%U %U", where, what);
+        Py_DECREF(what);
     }
-    Py_DECREF(type_name);
+    Py_DECREF(where);
+}
+
+// The name of an object's type, as a new reference. It comes from the type object itself: the
+// attribute __name__ may be anything that a metaclass makes it.
+PyObject* type_name(PyObject* object) {
+    return PyType_GetName(Py_TYPE(object));
+}
+
+// Raises the TypeError for a value that is not a code at all, naming its type.
+void refuse_type(PyObject* code, const char* function, Py_ssize_t item) {
+    PyObject* name = type_name(code);
+    if (name == nullptr) {
+        return;
+    }
+    // PyType_GetName gives the type's own name, a str, which %S shows as it is.
+    refuse(function, item, "must be str or a bytes-like object, not '%S'", name);
+    Py_DECREF(name);
+}
+
+// None, and a float NaN (what a reader of tables gives for an empty cell), stand for a missing
+// value: the message says so rather than only that they are not text.
+bool refuse_missing(PyObject* code, const char* function, Py_ssize_t item) {
+    const char* missing = nullptr;
+    if (code == Py_None) {
+        missing = "None";
+    } else if (PyFloat_Check(code) && std::isnan(PyFloat_AsDouble(code))) {
+        missing = "NaN";
+    } else {
+        return false;
+    }
+    refuse(function, item, "is missing (%s): a code must be str or a bytes-like object", missing);
+    return true;
+}
+
+// Whether a buffer's items are bytes: the formats B, b and c, with or without a byte order,
+// which one byte does not have. A buffer of wider items (array('i'), most numpy arrays) is no
+// code, though it has bytes too.
+bool holds_bytes(const Py_buffer& view) {
+    const char* format = view.format == nullptr ? "B" : view.format;
+    if (*format != '\0' && std::strchr("@=<>!", *format) != nullptr) {
+        ++format;
+    }
+    return std::strcmp(format, "B") == 0 || std::strcmp(format, "b") == 0 ||
+           std::strcmp(format, "c") == 0;
+}
+
+// Takes the buffer of `code` into `bytes`; false, with a TypeError set, when its items are not
+// bytes or do not lie in one piece.
+bool get_buffer(PyObject* code, const char* function, Py_ssize_t item, code_bytes& bytes) {
+    if (PyObject_GetBuffer(code, &bytes.view, PyBUF_RECORDS_RO) != 0) {
+        return false;
+    }
+    bytes.holds_view = true;
+    if (!holds_bytes(bytes.view) || PyBuffer_IsContiguous(&bytes.view, 'C') == 0) {
+        PyObject* name = type_name(code);
+        if (name == nullptr) {
+            return false;
+        }
+        if (holds_bytes(bytes.view)) {
+            refuse(function, item,
+                   "must be str or a contiguous bytes-like object, not a "
+                   "non-contiguous '%S'",
+                   name);
+        } else {
+            refuse(function, item,
+                   "must be str or a bytes-like object of bytes, not '%S' "
+                   "with items of format '%s'",
+                   name, bytes.view.format);
+        }
+        Py_DECREF(name);
+        return false;
+    }
+    bytes.data = static_cast<const char*>(bytes.view.buf);
+    bytes.length = bytes.view.len;
+    return true;
 }
 
 // The UTF-8 form of a str with a lone surrogate, which the strict codec refuses. The surrogate's
@@ -89,17 +167,14 @@ bool get_code_bytes(PyObject* code, const char* function, Py_ssize_t item, code_
         PyErr_Clear();
         return encode_with_surrogates(code, bytes);
     }
+    if (refuse_missing(code, function, item)) {
+        return false;
+    }
     if (PyObject_CheckBuffer(code) == 0) {
-        raise_wrong_type(code, function, item);
+        refuse_type(code, function, item);
         return false;
     }
-    if (PyObject_GetBuffer(code, &bytes.view, PyBUF_SIMPLE) != 0) {
-        return false;
-    }
-    bytes.holds_view = true;
-    bytes.data = static_cast<const char*>(bytes.view.buf);
-    bytes.length = bytes.view.len;
-    return true;
+    return get_buffer(code, function, item, bytes);
 }
 
 // Runs `work` over a code of `length` bytes, without the GIL when the code is long.
@@ -241,6 +316,20 @@ bool append_checks(const module_state& state, PyObject* iterator, PyObject* chec
 }
 
 PyObject* compute_many(PyObject* module, PyObject* codes) {
+    // These are iterable, but as one code each: taken apart, they would give a check character
+    // for each character or byte.
+    if (PyUnicode_Check(codes) || PyBytes_Check(codes) || PyByteArray_Check(codes) ||
+        PyMemoryView_Check(codes)) {
+        PyObject* name = type_name(codes);
+        if (name != nullptr) {
+            PyErr_Format(PyExc_TypeError,
+                         "compute_many() argument must be an iterable of codes, not one code "
+                         "('%S'): use compute() for one",
+                         name);
+            Py_DECREF(name);
+        }
+        return nullptr;
+    }
     PyObject* iterator = PyObject_GetIter(codes);
     if (iterator == nullptr) {
         return nullptr;
@@ -331,8 +420,8 @@ PyModuleDef_Slot slots[] = {
 
 PyModuleDef module_definition = {
     PyModuleDef_HEAD_INIT,
-    "checkdigit._checkdigit",
-    "The library's check-character functions; import them from checkdigit.",
+    "pruefziffer._pruefziffer",
+    "The library's check-character functions; import them from pruefziffer.",
     sizeof(module_state),
     methods,
     slots,
@@ -343,6 +432,6 @@ PyModuleDef module_definition = {
 
 } // namespace
 
-PyMODINIT_FUNC PyInit__checkdigit() {
+PyMODINIT_FUNC PyInit__pruefziffer() {
     return PyModuleDef_Init(&module_definition);
 }

@@ -3,23 +3,24 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import vm from 'node:vm';
 
 const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const packageDir = resolve(
   process.env.CHECKDIGIT_PACKAGE ?? join(sourceDir, 'build', 'wasm', 'js'),
 );
-if (!existsSync(join(packageDir, 'checkdigit_wasm.js'))) {
+if (!existsSync(join(packageDir, 'pruefziffer_wasm.js'))) {
   throw new Error(`no built package in ${packageDir}: run cmake --workflow --preset wasm, or set ` +
     'CHECKDIGIT_PACKAGE to the directory of one');
 }
-const { compute, isValid, append, computeMany, firstUnsupported } = await import(
-  pathToFileURL(join(packageDir, 'checkdigit.js')).href
-);
+const esModule = await import(pathToFileURL(join(packageDir, 'pruefziffer.js')).href);
+const { compute, isValid, append, computeMany, firstUnsupported } = esModule;
 const { default: moduleHex } = await import(
-  pathToFileURL(join(packageDir, 'checkdigit_wasm.js')).href
+  pathToFileURL(join(packageDir, 'pruefziffer_wasm.js')).href
 );
 const header = readFileSync(join(sourceDir, 'include', 'check_digit.h'), 'latin1');
 
@@ -171,8 +172,45 @@ test('computeMany throws a TypeError for a string, a non-iterable or a wrong cod
     assert.throws(() => computeMany(codes), TypeError, String(codes));
   }
   for (const code of wrongCodes) {
-    assert.throws(() => computeMany(['12', code]), TypeError, String(code));
+    assert.throws(() => computeMany(['12', bytes('5'), code, '7']),
+      { name: 'TypeError', message: /computeMany's item 2: a code is a string or a Uint8Array/ },
+      String(code));
   }
+});
+
+test('computeMany reads each code once, though a getter gives another value each time', () => {
+  // Read again, element 0 would be 'xxxxxxxxx' and shift where the codes after it are found.
+  let reads = 0;
+  const codes = ['', 'BBBB', '12'];
+  Object.defineProperty(codes, 0, { get: () => (++reads === 1 ? 'x' : 'xxxxxxxxx') });
+  assert.deepEqual(computeMany(codes), ['0', '0', '4']);
+  assert.equal(reads, 1);
+});
+
+test('a Uint8Array from another realm is a code, and other typed arrays from there are not', () => {
+  const realm = vm.createContext({});
+  const code = vm.runInContext('new Uint8Array([0x31, 0x32])', realm);
+  assert.ok(!(code instanceof Uint8Array), 'the array is not of this realm');
+  assert.equal(compute(code), '4');
+  assert.equal(isValid(vm.runInContext('new Uint8Array([0x31, 0x32, 0x34])', realm)), true);
+  assert.deepEqual(append(code), bytes('124'));
+  assert.deepEqual(computeMany([code, '5']), ['4', '1']);
+  for (const other of ['new Int8Array([0x31])', 'new Uint8ClampedArray([0x31])',
+    "Object.defineProperty(new DataView(new ArrayBuffer(1)), Symbol.toStringTag, { value: 'Uint8Array' })",
+    "({ [Symbol.toStringTag]: 'Uint8Array', length: 1, 0: 0x31 })"]) {
+    assert.throws(() => compute(vm.runInContext(other, realm)), TypeError, other);
+  }
+});
+
+test('the CommonJS entry is the same package for require()', () => {
+  const required = createRequire(import.meta.url)(join(packageDir, 'pruefziffer.cjs'));
+  assert.deepEqual(Object.keys(required).sort(), Object.keys(esModule).sort());
+  const codes = cases.map(([code]) => code);
+  assert.deepEqual(required.computeMany(codes), cases.map(([, check]) => check));
+  assert.deepEqual(codes.map((code) => required.append(bytes(code))), codes.map((code) => append(bytes(code))));
+  assert.deepEqual(codes.map(required.firstUnsupported), codes.map(firstUnsupported));
+  assert.equal(required.isValid('DE-12*ab9'), true);
+  assert.throws(() => required.computeMany(['12', 5]), /computeMany's item 1/);
 });
 
 test('long codes grow the memory, and short ones after them still read right', () => {
@@ -188,6 +226,25 @@ test('long codes grow the memory, and short ones after them still read right', (
   const long = ['12', '1'.repeat(700_001), 'DE-12*ab', '1'.repeat(700_000), '5', ones, 'a'];
   assert.deepEqual(computeMany(long), long.map((code) => compute(code)));
   assert.deepEqual(computeMany(long), ['4', '2', '9', '0', '1', '0', '5']);
+  // Past 16 MiB of memory the package starts again with a new one, after the string or the run.
+  const huge = '1'.repeat(6_000_000);
+  assert.equal(compute(huge), '0');
+  assert.equal(compute('12'), '4');
+  assert.deepEqual(computeMany(['12', huge, '12', `${huge}\u00e9`, 'DE-12*ab', bytes(huge), '5']),
+    ['4', '0', '4', '?', '9', '0', '1']);
+  assert.equal(isValid(`${huge}0`), true);
+});
+
+// A code of 2 GiB or more grows the memory past what TextEncoder.encodeInto writes into in Node
+// 20; strings after it must still be read. It needs about 4 GiB of memory: set
+// CHECKDIGIT_LARGE_MEMORY=1 to run it.
+test('strings after a code of 2 GiB are read right', {
+  skip: !process.env.CHECKDIGIT_LARGE_MEMORY && 'set CHECKDIGIT_LARGE_MEMORY=1 to run it',
+}, () => {
+  assert.equal(compute(new Uint8Array(2 ** 31 - 65535).fill(0x30)), '0');
+  assert.equal(compute('12'), '4');
+  assert.equal(isValid('124'), true);
+  assert.deepEqual(computeMany(['12', 'DE-12*ab']), ['4', '9']);
 });
 
 test('the module exports the C functions of the header and nothing else, and is small', () => {

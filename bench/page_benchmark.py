@@ -1,0 +1,125 @@
+"""Times the checker page on a large list in Debian's headless Chromium: a list of a million
+codes opened from a file and pasted, then one character typed into a line. It prints, for each
+way in and each mode, the time until every result and the summary are there, the longest time the
+page did not answer (the longest task), and the time from a key press to its line's new result.
+
+usage: /usr/bin/python3 bench/page_benchmark.py [--lines N] [--repeat R]   (after the wasm workflow)
+
+The targets: 10^6 lines answered within 2 s; a typed character's result within 100 ms; no task
+longer than 200 ms. A benchmark, not a test: it reports figures and fails on nothing."""
+
+import argparse
+import random
+import statistics
+import sys
+import tempfile
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "web" / "test"))
+from conftest import PAGE_DIR, chromium  # noqa: E402
+from selenium.webdriver.common.by import By  # noqa: E402
+from selenium.webdriver.common.keys import Keys  # noqa: E402
+from selenium.webdriver.support.ui import WebDriverWait  # noqa: E402
+
+ALPHABET = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz*-"
+
+# Records, from the moment a file is chosen or text is pasted, when the summary last changed to
+# a final text (not the progress), and every task longer than 50 ms.
+WATCH = """
+window.bench = { start: 0, done: 0, longest: 0 };
+new PerformanceObserver((list) => {
+    for (const task of list.getEntries()) {
+        if (task.startTime + task.duration > bench.start) bench.longest = Math.max(bench.longest, task.duration);
+    }
+}).observe({ type: 'longtask' });
+const begin = () => { bench.start = performance.now(); bench.done = 0; bench.longest = 0; };
+document.getElementById('file').addEventListener('change', begin, true);
+document.addEventListener('paste', begin, true);
+const summary = document.getElementById('summary');
+new MutationObserver(() => {
+    if (summary.textContent && document.getElementById('progress').hidden) bench.done = performance.now();
+}).observe(summary, { childList: true, characterData: true, subtree: true });
+"""
+
+# Presses a key in the editor's line `line` and resolves with the time from the key press to the
+# first frame after that line's result changed.
+EDIT = """
+const line = arguments[0];
+const done = (ms) => (window.editDone = ms);
+const result = () => document.querySelector(`.result[data-line="${line}"]`);
+const before = result().textContent;
+let pressed = 0;
+document.addEventListener('keydown', (event) => (pressed = event.timeStamp), { capture: true, once: true });
+const observer = new MutationObserver(() => {
+    if (!result() || result().textContent === before) return;
+    observer.disconnect();
+    requestAnimationFrame(() => done(performance.now() - pressed));
+});
+observer.observe(document.querySelector('.cm-gutter.results'), { childList: true, subtree: true, characterData: true });
+"""
+
+
+def codes_file(lines, directory):
+    generator = random.Random(20)
+    path = Path(directory) / "codes.txt"
+    with path.open("w", encoding="ascii", newline="\n") as out:
+        for _ in range(lines):
+            out.write("".join(generator.choices(ALPHABET, k=generator.randint(8, 20))) + "\n")
+    return path
+
+
+def wait_done(driver):
+    WebDriverWait(driver, 120, poll_frequency=0.05).until(
+        lambda d: d.execute_script("return bench.done > 0"))
+    return driver.execute_script("return [bench.done - bench.start, bench.longest]")
+
+
+def open_fresh(driver, mode):
+    driver.get((PAGE_DIR / "index.html").as_uri())
+    driver.execute_script(WATCH)
+    driver.find_element(By.CSS_SELECTOR, f'input[name="mode"][value="{mode}"]').click()
+
+
+def edit_latency(driver):
+    """Types a character at the end of the editor's last line but one."""
+    editor = driver.find_element(By.ID, "codes")
+    editor.send_keys(Keys.CONTROL, Keys.END)
+    editor.send_keys(Keys.ARROW_UP, Keys.END)
+    line = int(driver.find_element(By.ID, "line-result").text.split(":")[0].split()[-1])
+    driver.execute_script("window.editDone = null;" + EDIT, line, "window.editDone")
+    editor.send_keys("7")
+    WebDriverWait(driver, 10, poll_frequency=0.01).until(
+        lambda d: d.execute_script("return window.editDone !== null"))
+    return driver.execute_script("return window.editDone")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--lines", type=int, default=1_000_000)
+    parser.add_argument("--repeat", type=int, default=3)
+    args = parser.parse_args()
+    print(f"{args.lines} lines, median of {args.repeat} runs (ms)")
+    print(f"{'way in':8} {'mode':8} {'all results':>12} {'longest task':>13} {'one edit':>9}")
+    with tempfile.TemporaryDirectory() as directory, chromium(directory) as driver:
+        path = codes_file(args.lines, directory)
+        text = path.read_text()
+        for way in ("file", "paste"):
+            for mode in ("compute", "append", "verify"):
+                runs = []
+                for _ in range(args.repeat):
+                    open_fresh(driver, mode)
+                    if way == "file":
+                        driver.find_element(By.ID, "file").send_keys(str(path))
+                    else:
+                        driver.execute_async_script(
+                            "navigator.clipboard.writeText(arguments[0]).then(arguments[1])", text)
+                        driver.find_element(By.ID, "codes").click()
+                        driver.find_element(By.ID, "codes").send_keys(Keys.CONTROL, "v")
+                    load, longest = wait_done(driver)
+                    runs.append((load, longest, edit_latency(driver)))
+                load, longest, edit = (statistics.median(column) for column in zip(*runs))
+                print(f"{way:8} {mode:8} {load:12.0f} {longest:13.0f} {edit:9.0f}", flush=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,189 @@
+// The check character of a code string, computed by the checkdigit C library compiled to
+// WebAssembly. Every function is synchronous: the module is small enough to compile at once, from
+// bytes that come inside the package, so nothing is fetched or awaited.
+import moduleHex from './pruefziffer_wasm.js';
+
+const pageSize = 65536;
+// The module keeps the first page of the memory it is given, for its stack and its table; codes
+// are written from the second page on.
+const codesOffset = pageSize;
+// The C functions take a signed 32-bit length.
+const longestCode = 0x7fffffff;
+// A memory grown past this many bytes for one long code is let go after it, since a
+// WebAssembly memory never shrinks.
+const keptMemory = 1 << 24;
+// computeMany joins codes into runs of about this many characters, one copy into memory each.
+const runLength = 1 << 16;
+
+function hexToBytes(hex) {
+  const bytes = new Uint8Array(hex.length / 2);
+  for (let i = 0; i < bytes.length; i++) {
+    bytes[i] = parseInt(hex.slice(2 * i, 2 * i + 2), 16);
+  }
+  return bytes;
+}
+
+const wasmModule = new WebAssembly.Module(hexToBytes(moduleHex));
+const encoder = new TextEncoder();
+let memory;
+let library;
+
+// Gives the module a new memory of two pages, its own and one for codes.
+function instantiate() {
+  memory = new WebAssembly.Memory({ initial: 2 });
+  library = new WebAssembly.Instance(wasmModule, { env: { memory } }).exports;
+}
+instantiate();
+
+// A view of `length` bytes of memory for codes, grown to hold them.
+function reserve(length) {
+  if (length > longestCode) {
+    throw new RangeError(`pruefziffer: a code of ${length} bytes is longer than the library takes`);
+  }
+  const room = memory.buffer.byteLength - codesOffset;
+  if (length > room) {
+    memory.grow(Math.ceil((length - room) / pageSize));
+  }
+  return new Uint8Array(memory.buffer, codesOffset, length);
+}
+
+// Lets a memory grown for a long code go, so that the next code starts with a small one again.
+function releaseLongCode() {
+  if (memory.buffer.byteLength > keptMemory) {
+    instantiate();
+  }
+}
+
+// Writes a string's UTF-8 bytes into memory and returns their count. Every character outside
+// ASCII becomes bytes above 0x7F, which the library does not accept, as a non-ASCII byte given to
+// the tool. The view is the string's own size: encodeInto writes nothing into a view of 2 GiB or
+// more in some engines.
+function writeString(text) {
+  // 3 is the most UTF-8 bytes that one UTF-16 unit becomes.
+  return encoder.encodeInto(text, reserve(3 * text.length)).written;
+}
+
+// The name that a typed array's constructor had in its own realm: a Uint8Array from a vm context
+// or an iframe is one too, though not an instance of this realm's. Anything else has none.
+const typedArrayName = Object.getOwnPropertyDescriptor(
+  Object.getPrototypeOf(Uint8Array.prototype),
+  Symbol.toStringTag,
+).get;
+
+// Writes a code, a string or bytes, into memory and returns the count of its bytes there. `item`
+// is its index in computeMany's codes, for the message when it is neither.
+function writeCode(code, item) {
+  if (typeof code === 'string') {
+    return writeString(code);
+  }
+  if (typedArrayName.call(code) === 'Uint8Array') {
+    reserve(code.length).set(code);
+    return code.length;
+  }
+  const where = item === undefined ? '' : `computeMany's item ${item}: `;
+  throw new TypeError(
+    `pruefziffer: ${where}a code is a string or a Uint8Array, not ${describe(code)}`,
+  );
+}
+
+function describe(value) {
+  return value === null ? 'null' : (value?.constructor?.name ?? typeof value);
+}
+
+// Calls a C function on a code written into memory.
+function callOnCode(cFunction, code, item) {
+  const result = cFunction(codesOffset, writeCode(code, item));
+  releaseLongCode();
+  return result;
+}
+
+/** The check character of a code: '0' to '9', or '?' if it holds an unsupported character. */
+export function compute(code) {
+  return String.fromCharCode(callOnCode(library.compute_check_digit, code));
+}
+
+/** Whether the last character of a code is the check character of the characters before it. */
+export function isValid(codeWithCheck) {
+  return callOnCode(library.check_digit_is_valid, codeWithCheck) === 1;
+}
+
+/**
+ * The index of the first character of a code that no code may hold, where the check character
+ * turns to '?', or the code's length when there is none.
+ */
+export function firstUnsupported(code) {
+  // The characters before it are ASCII, one byte each, so its index in bytes is its index in a
+  // string too.
+  return callOnCode(library.check_digit_first_unsupported, code);
+}
+
+/** The code followed by its check character, as a string or as bytes like the code. */
+export function append(code) {
+  const check = compute(code);
+  if (typeof code === 'string') {
+    return code + check;
+  }
+  const appended = new Uint8Array(code.length + 1);
+  appended.set(code);
+  appended[code.length] = check.charCodeAt(0);
+  return appended;
+}
+
+/** The check characters of many codes, in their order. */
+export function computeMany(codes) {
+  if (typeof codes === 'string' || typeof codes?.[Symbol.iterator] !== 'function') {
+    throw new TypeError(
+      `pruefziffer: computeMany takes an iterable of codes, not ${describe(codes)}`,
+    );
+  }
+  const list = Array.isArray(codes) ? codes : Array.from(codes);
+  const count = list.length;
+  const checks = new Array(count);
+  let start = 0;
+  while (start < count) {
+    start = computeRun(list, start, count, checks);
+  }
+  return checks;
+}
+
+// Computes the checks of the codes from `start` on, as many as make a run, and returns where the
+// run ended. Copying each code into memory by itself would cost as much as the computation in
+// JavaScript: a run of strings is written in one go and the library called at the offset of
+// each. A code that is not a string ends the run and is computed by itself. Each element is read
+// once, since a getter may give another value each time; the lengths of the run's codes wait in
+// `checks` for their checks.
+function computeRun(list, start, count, checks) {
+  let joined = '';
+  let end = start;
+  while (end < count && joined.length < runLength) {
+    const code = list[end];
+    if (typeof code !== 'string') {
+      computeJoined(joined, start, end, checks);
+      checks[end] = String.fromCharCode(callOnCode(library.compute_check_digit, code, end));
+      return end + 1;
+    }
+    joined += code;
+    checks[end] = code.length;
+    end++;
+  }
+  computeJoined(joined, start, end, checks);
+  return end;
+}
+
+// Replaces the lengths in checks[start] to checks[end - 1] by the checks of the codes of those
+// lengths that `joined` holds one after another. When it holds a character outside ASCII, whose
+// bytes are more than one, the codes' bytes do not start where their characters do: each code is
+// then written by itself.
+function computeJoined(joined, start, end, checks) {
+  const ascii = writeString(joined) === joined.length;
+  let offset = 0;
+  for (let i = start; i < end; i++) {
+    const length = checks[i];
+    const check = ascii
+      ? library.compute_check_digit(codesOffset + offset, length)
+      : callOnCode(library.compute_check_digit, joined.slice(offset, offset + length));
+    checks[i] = String.fromCharCode(check);
+    offset += length;
+  }
+  releaseLongCode();
+}

@@ -1,0 +1,12 @@
+// Compiled by tsc against the installed package as CommonJS code: require() finds the package's
+// CommonJS entry and its declarations.
+import pruefziffer = require('pruefziffer');
+
+const check: pruefziffer.CheckCharacter = pruefziffer.compute('DE-12*ab');
+const checks: pruefziffer.CheckCharacter[] = pruefziffer.computeMany(['12', Uint8Array.of(0x35)]);
+const at: number = pruefziffer.firstUnsupported('AB\u00e9');
+
+// @ts-expect-error a number is not a code
+pruefziffer.isValid(12);
+
+export { check, checks, at };

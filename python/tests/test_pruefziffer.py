@@ -1,0 +1,382 @@
+"""Tests of the installed pruefziffer package.
+
+Run pytest from outside the source tree (as .ci/run does), so that `import pruefziffer` finds the
+installed package and not the sources under python/.
+"""
+
+import array
+import ast
+import ctypes
+import pydoc
+import random
+import re
+import subprocess
+import sys
+import textwrap
+from concurrent.futures import ThreadPoolExecutor
+from importlib import metadata
+from pathlib import Path
+
+import pytest
+
+import pruefziffer
+
+# Each code with its check character.
+CASES = [
+    ("", "0"),
+    ("0", "0"),
+    ("-", "0"),
+    ("*", "0"),
+    ("-*0", "0"),
+    ("1", "2"),
+    ("5", "1"),
+    ("9", "9"),
+    ("09", "9"),
+    ("-5", "5"),
+    ("12", "4"),
+    ("12345", "5"),
+    ("A", "5"),
+    ("a", "5"),
+    ("Z", "4"),
+    ("z", "4"),
+    ("d", "0"),
+    ("HELLO", "6"),
+    ("hello", "6"),
+    ("0123456789", "7"),
+    ("79927398713", "2"),
+    ("4111111111111111", "0"),
+    ("DE-12*ab", "9"),
+    ("1 2", "?"),
+    ("12+", "?"),
+    ("x?1", "?"),
+    ("\x00", "?"),
+    ("1\x002", "?"),
+    ("12\x00", "?"),
+]
+
+
+class StrSubclass(str):
+    pass
+
+
+class BytesSubclass(bytes):
+    pass
+
+
+def utf8(code):
+    """The bytes of a str as the package reads them, lone surrogates included."""
+    return code.encode("utf-8", "surrogatepass")
+
+
+# The forms a code may take, each made from a str.
+FORMS = {
+    "str": lambda code: code,
+    "bytes": utf8,
+    "bytearray": lambda code: bytearray(utf8(code)),
+    "memoryview": lambda code: memoryview(utf8(code)),
+    "array": lambda code: array.array("B", utf8(code)),
+    "str subclass": lambda code: StrSubclass(code),
+    "bytes subclass": lambda code: BytesSubclass(utf8(code)),
+}
+form_parameter = pytest.mark.parametrize("form", FORMS.values(), ids=FORMS.keys())
+
+# Characters outside ASCII, including those that Latin-1 holds in one byte, and a lone surrogate.
+NON_ASCII = ["\x80", "é", "ÿ", "€", "😀", "\ud800", "\udfff"]
+
+# "DE-12*ab" has an even length and the sum 19, so its copies have 19 times as many in all.
+UNIT = "DE-12*ab"
+COPIES = 1_000_003  # 8 MB, and the sum 19_000_057
+LONG_CHECK = "7"
+
+
+@form_parameter
+@pytest.mark.parametrize("code, check", CASES)
+def test_compute(code, check, form):
+    assert pruefziffer.compute(form(code)) == check
+
+
+@form_parameter
+@pytest.mark.parametrize("code, check", CASES)
+def test_is_valid_only_after_the_check_character(code, check, form):
+    valid_endings = [end for end in "0123456789?" if pruefziffer.is_valid(form(code + end))]
+    assert valid_endings == ([] if check == "?" else [check])
+
+
+@form_parameter
+@pytest.mark.parametrize("code, check", CASES)
+def test_append_keeps_the_type(code, check, form):
+    made = form(code)
+    appended = pruefziffer.append(made)
+    if isinstance(made, str):
+        expected_type = str
+    elif isinstance(made, bytearray):
+        expected_type = bytearray
+    else:
+        expected_type = bytes
+    assert type(appended) is expected_type
+    assert appended == expected_type(form(code + check))
+
+
+@form_parameter
+def test_empty_and_question_mark_are_never_valid(form):
+    assert not pruefziffer.is_valid(form(""))
+    assert not pruefziffer.is_valid(form("?"))
+
+
+@pytest.mark.parametrize("byte", range(256))
+def test_each_byte_as_str_and_bytes(byte):
+    expected = pruefziffer.compute(chr(byte)) if byte < 0x80 else "?"
+    assert pruefziffer.compute(bytes([byte])) == expected
+    assert pruefziffer.compute(chr(byte)) == expected
+    assert pruefziffer.compute("12" + chr(byte)) == (
+        "?" if expected == "?" else pruefziffer.compute(b"12" + bytes([byte]))
+    )
+
+
+@pytest.mark.parametrize("character", NON_ASCII, ids=ascii)
+def test_non_ascii_str(character):
+    for code in [character, "12" + character, character + "12"]:
+        assert pruefziffer.compute(code) == "?"
+        assert pruefziffer.append(code) == code + "?"
+        assert not pruefziffer.is_valid(code)
+        assert not pruefziffer.is_valid(code + "?")
+    assert not pruefziffer.is_valid("12" + character + "4")
+    assert pruefziffer.compute_many([character, "12"]) == ["?", "4"]
+
+
+@form_parameter
+def test_a_code_of_several_megabytes(form):
+    code = UNIT * COPIES
+    assert pruefziffer.compute(form(code)) == LONG_CHECK
+    assert pruefziffer.is_valid(form(code + LONG_CHECK))
+    appended = code + LONG_CHECK
+    assert pruefziffer.append(form(code)) in (appended, appended.encode())
+    assert pruefziffer.compute(form(code + " ")) == "?"
+    assert pruefziffer.compute_many([form(code), form(code + "+")]) == [LONG_CHECK, "?"]
+
+
+@pytest.mark.large_memory
+def test_a_code_longer_than_a_32_bit_length():
+    copies = 2**28 + 1  # 2**31 + 8 bytes
+    check = str(19 * copies % 10)
+    code = bytearray(UNIT, "ascii") * copies
+    assert pruefziffer.compute(code) == check
+    code.append(ord(check))
+    assert pruefziffer.is_valid(code)
+    code[-2:] = b"+"
+    assert pruefziffer.compute(code) == "?"
+
+
+def test_long_codes_in_threads_at_once():
+    codes = [UNIT * COPIES, bytearray(UNIT * COPIES, "ascii"), UNIT * COPIES + "?"] * 4
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        checks = list(pool.map(pruefziffer.compute, codes))
+    assert checks == [LONG_CHECK, LONG_CHECK, "?"] * 4
+
+
+def random_codes(count, seed):
+    """Codes of every form, mostly of accepted characters, some with one that is not."""
+    rng = random.Random(seed)
+    accepted = "0123456789*-abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+    forms = list(FORMS.values())
+    codes = []
+    for _ in range(count):
+        code = "".join(rng.choices(accepted, k=rng.randint(0, 30)))
+        if rng.random() < 0.1:
+            at = rng.randint(0, len(code))
+            code = code[:at] + rng.choice(" +?/:@[`{\x00\x7f" + "".join(NON_ASCII)) + code[at:]
+        codes.append(rng.choice(forms)(code))
+    return codes
+
+
+def test_compute_many_matches_compute():
+    codes = random_codes(5000, seed=12)
+    expected = [pruefziffer.compute(code) for code in codes]
+    assert pruefziffer.compute_many(codes) == expected
+    assert pruefziffer.compute_many(tuple(codes)) == expected
+    assert pruefziffer.compute_many(code for code in codes) == expected
+    assert pruefziffer.compute_many([]) == []
+
+
+ALL_FUNCTIONS = [
+    pruefziffer.compute,
+    pruefziffer.is_valid,
+    pruefziffer.append,
+    pruefziffer.first_unsupported,
+]
+function_parameter = pytest.mark.parametrize(
+    "function", ALL_FUNCTIONS, ids=lambda function: function.__name__
+)
+
+
+WRONG_TYPES = [(12, "int"), (1.5, "float"), (["12"], "list"), (object(), "object")]
+
+
+@form_parameter
+@pytest.mark.parametrize("code, check", CASES)
+def test_first_unsupported_points_where_the_check_turns(code, check, form):
+    at = pruefziffer.first_unsupported(form(code))
+    assert (at == len(code)) == (check != "?")
+    assert pruefziffer.compute(code[:at]) != "?"
+
+
+def test_first_unsupported_counts_characters_of_a_str():
+    # The characters before the first unsupported one are ASCII, one byte each.
+    assert pruefziffer.first_unsupported("AB\u00e9C") == 2
+    assert pruefziffer.first_unsupported("AB\u00e9C".encode()) == 2
+    assert pruefziffer.first_unsupported("") == 0
+
+
+@function_parameter
+@pytest.mark.parametrize("value, type_name", WRONG_TYPES)
+def test_wrong_type_names_the_type(function, value, type_name):
+    message = (
+        rf"{function.__name__}\(\) argument must be str or a bytes-like object, not '{type_name}'"
+    )
+    with pytest.raises(TypeError, match=message):
+        function(value)
+
+
+@pytest.mark.parametrize("value, type_name", WRONG_TYPES)
+def test_compute_many_names_the_wrong_item(value, type_name):
+    with pytest.raises(TypeError, match=rf"compute_many\(\) item 2 .* not '{type_name}'"):
+        pruefziffer.compute_many(["12", b"12", value])
+
+
+def test_compute_many_needs_an_iterable_that_works():
+    with pytest.raises(TypeError, match="'int' object is not iterable"):
+        pruefziffer.compute_many(12)
+
+    def failing_codes():
+        yield "12"
+        raise ValueError("no more codes")
+
+    with pytest.raises(ValueError, match="no more codes"):
+        pruefziffer.compute_many(failing_codes())
+
+
+@pytest.mark.parametrize("codes", ["12345", b"12345", bytearray(b"12"), memoryview(b"12")], ids=repr)
+def test_compute_many_refuses_one_code(codes):
+    with pytest.raises(TypeError, match=r"compute_many\(\) argument must be an iterable of codes"):
+        pruefziffer.compute_many(codes)
+
+
+# Buffers whose items are bytes, whatever their byte order or signedness, with the code they hold.
+BYTE_BUFFERS = {
+    "array b": array.array("b", b"DE-12*ab"),
+    "memoryview c": memoryview(b"DE-12*ab").cast("c"),
+    "ctypes char": (ctypes.c_char * 8).from_buffer_copy(b"DE-12*ab"),
+    "ctypes ubyte": (ctypes.c_ubyte * 8).from_buffer_copy(b"DE-12*ab"),
+    "two rows": memoryview(b"DE-12*ab").cast("B", (2, 4)),
+}
+
+
+@pytest.mark.parametrize("code", BYTE_BUFFERS.values(), ids=BYTE_BUFFERS.keys())
+def test_a_buffer_of_bytes_is_a_code(code):
+    assert pruefziffer.compute(code) == "9"
+    assert pruefziffer.compute_many([code]) == ["9"]
+
+
+# Buffers that have bytes but do not hold a code's bytes: wider items, or items not in one piece.
+NO_CODE_BUFFERS = [
+    (array.array("i", [0x31, 0x32]), r"not 'array' with items of format 'i'"),
+    (array.array("H", [0x31]), r"not 'array' with items of format 'H'"),
+    (array.array("d", [1.0]), r"not 'array' with items of format 'd'"),
+    (memoryview(b"1234").cast("I"), r"not 'memoryview' with items of format 'I'"),
+    ((ctypes.c_int * 2)(), r"not 'c_int_Array_2' with items of format '<i'"),
+    (memoryview(b"1234")[::2], r"must be str or a contiguous bytes-like object, not a "
+     r"non-contiguous 'memoryview'"),
+]
+
+
+@function_parameter
+@pytest.mark.parametrize("code, message", NO_CODE_BUFFERS)
+def test_a_buffer_of_other_items_is_refused(function, code, message):
+    with pytest.raises(TypeError, match=rf"^{function.__name__}\(\) argument .*{message}"):
+        function(code)
+    with pytest.raises(TypeError, match=rf"^compute_many\(\) item 1 .*{message}"):
+        pruefziffer.compute_many(["12", code])
+
+
+MISSING = [(None, "None"), (float("nan"), "NaN"), (-float("nan"), "NaN")]
+
+
+@function_parameter
+@pytest.mark.parametrize("value, shown", MISSING)
+def test_a_missing_value_is_named_missing(function, value, shown):
+    message = rf"^{function.__name__}\(\) argument is missing \({shown}\): a code must be str"
+    with pytest.raises(TypeError, match=message):
+        function(value)
+
+
+@pytest.mark.parametrize("value, shown", MISSING)
+def test_compute_many_gives_the_index_of_a_missing_value(value, shown):
+    # A column read from a CSV file has NaN where a cell is empty.
+    with pytest.raises(TypeError, match=rf"^compute_many\(\) item 2 is missing \({shown}\)"):
+        pruefziffer.compute_many(["0042", "12", value, "5"])
+
+
+# Types whose __name__, as a metaclass makes it, is no str or cannot be read; run in a child
+# process, since a mistake here may abort the interpreter.
+ODD_NAMES = {
+    "an int": "12345",
+    "a long bytearray": "bytearray(100_000)",
+    "an exception": "(_ for _ in ()).throw(ValueError('no name'))",
+}
+
+
+@pytest.mark.parametrize("name", ODD_NAMES.values(), ids=ODD_NAMES.keys())
+def test_a_type_is_named_by_its_own_name(name):
+    script = textwrap.dedent(
+        f"""
+        import pruefziffer
+
+        class Meta(type):
+            @property
+            def __name__(cls):
+                return {name}
+
+        class Odd(metaclass=Meta):
+            pass
+
+        for call in (lambda: pruefziffer.compute(Odd()), lambda: pruefziffer.compute_many([Odd()])):
+            try:
+                call()
+            except TypeError as error:
+                print(error)
+        """
+    )
+    run = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert (run.returncode, run.stderr) == (0, "")
+    assert run.stdout == (
+        "compute() argument must be str or a bytes-like object, not 'Odd'\n"
+        "compute_many() item 0 must be str or a bytes-like object, not 'Odd'\n"
+    )
+
+
+def test_version_is_the_headers():
+    header = Path(__file__).resolve().parents[2] / "include" / "check_digit.h"
+    stated = re.search(r'#define CHECK_DIGIT_VERSION_STRING "([^"]+)"', header.read_text())
+    assert pruefziffer.__version__ == stated.group(1)
+    assert metadata.version("pruefziffer") == stated.group(1)
+
+
+def test_help_shows_each_function_with_its_signature():
+    text = pydoc.render_doc(pruefziffer, renderer=pydoc.plaintext)
+    for signature in [
+        "compute(code, /)",
+        "is_valid(code_with_check, /)",
+        "append(code, /)",
+        "first_unsupported(code, /)",
+        "compute_many(codes, /)",
+    ]:
+        assert signature in text
+
+
+def test_the_stub_declares_the_public_names():
+    package = Path(pruefziffer.__file__).parent
+    assert (package / "py.typed").is_file()
+    stub = ast.parse((package / "__init__.pyi").read_text())
+    declared = {node.name for node in stub.body if isinstance(node, ast.FunctionDef)}
+    declared |= {node.target.id for node in stub.body if isinstance(node, ast.AnnAssign)}
+    assert declared == set(pruefziffer.__all__)

@@ -1,0 +1,26 @@
+// The sink of the default mode: writes the check character of each line.
+#ifndef CHECKDIGIT_BATCH_COMPUTE_SINK_H
+#define CHECKDIGIT_BATCH_COMPUTE_SINK_H
+
+#include "line_answers.h"
+#include "line_in_pieces.h"
+#include "line_sink.h"
+#include "output.h"
+
+#include <cstddef>
+#include <string_view>
+
+class ComputeSink final : public LineSink {
+  public:
+    explicit ComputeSink(Output& out);
+    WholeLines whole_lines(const char* text, std::size_t size, LinePlace first) override;
+    void piece(std::string_view bytes, bool ends_line, LinePlace place) override;
+    void cut_line() override;
+
+  private:
+    Output& out_;
+    LineAnswers answers_;
+    LineInPieces line_;
+};
+
+#endif

@@ -1,0 +1,91 @@
+#include "failure_report.h"
+
+#include "check_digit.h"
+
+#include <charconv>
+
+namespace {
+
+constexpr char hex_digits[] = "0123456789ABCDEF";
+
+void write_decimal(Output& out, std::uint64_t number) {
+    char digits[24];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.write(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void write_hex_byte(Output& out, unsigned char byte) {
+    out.put(hex_digits[byte >> 4U]);
+    out.put(hex_digits[byte & 0xFU]);
+}
+
+// Writes `bytes` as printable ASCII, so that a report is one line that no byte of a code or a
+// name can cut or print over: a backslash, a tab, a CR, an LF and every byte outside 0x20 to
+// 0x7E are escaped as in C (\\, \t, \r, \n and \xHH).
+void write_escaped(Output& out, std::string_view bytes) {
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\\') {
+            out.write("\\\\");
+        } else if (byte == '\t') {
+            out.write("\\t");
+        } else if (byte == '\r') {
+            out.write("\\r");
+        } else if (byte == '\n') {
+            out.write("\\n");
+        } else if (byte < 0x20U || byte > 0x7EU) {
+            out.write("\\x");
+            write_hex_byte(out, byte);
+        } else {
+            out.put(c);
+        }
+    }
+}
+
+} // namespace
+
+Failure failure_of(std::string_view line) {
+    Failure failure;
+    if (line.empty()) {
+        return failure;
+    }
+    const std::size_t unsupported = checkdigit::first_unsupported(line);
+    if (unsupported < line.size()) {
+        failure.kind = Failure::Kind::unsupported;
+        failure.byte = static_cast<unsigned char>(line[unsupported]);
+        failure.column = unsupported + 1;
+        return failure;
+    }
+    failure.kind = Failure::Kind::expected;
+    failure.expected = checkdigit::compute_check_digit(line.substr(0, line.size() - 1));
+    return failure;
+}
+
+void report_failure(Output& out, const char* file, std::uint64_t line, std::string_view shown,
+                    const Failure& failure) {
+    write_escaped(out, file);
+    out.put(':');
+    write_decimal(out, line);
+    out.write(": ");
+    write_escaped(out, shown.substr(0, shown_limit));
+    if (shown.size() > shown_limit) {
+        out.write("...");
+    }
+    out.write(": ");
+    switch (failure.kind) {
+    case Failure::Kind::expected:
+        out.write("expected ");
+        out.put(failure.expected);
+        break;
+    case Failure::Kind::unsupported:
+        out.write("unsupported byte 0x");
+        write_hex_byte(out, failure.byte);
+        out.write(" at column ");
+        write_decimal(out, failure.column);
+        break;
+    case Failure::Kind::empty:
+        out.write("empty line");
+        break;
+    }
+    out.put('\n');
+}

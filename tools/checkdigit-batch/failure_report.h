@@ -1,0 +1,55 @@
+// The report of a line that fails its check: NAME:LINE: CODE: REASON, one line of printable
+// ASCII whatever bytes the name and the line hold.
+#ifndef CHECKDIGIT_BATCH_FAILURE_REPORT_H
+#define CHECKDIGIT_BATCH_FAILURE_REPORT_H
+
+#include "output.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// A failing line is shown whole up to this length, and cut short with "..." beyond it, so that
+// no line of any length is held in memory.
+constexpr std::size_t shown_limit = std::size_t{1} << 16U;
+
+// Why a line is not a code followed by its check character, in a form that a script can take
+// apart.
+struct Failure {
+    enum class Kind { expected, unsupported, empty } kind = Kind::empty;
+    char expected = 0;        // Kind::expected: the code's own check character
+    unsigned char byte = 0;   // Kind::unsupported: the first unsupported byte of the line
+    std::uint64_t column = 0; // and its place in the line, from 1
+};
+
+// Why a whole line fails, for a line that does.
+Failure failure_of(std::string_view line);
+
+// The start of a line that may have to be shown, kept as its pieces arrive.
+class ShownLine {
+  public:
+    void add(std::string_view bytes) {
+        // One byte past the limit marks the line as cut short.
+        kept_.append(bytes.substr(0, shown_limit + 1 - std::min(kept_.size(), shown_limit + 1)));
+    }
+
+    void clear() {
+        kept_.clear();
+    }
+
+    std::string_view bytes() const {
+        return kept_;
+    }
+
+  private:
+    std::string kept_;
+};
+
+// Writes the report of a failing line: its file, its number there, its first bytes (the line
+// whole, or more than shown_limit bytes that stand for it), and why it fails.
+void report_failure(Output& out, const char* file, std::uint64_t line, std::string_view shown,
+                    const Failure& failure);
+
+#endif

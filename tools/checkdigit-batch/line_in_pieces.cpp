@@ -1,0 +1,72 @@
+#include "line_in_pieces.h"
+
+#include "check_digit.h"
+
+#include <cstring>
+
+void LineInPieces::add(std::string_view bytes) {
+    if (bytes.empty()) {
+        return; // the end of a last line without LF, which has no bytes
+    }
+    if (code_ == LineCode::whole_line) {
+        add_to_code(bytes);
+        return;
+    }
+    if (has_last_) {
+        add_to_code(std::string_view(&last_, 1));
+    }
+    add_to_code(bytes.substr(0, bytes.size() - 1));
+    last_ = bytes.back();
+    has_last_ = true;
+}
+
+char LineInPieces::check_character() const {
+    return code_ == LineCode::all_but_last_byte && !has_last_ ? '?' : sum_.check_character();
+}
+
+bool LineInPieces::holds() const {
+    const char check = check_character();
+    return check != '?' && check == last_;
+}
+
+Failure LineInPieces::failure() const {
+    if (!has_last_ || unsupported_.kind == Failure::Kind::unsupported) {
+        return unsupported_; // an empty line, or the code's own unsupported byte
+    }
+    // The last byte is the line's first unsupported one, or not the code's check character.
+    Failure failure;
+    if (checkdigit::first_unsupported(std::string_view(&last_, 1)) == 0) {
+        failure.kind = Failure::Kind::unsupported;
+        failure.byte = static_cast<unsigned char>(last_);
+        failure.column = code_length_ + 1;
+    } else {
+        failure.kind = Failure::Kind::expected;
+        failure.expected = sum_.check_character();
+    }
+    return failure;
+}
+
+// Adds bytes to the code. The kernel reads past their end: a read's chunk has room for that, but
+// a short piece may be a byte of the splitter's or of this class's own, so it is copied into room
+// of its own first. Where the code's first unsupported byte stands is found in the bytes that
+// made the sum unsupported.
+void LineInPieces::add_to_code(std::string_view bytes) {
+    if (bytes.empty()) {
+        return;
+    }
+    const bool was_unsupported = sum_.unsupported;
+    if (bytes.size() > line_kernel_padding) {
+        kernel_->add(sum_, bytes.data(), bytes.size());
+    } else {
+        char padded[2 * line_kernel_padding] = {};
+        std::memcpy(padded, bytes.data(), bytes.size());
+        kernel_->add(sum_, padded, bytes.size());
+    }
+    if (!was_unsupported && sum_.unsupported) {
+        const std::size_t at = checkdigit::first_unsupported(bytes);
+        unsupported_.kind = Failure::Kind::unsupported;
+        unsupported_.byte = static_cast<unsigned char>(bytes[at]);
+        unsupported_.column = code_length_ + at + 1;
+    }
+    code_length_ += bytes.size();
+}

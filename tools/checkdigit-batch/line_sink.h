@@ -1,0 +1,47 @@
+// Where the lines of a file go once read: one sink per mode, which writes that mode's answers.
+// The reader gives a sink the whole lines of each read at once, and a line that crosses reads in
+// pieces.
+#ifndef CHECKDIGIT_BATCH_LINE_SINK_H
+#define CHECKDIGIT_BATCH_LINE_SINK_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+// The most bytes that a sink is given at once.
+constexpr std::size_t read_size = std::size_t{1} << 18U;
+
+// Where a line stands: the name of its file, and its number there from 1.
+struct LinePlace {
+    const char* file;
+    std::uint64_t line;
+};
+
+// How much of a read the whole lines took: the bytes up to and with the last LF, and the lines.
+struct WholeLines {
+    std::size_t bytes;
+    std::size_t lines;
+};
+
+class LineSink {
+  public:
+    LineSink() = default;
+    LineSink(const LineSink&) = delete;
+    LineSink& operator=(const LineSink&) = delete;
+    LineSink(LineSink&&) = delete;
+    LineSink& operator=(LineSink&&) = delete;
+    virtual ~LineSink() = default;
+
+    // Takes the lines of text[0, size) that end in LF, where no line is in pieces and the first
+    // stands at `first`; the kernel's padding follows `size`. Bytes after the last LF are left.
+    virtual WholeLines whole_lines(const char* text, std::size_t size, LinePlace first) = 0;
+
+    // Takes the next piece of the line at `place`; the piece that ends the line says so.
+    virtual void piece(std::string_view bytes, bool ends_line, LinePlace place) = 0;
+
+    // The line whose pieces have come so far will never end, since a read failed in it: it gets
+    // no answer, and what has been written of it is ended, so that no later line joins it.
+    virtual void cut_line() = 0;
+};
+
+#endif

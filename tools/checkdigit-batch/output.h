@@ -1,0 +1,66 @@
+// Standard output in large blocks: one write for many lines.
+#ifndef CHECKDIGIT_BATCH_OUTPUT_H
+#define CHECKDIGIT_BATCH_OUTPUT_H
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+// Bytes gathered into a buffer and written out, a whole buffer or less at a time, when it is full
+// or when the caller flushes. A failed write is remembered, and what follows is dropped, so that
+// the caller can stop and report it.
+class Output {
+  public:
+    // Writes some of the bytes it is given: how many, or -1 with errno set.
+    using Write = std::function<long(const char* bytes, std::size_t size)>;
+
+    // The size of the buffer that the program uses.
+    static constexpr std::size_t default_capacity = std::size_t{1} << 16U;
+    // The smallest buffer that holds what the sinks ask of room().
+    static constexpr std::size_t smallest_capacity = 64;
+
+    explicit Output(Write write, std::size_t capacity = default_capacity);
+
+    std::size_t capacity() const {
+        return buffer_.size();
+    }
+
+    void put(char byte) {
+        if (used_ == buffer_.size()) {
+            flush();
+        }
+        buffer_[used_++] = byte;
+    }
+
+    void write(std::string_view bytes);
+
+    // Room for `size` more bytes, at most the capacity, written out first if need be: the
+    // caller fills it, then says with advance() how much it used.
+    char* room(std::size_t size) {
+        if (buffer_.size() - used_ < size) {
+            flush();
+        }
+        return buffer_.data() + used_;
+    }
+
+    void advance(std::size_t size) {
+        used_ += size;
+    }
+
+    // Writes out what is buffered; false once any write has failed.
+    bool flush();
+
+    // The errno of the write that failed, or 0.
+    int error() const {
+        return error_;
+    }
+
+  private:
+    Write write_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+    int error_ = 0;
+};
+
+#endif

@@ -1,0 +1,57 @@
+// Cuts what the caller reads from each file into lines for a sink. The reader makes no call of
+// its own to the system: the caller reads into its buffer and says how much came, or that the
+// file ended, or that a read failed.
+#ifndef CHECKDIGIT_BATCH_READER_H
+#define CHECKDIGIT_BATCH_READER_H
+
+#include "line_sink.h"
+#include "line_splitter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+class Reader {
+  public:
+    // The most bytes that one read may bring.
+    static constexpr std::size_t capacity = read_size;
+
+    explicit Reader(LineSink& sink);
+
+    // The lines that follow are those of the named file, numbered from 1.
+    void start_file(const char* name);
+
+    // Where the caller reads to: `capacity` bytes.
+    char* buffer() {
+        return chunk_.data();
+    }
+
+    // Takes the `size` bytes that the caller has read into buffer(): the whole lines go to the
+    // sink at once, and a line that began in an earlier read or goes on in the next in pieces.
+    void take(std::size_t size);
+
+    // The file has ended: so does a last line without LF.
+    void end_file();
+
+    // A read has failed: the line that it cut short, if there is one, gets no answer. Gives that
+    // line's number, or 0 when the error came between lines.
+    std::uint64_t cut_file();
+
+  private:
+    // What the splitter calls with each piece of a line: the sink, told where the line stands.
+    auto pieces() {
+        return [this](std::string_view bytes, bool ends_line) {
+            sink_.piece(bytes, ends_line, LinePlace{name_, lines_ + 1});
+            lines_ += ends_line ? 1U : 0U;
+        };
+    }
+
+    LineSink& sink_;
+    std::vector<char> chunk_; // with the kernel's padding after it
+    LineSplitter splitter_;
+    const char* name_ = "-";
+    std::uint64_t lines_ = 0; // the lines of the file that have ended so far
+};
+
+#endif

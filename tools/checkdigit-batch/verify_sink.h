@@ -1,0 +1,40 @@
+// The sink of --check: verifies that each line is a code followed by its check character, and
+// reports each line that is not.
+#ifndef CHECKDIGIT_BATCH_VERIFY_SINK_H
+#define CHECKDIGIT_BATCH_VERIFY_SINK_H
+
+#include "failure_report.h"
+#include "line_answers.h"
+#include "line_in_pieces.h"
+#include "line_sink.h"
+#include "output.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+class VerifySink final : public LineSink {
+  public:
+    explicit VerifySink(Output& out);
+    WholeLines whole_lines(const char* text, std::size_t size, LinePlace first) override;
+    void piece(std::string_view bytes, bool ends_line, LinePlace place) override;
+    void cut_line() override;
+
+    // The lines verified so far, over all files, and how many of them failed.
+    std::uint64_t lines_verified() const {
+        return lines_verified_;
+    }
+    std::uint64_t lines_failed() const {
+        return lines_failed_;
+    }
+
+  private:
+    Output& out_;
+    LineAnswers answers_;
+    LineInPieces line_;
+    ShownLine shown_;
+    std::uint64_t lines_verified_ = 0;
+    std::uint64_t lines_failed_ = 0;
+};
+
+#endif

@@ -1,0 +1,129 @@
+// The list of codes: a CodeMirror editor, which draws only the lines in sight, so that a million
+// lines stay quick. Each line's result stands in a gutter after the text, drawn in the same row as
+// the line by the editor itself, so the two cannot drift apart whatever is scrolled or wrapped.
+import { Compartment, EditorState, Prec, RangeSetBuilder, StateEffect } from '@codemirror/state';
+import {
+    Decoration, EditorView, GutterMarker, ViewPlugin, gutter, highlightSpecialChars, keymap, lineNumbers,
+} from '@codemirror/view';
+import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
+
+// Says that the results changed, so that the gutter and the marks are drawn again.
+export const resultsChanged = StateEffect.define();
+
+const redrawn = (update) =>
+    update.docChanged || update.transactions.some((tr) => tr.effects.some((e) => e.is(resultsChanged)));
+
+class ResultMarker extends GutterMarker {
+    constructor(line, { text, problem }) {
+        super();
+        this.line = line;
+        this.text = text;
+        this.problem = problem;
+    }
+
+    eq(other) {
+        return other.line === this.line && other.text === this.text && other.problem === this.problem;
+    }
+
+    toDOM() {
+        const result = document.createElement('span');
+        result.className = this.problem ? 'result failed' : 'result';
+        result.dataset.line = String(this.line);
+        result.textContent = this.text;
+        if (this.problem) result.title = this.problem;
+        return result;
+    }
+}
+
+// The lines in sight: each with its number as data-line, and its first character that no code may
+// hold underlined, with the reason as its title.
+function lineDecorations(view, resultOf) {
+    const builder = new RangeSetBuilder();
+    let last = 0;
+    for (const { from, to } of view.visibleRanges) {
+        for (let line = view.state.doc.lineAt(from); ; line = view.state.doc.line(line.number + 1)) {
+            if (line.number > last) {
+                last = line.number;
+                builder.add(line.from, line.from,
+                    Decoration.line({ attributes: { 'data-line': String(line.number) } }));
+                const result = resultOf(line.number);
+                if (result?.at >= 0) {
+                    const start = line.from + result.at;
+                    builder.add(start, start + result.length,
+                        Decoration.mark({ class: 'unsupported', attributes: { title: result.problem } }));
+                }
+            }
+            if (line.to >= to) break;
+        }
+    }
+    return builder.finish();
+}
+
+// resultOf(n) gives line n's result, { text, problem, at, length } (at the index of its marked
+// character, -1 for none, and length that character's), or null where there is none.
+// onChange(update) hears every change of the lines before the gutter and the marks are drawn,
+// so that resultOf already answers for the new lines, and must not dispatch; onUpdate(update)
+// hears every update after. handlers are DOM event handlers, which come before the editor's own.
+export function createEditor({ parent, attributes, resultOf, onChange, onUpdate, handlers }) {
+    const readOnly = new Compartment();
+    const numbers = new Compartment();
+    const marks = ViewPlugin.fromClass(class {
+        constructor(view) {
+            this.decorations = lineDecorations(view, resultOf);
+        }
+
+        update(update) {
+            if (redrawn(update) || update.viewportChanged) this.decorations = lineDecorations(update.view, resultOf);
+        }
+    }, { decorations: (plugin) => plugin.decorations });
+
+    const view = new EditorView({
+        parent,
+        state: EditorState.create({
+            extensions: [
+                Prec.highest(ViewPlugin.define(() => ({
+                    update: (update) => update.docChanged && onChange(update),
+                }))),
+                numbers.of(lineNumbers()),
+                gutter({
+                    class: 'results',
+                    side: 'after',
+                    lineMarker(view, block) {
+                        const line = view.state.doc.lineAt(block.from).number;
+                        const result = resultOf(line);
+                        return result && new ResultMarker(line, result);
+                    },
+                    lineMarkerChange: redrawn,
+                }),
+                marks,
+                highlightSpecialChars(),
+                history(),
+                keymap.of([...defaultKeymap, ...historyKeymap]),
+                // Lines end at LF alone, as checkdigit-batch reads them; a CR before LF goes.
+                EditorState.lineSeparator.of('\n'),
+                EditorView.clipboardInputFilter.of((text) => text.replace(/\r\n/g, '\n')),
+                EditorView.lineWrapping,
+                EditorView.contentAttributes.of(attributes),
+                EditorView.domEventHandlers(handlers),
+                EditorView.updateListener.of(onUpdate),
+                readOnly.of([]),
+            ],
+        }),
+    });
+
+    return {
+        view,
+        // Whether the lines can be edited, and the number shown for line n.
+        configure(editable, numberOf) {
+            view.dispatch({
+                effects: [
+                    readOnly.reconfigure(EditorState.readOnly.of(!editable)),
+                    numbers.reconfigure(lineNumbers({ formatNumber: (n) => String(numberOf(n)) })),
+                ],
+            });
+        },
+        redraw() {
+            view.dispatch({ effects: resultsChanged.of(null) });
+        },
+    };
+}
