@@ -112,6 +112,21 @@ function batchReason(bytes) {
     return `expected ${compute(bytes.subarray(0, bytes.length - 1))}`;
 }
 
+// Bytes as checkdigit-batch shows them in a failure line, printable ASCII: a backslash, a tab, a
+// CR, an LF and every byte outside 0x20 to 0x7E escaped as in C.
+function escaped(bytes) {
+    let text = '';
+    for (const byte of bytes) {
+        if (byte === 0x5c) text += '\\\\';
+        else if (byte === 0x09) text += '\\t';
+        else if (byte === 0x0d) text += '\\r';
+        else if (byte === 0x0a) text += '\\n';
+        else if (byte < 0x20 || byte > 0x7e) text += `\\x${byte.toString(16).toUpperCase().padStart(2, '0')}`;
+        else text += String.fromCharCode(byte);
+    }
+    return text;
+}
+
 // What checkdigit-batch writes for these codes in this mode, as the parts of a Blob, made in
 // slices of lines: pause(fraction done) lets the page answer between them and says whether to go
 // on. name is the file's name in verify mode's failure lines, '-' for standard input.
@@ -124,16 +139,13 @@ export async function batchOutput(mode, codes, answers, name, pause) {
         else if (mode === 'append') text = slice.map((code, i) => code + answers[first + i]).join('\n') + '\n';
         else {
             const bytes = encodeMany(slice);
+            const shownName = escaped(encoder.encode(name));
             for (let i = 0; i < slice.length; i++) {
                 if (answers[first + i]) continue;
-                text += `${name}:${first + i + 1}: `;
                 // A long line is cut short after so many bytes, maybe within a character.
-                if (bytes[i].length <= SHOWN_LIMIT) text += slice[i];
-                else {
-                    parts.push(text, bytes[i].subarray(0, SHOWN_LIMIT));
-                    text = '...';
-                }
-                text += `: ${batchReason(bytes[i])}\n`;
+                const cut = bytes[i].length > SHOWN_LIMIT;
+                text += `${shownName}:${first + i + 1}: ${escaped(cut ? bytes[i].subarray(0, SHOWN_LIMIT) : bytes[i])}`;
+                text += `${cut ? '...' : ''}: ${batchReason(bytes[i])}\n`;
             }
         }
         parts.push(text);

@@ -65,7 +65,11 @@ def test_every_result_of_a_million_lines(million, tmp_path):
                                 ("verify", ["-c"], "verified.txt")]:
         choose_mode(page, mode)
         WebDriverWait(page, 60).until(lambda d: element(d, "download-results").is_enabled())
-        assert download(page, tmp_path, name) == batch_of(path, options), mode
+        # Compared as a flag: a failing comparison of 15 MB would take pytest ages to explain.
+        downloaded, written = download(page, tmp_path, name), batch_of(path, options)
+        same = downloaded == written
+        assert same, f"{mode}: the download differs from checkdigit-batch's output " \
+            f"from byte {next((i for i, (a, b) in enumerate(zip(downloaded, written)) if a != b), min(len(downloaded), len(written)))}"
     failing = batch_of(path, ["-c"]).count(b"\n")
     assert text_of(page, "summary") == f"{failing} of {LINES} lines are wrong"
 
