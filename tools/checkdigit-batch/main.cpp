@@ -26,7 +26,7 @@ constexpr char help_text[] =
     "input when there is no FILE or FILE is -.\n"
     "\n"
     "  -a, --append   write each code followed by its check character\n"
-    "  -c, --check    read codes that end in their check character, and write\n"
+    "  -c, --check    verify codes that end in their check character: write\n"
     "                 NAME:LINE: CODE: REASON for each one that does not, where REASON is\n"
     "                 'expected C', 'unsupported byte 0xHH at column N' or 'empty line'\n"
     "  -h, --help     write this help and exit\n"
@@ -35,12 +35,9 @@ constexpr char help_text[] =
     "Exit status: 0 on success; 1 if a file could not be read, a line failed its check or the\n"
     "output could not be written; 2 for a wrong option.\n";
 
-enum class Mode { compute, append, verify };
-
 // What the command line asks for: a run over the files, or an answer without one.
 struct Command {
     enum class Action { run, help, version, usage_error } action = Action::run;
-    Mode mode = Mode::compute;
     bool append = false;
     bool verify = false;
     std::vector<const char*> files;
@@ -90,7 +87,6 @@ Command parse_command_line(int argc, char* argv[]) {
         command.action = Command::Action::usage_error;
         command.problem = "--append and --check do not go together";
     }
-    command.mode = command.verify ? Mode::verify : command.append ? Mode::append : Mode::compute;
     if (command.files.empty()) {
         command.files.push_back("-");
     }
@@ -208,20 +204,15 @@ int main(int argc, char* argv[]) {
     }
     read_standard_input_as_bytes();
     Output out(write_standard_output);
-    switch (command.mode) {
-    case Mode::compute: {
-        ComputeSink compute(out);
-        return read_files(command.files, compute, out);
-    }
-    case Mode::append: {
-        AppendSink append(out);
-        return read_files(command.files, append, out);
-    }
-    case Mode::verify: {
+    if (command.verify) {
         VerifySink verify(out);
         const int status = read_files(command.files, verify, out);
         return out.error() != 0 ? status : count_failures(verify, status);
     }
+    if (command.append) {
+        AppendSink append(out);
+        return read_files(command.files, append, out);
     }
-    return 0;
+    ComputeSink compute(out);
+    return read_files(command.files, compute, out);
 }
