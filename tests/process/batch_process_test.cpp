@@ -324,17 +324,6 @@ TEST(Batch, CheckModeAgreesWithTheCheckCharacters) {
 }
 
 #ifdef __linux__
-// Everything that a descriptor gives until its end.
-std::string read_to_end(int fd) {
-    std::string text;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
-
 // Waits until a process sleeps, as the tool does only in a read that waits for input; false if
 // it does not come to that.
 bool wait_until_asleep(pid_t process) {
@@ -401,8 +390,8 @@ TEST(Batch, AReadErrorCutsALineWithoutGluingTheNextOne) {
     }
     EXPECT_TRUE(written.size() < 2 || wait_until_asleep(child)) << "the tool never waited";
     close(terminal);
-    written += read_to_end(out[0]);
-    const std::string message = read_to_end(err[0]);
+    written += read_all(out[0]);
+    const std::string message = read_all(err[0]);
     close(out[0]);
     close(err[0]);
     int status = 0;

@@ -23,4 +23,9 @@ struct Outcome {
 Outcome run_process(const char* program, const std::vector<std::string>& arguments, Stdout target,
                     const std::string& input = {});
 
+#ifndef _WIN32
+// Everything that a descriptor gives until its end.
+std::string read_all(int fd);
+#endif
+
 #endif

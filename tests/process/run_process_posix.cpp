@@ -12,8 +12,6 @@
 #define CHECKDIGIT_EMULATOR
 #endif
 
-namespace {
-
 std::string read_all(int fd) {
     std::string text;
     char buffer[4096];
@@ -23,8 +21,6 @@ std::string read_all(int fd) {
     }
     return text;
 }
-
-} // namespace
 
 Outcome run_process(const char* program, const std::vector<std::string>& arguments, Stdout target,
                     const std::string& input) {
