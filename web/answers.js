@@ -36,16 +36,20 @@ function answerValue(answer) {
 
 // Sets the mode, which answers every line afresh.
 export const setMode = StateEffect.define();
-// The answers of consecutive lines, from the line that starts at `from`: { from, answers }.
+// The answers of consecutive lines, from the line that starts at `from` to the one that ends at
+// `to`: { from, to, codes, answers }.
 const answered = StateEffect.define();
 
 // The answers of the lines first to last (numbers, inclusive) of doc in mode, as ranges to add,
 // and how many of them failed.
 function answerLines(doc, mode, first, last) {
-    const codes = [];
-    for (const code of doc.iterLines(first, last + 1)) codes.push(code);
-    return placed(mode, doc.line(first).from, codes, MODES[mode].answers(codes));
+    const from = doc.line(first).from;
+    const codes = linesBetween(doc, from, doc.line(last).to);
+    return placed(mode, from, codes, MODES[mode].answers(codes));
 }
+
+// The lines from the one that starts at from to the one that ends at to.
+const linesBetween = (doc, from, to) => doc.sliceString(from, to).split('\n');
 
 function placed(mode, from, codes, answers) {
     const ranges = new Array(codes.length);
@@ -105,13 +109,12 @@ export const answerField = StateField.define({
         for (const effect of tr.effects) {
             if (effect.is(setMode)) list = fresh(effect.value, tr.state.doc);
             else if (effect.is(answered) && effect.value.from === list.pending) {
-                const { from, codes, answers } = effect.value;
+                const { from, to, codes, answers } = effect.value;
                 const { ranges, failures } = placed(list.mode, from, codes, answers);
-                const next = from + codes.reduce((sum, code) => sum + code.length + 1, 0);
                 list = {
                     ...list,
                     answers: list.answers.update({ add: ranges }),
-                    pending: next > tr.state.doc.length ? null : next,
+                    pending: to === tr.state.doc.length ? null : to + 1,
                     failed: list.failed + failures,
                 };
             }
@@ -120,16 +123,21 @@ export const answerField = StateField.define({
     },
 });
 
-// The effect that answers the next `count` lines still without an answer, or null when every line
-// has one; and the fraction of the document answered before them.
-export function nextSlice(state, count) {
-    const { mode, pending } = state.field(answerField);
-    if (pending === null) return null;
+// The effect that answers `count` lines from the one that starts at from, the first still
+// without an answer unless given: { effect, next, done }, next the start of the line after them
+// (null after the last) and done the fraction of the document before them. Null when every line
+// has an answer.
+export function nextSlice(state, count, from = state.field(answerField).pending) {
+    if (from === null) return null;
     const { doc } = state;
-    const first = doc.lineAt(pending).number;
-    const codes = [];
-    for (const code of doc.iterLines(first, Math.min(doc.lines, first + count - 1) + 1)) codes.push(code);
-    return { effect: answered.of({ from: pending, codes, answers: MODES[mode].answers(codes) }), done: pending / (doc.length + 1) };
+    const { mode } = state.field(answerField);
+    const { to } = doc.line(Math.min(doc.lines, doc.lineAt(from).number + count - 1));
+    const codes = linesBetween(doc, from, to);
+    return {
+        effect: answered.of({ from, to, codes, answers: MODES[mode].answers(codes) }),
+        next: to === doc.length ? null : to + 1,
+        done: from / (doc.length + 1),
+    };
 }
 
 // Line n's answer, or undefined where it has none yet.

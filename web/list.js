@@ -6,7 +6,7 @@ import { answerField, answerOf, answersChanged, nextSlice, setMode } from './ans
 import { createEditor } from './editor.js';
 import { MODES, characterAt, unsupportedAt } from './results.js';
 import { t } from './texts.js';
-import { startWork } from './work.js';
+import { SLICE_MS, startWork } from './work.js';
 
 const byId = (id) => document.getElementById(id);
 const summary = byId('summary');
@@ -15,7 +15,7 @@ const progress = byId('progress');
 // The buttons that give the results, which wait while work is under way.
 const resultButtons = [byId('copy-results'), byId('download-results')];
 
-// Lines answered in one go, between two looks at the time.
+// Lines answered or put into the editor in one go, between two looks at the time.
 const CHUNK = 16384;
 // Text is split into lines this many characters at a time; a paste longer than this that
 // replaces the whole list is read in slices too.
@@ -117,13 +117,19 @@ function showProgress(fraction) {
     summary.textContent = t.working(percent);
 }
 
-// Answers the lines still without an answer, in slices. pause is the work's, done the fraction
-// of it already done.
+// Answers the lines still without an answer, in slices, each put into the editor at once. pause
+// is the work's, done the fraction of it already done.
 async function answerRest(pause, done) {
     answerer = pause;
     const { view } = editor;
     for (let slice; (slice = nextSlice(view.state, CHUNK)) !== null;) {
-        view.dispatch({ effects: slice.effect });
+        const effects = [slice.effect];
+        const started = performance.now();
+        while (slice.next !== null && performance.now() - started < SLICE_MS) {
+            slice = nextSlice(view.state, CHUNK, slice.next);
+            effects.push(slice.effect);
+        }
+        view.dispatch({ effects });
         if (!(await pause(done + (1 - done) * slice.done))) {
             if (answerer === pause) answerer = null;
             return;

@@ -2,7 +2,7 @@
 // newest piece of work goes on: starting one stops the one before at its next slice.
 
 // How long work may run before it lets the page answer again.
-const SLICE_MS = 40;
+export const SLICE_MS = 40;
 // Work that takes longer than this shows its progress.
 const PROGRESS_MS = 500;
 
