@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -340,6 +342,38 @@ bool wait_until_asleep(pid_t process) {
     }
     return false;
 }
+
+// A pseudo-terminal in raw mode: the side that the test writes to and the line that the tool
+// reads, or why none could be opened (a minimal chroot or container may have none).
+struct Terminal {
+    int control = -1;
+    int line = -1;
+    std::string problem;
+};
+
+Terminal open_terminal() {
+    Terminal terminal;
+    terminal.control = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal.control >= 0 && grantpt(terminal.control) == 0 &&
+        unlockpt(terminal.control) == 0) {
+        terminal.line = open(ptsname(terminal.control), O_RDWR | O_NOCTTY);
+    }
+    termios raw{};
+    if (terminal.line >= 0 && tcgetattr(terminal.line, &raw) == 0) {
+        cfmakeraw(&raw);
+        if (tcsetattr(terminal.line, TCSANOW, &raw) == 0) {
+            return terminal;
+        }
+    }
+    terminal.problem =
+        std::string("no pseudo-terminal can be opened here: ") + std::strerror(errno);
+    for (const int fd : {terminal.control, terminal.line}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    return terminal;
+}
 #endif
 
 TEST(Batch, AReadErrorCutsALineWithoutGluingTheNextOne) {
@@ -348,17 +382,13 @@ TEST(Batch, AReadErrorCutsALineWithoutGluingTheNextOne) {
 #else
     // A terminal that gives "AB" and then hangs up, so that the next read fails: --append has
     // written "AB" and ends it, names the cut line, and the next file's line stands alone.
+    const Terminal opened = open_terminal();
+    if (!opened.problem.empty()) {
+        GTEST_SKIP() << opened.problem;
+    }
+    const int terminal = opened.control;
+    const int line = opened.line;
     const std::string next = file_with("next.txt", "12\n");
-    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(grantpt(terminal), 0);
-    ASSERT_EQ(unlockpt(terminal), 0);
-    const int line = open(ptsname(terminal), O_RDWR | O_NOCTTY);
-    ASSERT_GE(line, 0);
-    termios raw{};
-    ASSERT_EQ(tcgetattr(line, &raw), 0);
-    cfmakeraw(&raw);
-    ASSERT_EQ(tcsetattr(line, TCSANOW, &raw), 0);
     int out[2];
     int err[2];
     ASSERT_EQ(pipe(out), 0);
