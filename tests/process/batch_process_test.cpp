@@ -209,6 +209,14 @@ TEST(Batch, AnUnreadableFileIsReportedAndTheOthersRead) {
     EXPECT_EQ(outcome.err, shown("checkdigit-batch: missing.txt: No such file or directory\n"));
     EXPECT_EQ(outcome.status, 1);
 
+    // A name is escaped on standard error as in the reports, so that no byte of it can act on
+    // a terminal.
+    const Outcome hostile = run_batch({"-a", first, "x\x1B[2J\t\xFC.txt", last});
+    EXPECT_EQ(hostile.out, shown("12\n124\n"));
+    EXPECT_EQ(hostile.err.rfind("checkdigit-batch: x\\x1B[2J\\t\\xFC.txt: ", 0), 0U) << hostile.err;
+    EXPECT_EQ(hostile.err.find('\x1B'), std::string::npos) << hostile.err;
+    EXPECT_EQ(hostile.status, 1);
+
     // A directory opens on some systems and fails on its first read; either way it is reported.
     const Outcome directory = run_batch({"-a", first, ".", last});
     EXPECT_EQ(directory.out, shown("12\n124\n"));
@@ -450,6 +458,7 @@ TEST(Batch, OptionsAndWrongUse) {
         {{"-x"}, "checkdigit-batch: unknown option '-x'\n"},
         {{"-ax"}, "checkdigit-batch: unknown option '-x'\n"},
         {{"--appendix"}, "checkdigit-batch: unknown option '--appendix'\n"},
+        {{"--\x1B[2J"}, "checkdigit-batch: unknown option '--\\x1B[2J'\n"},
         {{"-a", "-c"}, "checkdigit-batch: --append and --check do not go together\n"},
         {{"-ca"}, "checkdigit-batch: --append and --check do not go together\n"},
     };
