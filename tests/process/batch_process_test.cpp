@@ -169,6 +169,43 @@ TEST(Batch, CarriageReturnsAtTheEndsOfReadsAndFiles) {
         << outcome.out.substr(0, 40) << "..." << outcome.out.substr(65536);
 }
 
+TEST(Batch, AByteOrderMarkStartingAFileIsNoPartOfItsFirstLine) {
+    // Each file's mark, and standard input's, is left out of its first line, and written back
+    // where it stood by --append; any other EF BB BF, even right after a mark, is a line's bytes.
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::vector<std::string> files{file_with("mark.txt", mark + "124\n" + mark + "124\n"),
+                                         "-", file_with("marks.txt", mark + mark + "12\r\n"),
+                                         file_with("mark_only.txt", mark),
+                                         file_with("mark_part.txt", "\xEF\xBB"
+                                                                    "12\n")};
+    const std::string piped = file_with("mark_piped.txt", mark + "12");
+    const std::vector<ModeCase> cases{
+        {{}, std::string(1, check_of("124")) + "\n?\n" + check_of("12") + "\n?\n?\n", 0, ""},
+        {{"-a"},
+         mark + "124" + check_of("124") + "\n" + mark + "124?\n" + mark + "12" + check_of("12") +
+             "\n" + mark + mark + "12?\n" + mark +
+             "\xEF\xBB"
+             "12?\n",
+         0,
+         ""},
+        {{"-c"},
+         "mark.txt:2: \\xEF\\xBB\\xBF124: unsupported byte 0xEF at column 1\n"
+         "marks.txt:1: \\xEF\\xBB\\xBF12: unsupported byte 0xEF at column 1\n"
+         "mark_part.txt:1: \\xEF\\xBB12: unsupported byte 0xEF at column 1\n",
+         1,
+         "checkdigit-batch: 3 of 5 lines failed\n"},
+    };
+    for (const ModeCase& c : cases) {
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), files.begin(), files.end());
+        const Outcome outcome = run_batch(arguments, piped);
+        const std::string label = c.options.empty() ? "default" : c.options[0];
+        EXPECT_EQ(outcome.out, shown(c.expected_out)) << label;
+        EXPECT_EQ(outcome.err, shown(c.expected_err)) << label;
+        EXPECT_EQ(outcome.status, c.status) << label;
+    }
+}
+
 TEST(Batch, AnswersOfOneReadOverflowTheOutputBuffer) {
     // 131072 lines in a single read: their answers fill the output buffer four times over.
     std::string lines;
