@@ -183,26 +183,40 @@ struct CutCase {
 };
 
 TEST(BatchReader, ALineCutByAReadErrorGetsNoAnswerAndJoinsNoOther) {
+    // With append, a cut line short enough to hold writes nothing of itself; of a longer one,
+    // what has been written is ended.
+    const std::string held(65536, 'A');
     const std::vector<CutCase> cases{
-        {Mode::append, {"AB"}, "AB\n124\n", 1},
-        {Mode::append, {"1\nA", "B"}, "12\nAB\n124\n", 2},
-        {Mode::append, {"AB\r"}, "AB\n124\n", 1}, // the CR waited for the next read
-        {Mode::append, {"\r"}, "124\n", 1},       // and nothing of the line was written
+        {Mode::append, {"AB"}, "124\n", 1},
+        {Mode::append, {"1\nA", "B"}, "12\n124\n", 2},
+        {Mode::append, {"AB\r"}, "124\n", 1},
+        {Mode::append, {"\r"}, "124\n", 1},
         {Mode::append, {"1\n"}, "12\n124\n", 0},
+        {Mode::append, {held}, "124\n", 1},
+        {Mode::append, {held, "B"}, held + "B\n124\n", 1},
+        {Mode::append, {"1\n" + held.substr(1), "B"}, "12\n124\n", 2},
+        {Mode::append,
+         {"1\n" + held.substr(1), "BC", "D"},
+         "12\n" + held.substr(1) + "BCD\n124\n",
+         2},
         {Mode::compute, {"1\nAB"}, "2\n4\n", 2},
         {Mode::compute, {"1\n"}, "2\n4\n", 0},
         {Mode::verify, {"125\n12", "4"}, "f:1: 125: expected 4\n", 2},
         {Mode::verify, {"12"}, "", 1},
     };
-    for (const CutCase& c : cases) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const CutCase& c = cases[i];
         Batch batch(c.mode, 64);
         batch.reader().start_file("f");
         for (const std::string& read : c.reads) {
             std::memcpy(batch.reader().buffer(), read.data(), read.size());
             batch.reader().take(read.size());
         }
-        EXPECT_EQ(batch.reader().cut_file(), c.cut_line) << name_of(c.mode) << " " << c.reads[0];
-        EXPECT_EQ(batch.read({"12\n"}, 3), c.out) << name_of(c.mode) << " " << c.reads[0];
+        const std::string label = std::string(name_of(c.mode)) + ", case " + std::to_string(i);
+        EXPECT_EQ(batch.reader().cut_file(), c.cut_line) << label;
+        const std::string out = batch.read({"12\n"}, 3);
+        EXPECT_TRUE(out == c.out) << label << " wrote " << out.substr(0, 16) << "... " << out.size()
+                                  << " bytes";
     }
 }
 
