@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -207,6 +209,14 @@ TEST(Batch, AnUnreadableFileIsReportedAndTheOthersRead) {
     EXPECT_EQ(outcome.err, shown("checkdigit-batch: missing.txt: No such file or directory\n"));
     EXPECT_EQ(outcome.status, 1);
 
+    // A name is escaped on standard error as in the reports, so that no byte of it can act on
+    // a terminal.
+    const Outcome hostile = run_batch({"-a", first, "x\x1B[2J\t\xFC.txt", last});
+    EXPECT_EQ(hostile.out, shown("12\n124\n"));
+    EXPECT_EQ(hostile.err.rfind("checkdigit-batch: x\\x1B[2J\\t\\xFC.txt: ", 0), 0U) << hostile.err;
+    EXPECT_EQ(hostile.err.find('\x1B'), std::string::npos) << hostile.err;
+    EXPECT_EQ(hostile.status, 1);
+
     // A directory opens on some systems and fails on its first read; either way it is reported.
     const Outcome directory = run_batch({"-a", first, ".", last});
     EXPECT_EQ(directory.out, shown("12\n124\n"));
@@ -340,6 +350,38 @@ bool wait_until_asleep(pid_t process) {
     }
     return false;
 }
+
+// A pseudo-terminal in raw mode: the side that the test writes to and the line that the tool
+// reads, or why none could be opened (a minimal chroot or container may have none).
+struct Terminal {
+    int control = -1;
+    int line = -1;
+    std::string problem;
+};
+
+Terminal open_terminal() {
+    Terminal terminal;
+    terminal.control = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal.control >= 0 && grantpt(terminal.control) == 0 &&
+        unlockpt(terminal.control) == 0) {
+        terminal.line = open(ptsname(terminal.control), O_RDWR | O_NOCTTY);
+    }
+    termios raw{};
+    if (terminal.line >= 0 && tcgetattr(terminal.line, &raw) == 0) {
+        cfmakeraw(&raw);
+        if (tcsetattr(terminal.line, TCSANOW, &raw) == 0) {
+            return terminal;
+        }
+    }
+    terminal.problem =
+        std::string("no pseudo-terminal can be opened here: ") + std::strerror(errno);
+    for (const int fd : {terminal.control, terminal.line}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    return terminal;
+}
 #endif
 
 TEST(Batch, AReadErrorCutsALineWithoutGluingTheNextOne) {
@@ -348,17 +390,13 @@ TEST(Batch, AReadErrorCutsALineWithoutGluingTheNextOne) {
 #else
     // A terminal that gives "AB" and then hangs up, so that the next read fails: --append has
     // written "AB" and ends it, names the cut line, and the next file's line stands alone.
+    const Terminal opened = open_terminal();
+    if (!opened.problem.empty()) {
+        GTEST_SKIP() << opened.problem;
+    }
+    const int terminal = opened.control;
+    const int line = opened.line;
     const std::string next = file_with("next.txt", "12\n");
-    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(grantpt(terminal), 0);
-    ASSERT_EQ(unlockpt(terminal), 0);
-    const int line = open(ptsname(terminal), O_RDWR | O_NOCTTY);
-    ASSERT_GE(line, 0);
-    termios raw{};
-    ASSERT_EQ(tcgetattr(line, &raw), 0);
-    cfmakeraw(&raw);
-    ASSERT_EQ(tcsetattr(line, TCSANOW, &raw), 0);
     int out[2];
     int err[2];
     ASSERT_EQ(pipe(out), 0);
@@ -420,6 +458,7 @@ TEST(Batch, OptionsAndWrongUse) {
         {{"-x"}, "checkdigit-batch: unknown option '-x'\n"},
         {{"-ax"}, "checkdigit-batch: unknown option '-x'\n"},
         {{"--appendix"}, "checkdigit-batch: unknown option '--appendix'\n"},
+        {{"--\x1B[2J"}, "checkdigit-batch: unknown option '--\\x1B[2J'\n"},
         {{"-a", "-c"}, "checkdigit-batch: --append and --check do not go together\n"},
         {{"-ca"}, "checkdigit-batch: --append and --check do not go together\n"},
     };
