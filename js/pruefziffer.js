@@ -129,9 +129,23 @@ export function append(code) {
   return appended;
 }
 
+// Whether a value is a String object, of any realm: only one has the string that valueOf reads.
+function isStringObject(value) {
+  try {
+    String.prototype.valueOf.call(value);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 /** The check characters of many codes, in their order. */
 export function computeMany(codes) {
-  if (typeof codes === 'string' || typeof codes?.[Symbol.iterator] !== 'function') {
+  // A single code, or a String object, iterates over its characters or bytes: it is refused
+  // rather than taken as one code per character.
+  const single = typeof codes === 'string' || isStringObject(codes) ||
+    typedArrayName.call(codes) === 'Uint8Array';
+  if (single || typeof codes?.[Symbol.iterator] !== 'function') {
     throw new TypeError(
       `pruefziffer: computeMany takes an iterable of codes, not ${describe(codes)}`,
     );

@@ -167,9 +167,14 @@ test('computeMany takes any iterable of codes, and gives their checks in order',
   assert.deepEqual(computeMany(['', '', '12', '']), ['0', '0', '4', '0']);
 });
 
-test('computeMany throws a TypeError for a string, a non-iterable or a wrong code', () => {
-  for (const codes of ['12', undefined, null, 12, {}, { length: 1, 0: '1' }]) {
-    assert.throws(() => computeMany(codes), TypeError, String(codes));
+test('computeMany throws a TypeError for a single code, a non-iterable or a wrong code', () => {
+  // A single code is iterable too, by characters or bytes, but is not a list of codes.
+  const singleCodes = ['12', new String('12'), vm.runInNewContext("new String('12')"), bytes('12'),
+    Buffer.from('12'), vm.runInNewContext('new Uint8Array([0x31, 0x32])')];
+  for (const codes of [...singleCodes, undefined, null, 12, {}, { length: 1, 0: '1' }]) {
+    assert.throws(() => computeMany(codes),
+      { name: 'TypeError', message: /^pruefziffer: computeMany takes an iterable of codes, not / },
+      String(codes));
   }
   for (const code of wrongCodes) {
     assert.throws(() => computeMany(['12', bytes('5'), code, '7']),
