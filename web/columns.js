@@ -35,17 +35,21 @@ export function hasHeader(rows) {
     return rows.length > 1 && !first.some((cell) => DIGIT.test(cell)) && rows[1].some((cell) => DIGIT.test(cell));
 }
 
-// How many of the cells look like codes: hold a digit, and only characters that a code may hold.
-function codeLike(cells) {
+// How much cells look like codes: how many hold a digit and only characters that a code may hold,
+// and, between columns equal in that, how many hold only such characters.
+function likeness(cells) {
     const checks = computeMany(cells);
-    return cells.filter((cell, i) => checks[i] !== '?' && DIGIT.test(cell)).length;
+    const supported = cells.filter((cell, i) => checks[i] !== '?');
+    return [supported.filter((cell) => DIGIT.test(cell)).length, supported.length];
 }
+
+const better = (a, b) => a[0] > b[0] || (a[0] === b[0] && a[1] > b[1]);
 
 // The column of codes in rows of cells (the first row naming the columns when header), and why:
 // { column, by: 'name', name } when names of columns say it, the one whose cells in the first
 // thousand rows most look like codes among several such; else { column, by: 'content', count, of },
-// count of the of cells sampled looking like codes, among the columns not named as row numbers
-// (unless every column is). The leftmost of equals wins.
+// count of the of cells sampled holding a digit and only what a code may hold, among the columns
+// not named as row numbers (unless every column is). The leftmost of equals wins.
 export function chooseColumn(rows, header, width) {
     const names = header ? rows[0] : [];
     const sample = rows.slice(header ? 1 : 0, header ? 1001 : 1000);
@@ -53,11 +57,11 @@ export function chooseColumn(rows, header, width) {
     const named = columns.filter((i) => isCodeName(names[i] ?? ''));
     const unnumbered = columns.filter((i) => !isRowNumberName(names[i] ?? ''));
     const candidates = named.length > 0 ? named : unnumbered.length > 0 ? unnumbered : columns;
-    let best = { column: 0, count: -1 };
+    let best = { column: 0, score: [0, -1] };
     for (const column of candidates) {
-        const count = codeLike(sample.map((row) => row[column] ?? ''));
-        if (count > best.count) best = { column, count };
+        const score = likeness(sample.map((row) => row[column] ?? ''));
+        if (better(score, best.score)) best = { column, score };
     }
     if (named.length > 0) return { column: best.column, by: 'name', name: names[best.column] };
-    return { column: best.column, by: 'content', count: Math.max(0, best.count), of: sample.length };
+    return { column: best.column, by: 'content', count: best.score[0], of: sample.length };
 }

@@ -23,6 +23,8 @@ test('the column of codes and why it was taken', () => {
         ['lfd. Nr.,x', { column: 1, by: 'content', count: 0, of: 0 }],
         ['Anna,12 4\nBert,DE-125\nCarl,126', { column: 1, by: 'content', count: 2, of: 3 }],
         ['a,b\nx,y', { column: 0, by: 'content', count: 0, of: 2 }],
+        // As many with digits: the one with fewer characters that no code may hold.
+        ['12,DE-12*ab\n1;2,ab', { column: 1, by: 'content', count: 1, of: 2 }],
     ];
     for (const [text, expected] of cases) {
         const rows = table(text);
