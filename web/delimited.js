@@ -15,15 +15,23 @@ function closingQuote(text, from, separator) {
     return next === undefined || next === separator || next === '\n' || next === '\r' ? i : -1;
 }
 
-// The end of a cell read as it stands, from from: the next separator or line end.
-function cellEnd(text, from, separator) {
-    let i = from;
-    while (i < text.length) {
-        const character = text[i];
-        if (character === separator || character === '\n' || character === '\r') break;
-        i++;
-    }
-    return i;
+// The ends of cells read as they stand: called with from, it gives the first separator or line
+// end at or after from, or the text's length. Each of the three is searched for again only once
+// passed, so that reading a whole text looks at each character a few times, not once a cell.
+function cellEnds(text, separator) {
+    const stops = [separator, '\n', '\r'];
+    const next = [-1, -1, -1];
+    return (from) => {
+        let end = text.length;
+        for (let k = 0; k < 3; k++) {
+            if (next[k] < from) {
+                const at = text.indexOf(stops[k], from);
+                next[k] = at < 0 ? text.length : at;
+            }
+            end = Math.min(end, next[k]);
+        }
+        return end;
+    };
 }
 
 // The rows of a text, each { cells, start, end, lineEnd }: text.slice(start, end) is the row as it
@@ -32,39 +40,44 @@ function cellEnd(text, from, separator) {
 // A quote that is not closed at the end of its cell is an error of its row and cell (counted from
 // 1): that cell is then read as it stands, quote and all, up to the end of its line, and the
 // rows after it are read as usual, rather than as one cell up to the next quote.
-// A line end after the last row starts no row of its own.
-export function parseRows(text, separator) {
+// A line end after the last row starts no row of its own. Without keep, a row's cells is only
+// their count.
+export function parseRows(text, separator, keep = true) {
     const quoting = separator !== '\t';
+    const cellEnd = cellEnds(text, separator);
     const rows = [];
     const errors = [];
+    let width = 0;
     let i = 0;
     while (i < text.length) {
         const start = i;
         const cells = [];
+        let count = 0;
         for (;;) {
             let cell = '';
             if (quoting && text[i] === '"') {
                 const close = closingQuote(text, i + 1, separator);
                 if (close >= 0) {
-                    cell = text.slice(i + 1, close).replaceAll('""', '"');
+                    if (keep) cell = text.slice(i + 1, close).replaceAll('""', '"');
                     i = close + 1;
                 } else {
-                    errors.push({ row: rows.length + 1, cell: cells.length + 1 });
+                    errors.push({ row: rows.length + 1, cell: count + 1 });
                 }
             }
-            const end = cellEnd(text, i, separator);
-            cell += text.slice(i, end);
+            const end = cellEnd(i);
+            if (keep) cells.push(cell + text.slice(i, end));
+            count++;
             i = end;
-            cells.push(cell);
             if (text[i] !== separator) break;
             i++;
         }
         const end = i;
-        const lineEnd = text.startsWith('\r\n', i) ? '\r\n' : i < text.length ? text[i] : '';
+        const lineEnd = text[i] === '\r' && text[i + 1] === '\n' ? '\r\n' : i < text.length ? text[i] : '';
         i += lineEnd.length;
-        rows.push({ cells, start, end, lineEnd });
+        rows.push({ cells: keep ? cells : count, start, end, lineEnd });
+        width = Math.max(width, count);
     }
-    return { rows, errors, width: Math.max(0, ...rows.map((row) => row.cells.length)) };
+    return { rows, errors, width };
 }
 
 // The separator that a file uses, judged on the whole file: the one whose first row has the most
@@ -74,10 +87,10 @@ export function detectSeparator(text, fileName = '') {
     let best = /\.tsv$/i.test(fileName) ? '\t' : ',';
     let bestScore = [0, 0];
     for (const separator of SEPARATORS) {
-        const { rows } = parseRows(text, separator);
-        const width = rows.length > 0 ? rows[0].cells.length : 0;
+        const { rows } = parseRows(text, separator, false);
+        const width = rows.length > 0 ? rows[0].cells : 0;
         if (width < 2) continue;
-        const score = [rows.filter((row) => row.cells.length === width).length, width];
+        const score = [rows.filter((row) => row.cells === width).length, width];
         if (score[0] > bestScore[0] || (score[0] === bestScore[0] && score[1] > bestScore[1])) {
             [best, bestScore] = [separator, score];
         }

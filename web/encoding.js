@@ -55,6 +55,8 @@ export function detectEncoding(bytes) {
     return decode(bytes, 'utf-8') === null ? 'windows-1252' : 'utf-8';
 }
 
+const utf8 = new TextEncoder();
+
 function utf16(text, littleEndian) {
     const bytes = new Uint8Array(2 * text.length);
     const view = new DataView(bytes.buffer);
@@ -75,7 +77,7 @@ function windows1252(text) {
 // Text as bytes in an encoding, after its byte order mark if bom. Windows-1252 holds only its own
 // 256 characters: any other throws a RangeError.
 export function encode(text, encoding, bom) {
-    const body = encoding === 'utf-8' ? new TextEncoder().encode(text)
+    const body = encoding === 'utf-8' ? utf8.encode(text)
         : encoding === 'windows-1252' ? windows1252(text)
             : utf16(text, encoding === 'utf-16le');
     if (!bom) return body;

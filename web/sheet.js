@@ -1,7 +1,6 @@
 // A CSV or TSV file as spreadsheets write it: its bytes read in their encoding and separator, the
 // column of codes, and the file again with one column more, every byte that the page did not add
 // as it was. What the new column holds depends on the mode only, never on the page's language.
-import { compute, computeMany, isValid } from 'pruefziffer';
 import { batchReason } from './batch.js';
 import { chooseColumn, hasHeader } from './columns.js';
 import { parseRows, detectSeparator, withColumn } from './delimited.js';
@@ -41,21 +40,21 @@ function codeBytes(code, encoding) {
     return encode(code, encoding.startsWith('utf-16') ? 'utf-8' : encoding, false);
 }
 
-// The cells that the download adds for the codes, as checkdigit-batch writes its lines: the check
-// character; the code with it; ok for a code that holds and the reason why not as -c words it.
-export function addedCells(mode, codes, encoding) {
-    if (mode === 'compute') return computeMany(codes);
-    if (mode === 'append') return codes.map((code) => code + compute(code));
-    return codes.map((code) => {
-        const bytes = codeBytes(code, encoding);
-        return isValid(bytes) ? 'ok' : batchReason(bytes);
-    });
+// The cells that the download adds for the codes, given the page's answers for them in the mode
+// (check characters; or whether each code holds, in verify mode), as checkdigit-batch writes its
+// lines: the check character; the code with it; ok for a code that holds, and for one that does
+// not the reason as -c words it.
+export function addedCells(mode, codes, answers, encoding) {
+    if (mode === 'compute') return answers;
+    if (mode === 'append') return codes.map((code, i) => code + answers[i]);
+    return codes.map((code, i) => (answers[i] ? 'ok' : batchReason(codeBytes(code, encoding))));
 }
 
 // The file's bytes with one column more: its header ADDED_HEADER[mode], its cells for the codes of
-// the chosen column, in the file's own separator, line ends, encoding and byte order mark.
-export function sheetWithColumn(sheet, mode, codes) {
+// the chosen column and the answers for them, in the file's own separator, line ends, encoding and
+// byte order mark.
+export function sheetWithColumn(sheet, mode, codes, answers) {
     const { text, table, separator, header, encoding, bom } = sheet;
-    const cells = addedCells(mode, codes, encoding);
+    const cells = addedCells(mode, codes, answers, encoding);
     return encode(withColumn(text, table, separator, header, ADDED_HEADER[mode], cells), encoding, bom);
 }

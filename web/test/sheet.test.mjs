@@ -6,6 +6,14 @@ import { pageModule } from './page-modules.mjs';
 
 const { ADDED_HEADER, columnCells, readSheet, sheetWithColumn } = await pageModule('sheet.js');
 const { encode } = await pageModule('encoding.js');
+const { computeMany, isValid } = await import('pruefziffer');
+
+// The page's answers for codes in a mode.
+const answersFor = (mode, codes) => (mode === 'verify' ? codes.map(isValid) : computeMany(codes));
+const download = (sheet, mode) => {
+    const codes = columnCells(sheet, sheet.column);
+    return sheetWithColumn(sheet, mode, codes, answersFor(mode, codes));
+};
 
 const latin1 = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
 const utf16le = (text) => encode(text, 'utf-16le', true);
@@ -82,13 +90,13 @@ test('each download is the file with one column more, and the file itself withou
     for (const file of FILES) {
         const sheet = readSheet(file.bytes, file.name);
         for (const mode of Object.keys(ADDED_HEADER)) {
-            const download = sheetWithColumn(sheet, mode, columnCells(sheet, sheet.column));
+            const bytes = download(sheet, mode);
             if (file[mode] !== undefined) {
                 const expected = typeof file[mode] === 'string' ? latin1(file[mode]) : file[mode];
-                assert.deepEqual(download, expected, `${file.name}, ${mode}`);
+                assert.deepEqual(bytes, expected, `${file.name}, ${mode}`);
             }
             // Read again, the download is the file again, one column wider.
-            const again = readSheet(download, file.name, { separator: sheet.separator });
+            const again = readSheet(bytes, file.name, { separator: sheet.separator });
             assert.equal(again.encoding, sheet.encoding);
             assert.equal(again.table.width, sheet.table.width + 1);
         }
