@@ -19,9 +19,10 @@ void write_hex_byte(Output& out, unsigned char byte) {
     out.put(hex_digits[byte & 0xFU]);
 }
 
-// Writes `bytes` as printable ASCII, so that a report is one line that no byte of a code or a
-// name can cut or print over: a backslash, a tab, a CR, an LF and every byte outside 0x20 to
-// 0x7E are escaped as in C (\\, \t, \r, \n and \xHH).
+} // namespace
+
+// A backslash, a tab, a CR, an LF and every byte outside 0x20 to 0x7E are escaped as in C (\\,
+// \t, \r, \n and \xHH).
 void write_escaped(Output& out, std::string_view bytes) {
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
@@ -41,8 +42,6 @@ void write_escaped(Output& out, std::string_view bytes) {
         }
     }
 }
-
-} // namespace
 
 Unsupported first_unsupported_in(std::string_view bytes, std::uint64_t before) {
     const std::size_t at = checkdigit::first_unsupported(bytes);

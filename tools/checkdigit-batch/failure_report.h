@@ -58,6 +58,10 @@ class ShownLine {
     std::string kept_;
 };
 
+// Writes `bytes` as printable ASCII, as a report shows a name or a line, so that no byte of them
+// can cut the report or act on a terminal.
+void write_escaped(Output& out, std::string_view bytes);
+
 // Writes the report of a failing line: its file, its number there, its first bytes (the line
 // whole, or more than shown_limit bytes that stand for it), and why it fails.
 void report_failure(Output& out, const char* file, std::uint64_t line, std::string_view shown,
