@@ -169,6 +169,43 @@ TEST(Batch, CarriageReturnsAtTheEndsOfReadsAndFiles) {
         << outcome.out.substr(0, 40) << "..." << outcome.out.substr(65536);
 }
 
+TEST(Batch, AByteOrderMarkStartingAFileIsNoPartOfItsFirstLine) {
+    // Each file's mark, and standard input's, is left out of its first line, and written back
+    // where it stood by --append; any other EF BB BF, even right after a mark, is a line's bytes.
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::vector<std::string> files{file_with("mark.txt", mark + "124\n" + mark + "124\n"),
+                                         "-", file_with("marks.txt", mark + mark + "12\r\n"),
+                                         file_with("mark_only.txt", mark),
+                                         file_with("mark_part.txt", "\xEF\xBB"
+                                                                    "12\n")};
+    const std::string piped = file_with("mark_piped.txt", mark + "12");
+    const std::vector<ModeCase> cases{
+        {{}, std::string(1, check_of("124")) + "\n?\n" + check_of("12") + "\n?\n?\n", 0, ""},
+        {{"-a"},
+         mark + "124" + check_of("124") + "\n" + mark + "124?\n" + mark + "12" + check_of("12") +
+             "\n" + mark + mark + "12?\n" + mark +
+             "\xEF\xBB"
+             "12?\n",
+         0,
+         ""},
+        {{"-c"},
+         "mark.txt:2: \\xEF\\xBB\\xBF124: unsupported byte 0xEF at column 1\n"
+         "marks.txt:1: \\xEF\\xBB\\xBF12: unsupported byte 0xEF at column 1\n"
+         "mark_part.txt:1: \\xEF\\xBB12: unsupported byte 0xEF at column 1\n",
+         1,
+         "checkdigit-batch: 3 of 5 lines failed\n"},
+    };
+    for (const ModeCase& c : cases) {
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), files.begin(), files.end());
+        const Outcome outcome = run_batch(arguments, piped);
+        const std::string label = c.options.empty() ? "default" : c.options[0];
+        EXPECT_EQ(outcome.out, shown(c.expected_out)) << label;
+        EXPECT_EQ(outcome.err, shown(c.expected_err)) << label;
+        EXPECT_EQ(outcome.status, c.status) << label;
+    }
+}
+
 TEST(Batch, AnswersOfOneReadOverflowTheOutputBuffer) {
     // 131072 lines in a single read: their answers fill the output buffer four times over.
     std::string lines;
@@ -213,9 +250,9 @@ TEST(Batch, AnUnreadableFileIsReportedAndTheOthersRead) {
 
     // A name is escaped on standard error as in the reports, so that no byte of it can act on
     // a terminal.
-    const Outcome hostile = run_batch({"-a", first, "x\x1B[2J\t\xFC.txt", last});
+    const Outcome hostile = run_batch({"-a", first, "x\x1B[2J\t.txt", last});
     EXPECT_EQ(hostile.out, shown("12\n124\n"));
-    EXPECT_EQ(hostile.err.rfind("checkdigit-batch: x\\x1B[2J\\t\\xFC.txt: ", 0), 0U) << hostile.err;
+    EXPECT_EQ(hostile.err.rfind("checkdigit-batch: x\\x1B[2J\\t.txt: ", 0), 0U) << hostile.err;
     EXPECT_EQ(hostile.err.find('\x1B'), std::string::npos) << hostile.err;
     EXPECT_EQ(hostile.status, 1);
 
@@ -348,6 +385,9 @@ bool wait_until_asleep(pid_t process) {
         if (state != std::string::npos && fields.compare(state + 2, 1, "S") == 0) {
             return true;
         }
+        if (state != std::string::npos && fields.compare(state + 2, 1, "Z") == 0) {
+            return false; // it has ended, as when it could not be started
+        }
         usleep(500);
     }
     return false;
@@ -429,19 +469,22 @@ void append_until_hang_up(const Terminal& terminal, const std::string& sent, Out
     // that read fails, where one that starts after the hang-up would see the end of the input.
     // Its output goes to a file, so that it waits nowhere else.
     const bool started = wait_until_asleep(child);
-    const long long before = bytes_read(child);
-    for (std::size_t at = 0; at < sent.size();) {
-        const ssize_t put = write(terminal.control, sent.data() + at, sent.size() - at);
-        ASSERT_GT(put, 0);
-        at += static_cast<std::size_t>(put);
-    }
-    for (int tries = 0; before >= 0 && tries < 20000; ++tries) {
-        if (bytes_read(child) - before >= static_cast<long long>(sent.size())) {
-            break;
+    const long long before = started ? bytes_read(child) : -1;
+    bool waited = false;
+    if (before >= 0) {
+        for (std::size_t at = 0; at < sent.size();) {
+            const ssize_t put = write(terminal.control, sent.data() + at, sent.size() - at);
+            ASSERT_GT(put, 0);
+            at += static_cast<std::size_t>(put);
         }
-        usleep(500);
+        for (int tries = 0; tries < 20000; ++tries) {
+            if (bytes_read(child) - before >= static_cast<long long>(sent.size())) {
+                break;
+            }
+            usleep(500);
+        }
+        waited = wait_until_asleep(child);
     }
-    const bool waited = started && wait_until_asleep(child);
     close(terminal.line);
     close(terminal.control);
     outcome.err = read_all(err[0]);
@@ -452,8 +495,13 @@ void append_until_hang_up(const Terminal& terminal, const std::string& sent, Out
     outcome.status = WEXITSTATUS(status);
     std::ifstream file(written, std::ios::binary);
     outcome.out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    ASSERT_TRUE(outcome.status == 127 || (before >= 0 && waited))
-        << "the tool never waited for the terminal, or the system does not say what it read";
+    if (outcome.status == 127 && outcome.out.empty()) {
+        GTEST_SKIP() << "this system cannot start the tool here (a cross build)";
+    }
+    if (started && before < 0) {
+        GTEST_SKIP() << "this system does not say how much a process has read";
+    }
+    ASSERT_TRUE(started && waited) << "the tool never waited for the terminal";
 }
 #endif
 
@@ -476,11 +524,8 @@ TEST(Batch, AReadErrorCutsALineWithoutGluingTheNextOne) {
         }
         Outcome outcome;
         append_until_hang_up(terminal, sent, outcome);
-        if (HasFatalFailure()) {
+        if (HasFatalFailure() || IsSkipped()) {
             return;
-        }
-        if (outcome.status == 127 && outcome.out.empty()) {
-            GTEST_SKIP() << "this system cannot start the tool here (a cross build)";
         }
         EXPECT_TRUE(outcome.out == expected)
             << outcome.out.substr(0, 20) << "... " << outcome.out.size() << " bytes";

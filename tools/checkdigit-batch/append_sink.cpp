@@ -43,6 +43,11 @@ void AppendSink::piece(std::string_view bytes, bool ends_line, LinePlace /*place
     }
 }
 
+// The mark is written where it stood, so that the file stays marked for the programs that need it.
+void AppendSink::byte_order_mark(std::string_view mark) {
+    out_.write(mark);
+}
+
 // A line that was held writes nothing; what was written of a longer one ends here, so that no
 // later line joins it.
 void AppendSink::cut_line() {

@@ -23,6 +23,7 @@ class AppendSink final : public LineSink {
     explicit AppendSink(Output& out);
     WholeLines whole_lines(const char* text, std::size_t size, LinePlace first) override;
     void piece(std::string_view bytes, bool ends_line, LinePlace place) override;
+    void byte_order_mark(std::string_view mark) override;
     void cut_line() override;
 
   private:
