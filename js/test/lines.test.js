@@ -156,8 +156,9 @@ const noBatch =
 test('computeLines gives what checkdigit-batch writes for the same bytes',
   { skip: !batch && !process.env.CI && noBatch }, () => {
     assert.ok(batch, noBatch);
-    for (const [seed, lineCount, longLines] of [[11, 100_000, false], [12, 300, true]]) {
-      const bytes = encode(randomText(seed, lineCount, { longLines }));
+    for (const [seed, lineCount, longLines, start] of [[11, 100_000, false, '\ufeff'],
+      [12, 300, true, '']]) {
+      const bytes = encode(start + randomText(seed, lineCount, { longLines }));
       const output = execFileSync(batch, [], { input: bytes, maxBuffer: 1 << 24 });
       const expected = output.toString('latin1').replaceAll('\n', '');
       assert.equal(output.length, 2 * expected.length, 'one character and an LF a line');
