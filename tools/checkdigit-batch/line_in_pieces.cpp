@@ -21,7 +21,7 @@ void LineInPieces::add(std::string_view bytes) {
 }
 
 char LineInPieces::check_character() const {
-    return code_ == LineCode::all_but_last_byte && !has_last_ ? '?' : sum_.check_character();
+    return code_ == LineCode::all_but_last_byte && !has_last_ ? '?' : checkdigit::finish(sum_);
 }
 
 bool LineInPieces::holds() const {
@@ -41,7 +41,7 @@ Failure LineInPieces::failure() const {
         failure.column = code_length_ + 1;
     } else {
         failure.kind = Failure::Kind::expected;
-        failure.expected = sum_.check_character();
+        failure.expected = checkdigit::finish(sum_);
     }
     return failure;
 }
@@ -54,7 +54,7 @@ void LineInPieces::add_to_code(std::string_view bytes) {
     if (bytes.empty()) {
         return;
     }
-    const bool was_unsupported = sum_.unsupported;
+    const bool was_unsupported = sum_.unsupported != 0;
     if (bytes.size() > line_kernel_padding) {
         kernel_->add(sum_, bytes.data(), bytes.size());
     } else {
@@ -62,7 +62,7 @@ void LineInPieces::add_to_code(std::string_view bytes) {
         std::memcpy(padded, bytes.data(), bytes.size());
         kernel_->add(sum_, padded, bytes.size());
     }
-    if (!was_unsupported && sum_.unsupported) {
+    if (!was_unsupported && sum_.unsupported != 0) {
         const std::size_t at = checkdigit::first_unsupported(bytes);
         unsupported_.kind = Failure::Kind::unsupported;
         unsupported_.byte = static_cast<unsigned char>(bytes[at]);
