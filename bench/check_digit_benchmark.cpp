@@ -1,6 +1,7 @@
 // The library's table-driven scan against the straightforward loop that tests each character
 // class in turn, on one long text and on a batch of short codes.
 #include "check_digit.h"
+#include "reference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,31 +13,10 @@
 
 namespace {
 
-// The yardstick: one branch per character class.
+// The yardstick: the tests' reference, one branch per character class.
 char plain_loop_check_digit(const char* text, std::int32_t length) {
-    std::int64_t sum = 0;
-    bool weight_two = true;
-    for (std::int32_t i = 0; i < length; ++i) {
-        const char c = text[i];
-        int value = 0;
-        if (c == '*' || c == '-' || c == '0') {
-            value = 0;
-        } else if (c >= '1' && c <= '9') {
-            value = c - '0';
-        } else if (c >= 'A' && c <= 'Z') {
-            value = (c | 0x20) % 10;
-        } else if (c >= 'a' && c <= 'z') {
-            value = c % 10;
-        } else {
-            return '?';
-        }
-        if (weight_two) {
-            value = 2 * value > 9 ? 2 * value - 9 : 2 * value;
-        }
-        sum += value;
-        weight_two = !weight_two;
-    }
-    return static_cast<char>('0' + sum % 10);
+    return reference_check_digit(reinterpret_cast<const unsigned char*>(text),
+                                 static_cast<std::size_t>(length));
 }
 
 std::string mixed_text(std::size_t length, std::uint32_t seed) {

@@ -39,7 +39,7 @@ export function append(code: Code): Code;
 
 /**
  * The check characters of many codes, in their order.
- * @throws {TypeError} if `codes` is not iterable, is a string, or yields something not a code
- * (the message gives its index).
+ * @throws {TypeError} if `codes` is not iterable, is a single code (a string, a String object or
+ * a Uint8Array), or yields something not a code (the message gives its index).
  */
 export function computeMany(codes: Iterable<Code>): CheckCharacter[];

@@ -2,9 +2,7 @@
 // line of up to 32 bytes is one vector.
 #include "nibble_tables.h"
 #include "paths.h"
-#define CHECKDIGIT_LOOP_TARGET CHECKDIGIT_TARGET("avx2")
 #include "vector_lanes.h"
-#include "vector_loops.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +10,9 @@
 #ifdef CHECKDIGIT_KERNEL_X86
 
 #include <immintrin.h>
+
+#define CHECKDIGIT_LOOP_TARGET CHECKDIGIT_TARGET("avx2")
+#include "vector_loops.h"
 
 namespace {
 

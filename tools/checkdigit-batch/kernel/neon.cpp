@@ -2,9 +2,7 @@
 // once, so that a line of up to 32 bytes is two vectors.
 #include "nibble_tables.h"
 #include "paths.h"
-#define CHECKDIGIT_LOOP_TARGET
 #include "vector_lanes.h"
-#include "vector_loops.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +10,9 @@
 #ifdef CHECKDIGIT_KERNEL_NEON
 
 #include <arm_neon.h>
+
+#define CHECKDIGIT_LOOP_TARGET
+#include "vector_loops.h"
 
 namespace {
 

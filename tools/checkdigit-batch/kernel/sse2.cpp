@@ -6,9 +6,7 @@
 #include "check_digit.h"
 #include "one_lane.h"
 #include "paths.h"
-#define CHECKDIGIT_LOOP_TARGET CHECKDIGIT_TARGET("sse2")
 #include "vector_lanes.h"
-#include "vector_loops.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +14,9 @@
 #ifdef CHECKDIGIT_KERNEL_X86
 
 #include <immintrin.h>
+
+#define CHECKDIGIT_LOOP_TARGET CHECKDIGIT_TARGET("sse2")
+#include "vector_loops.h"
 
 namespace {
 
