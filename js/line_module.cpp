@@ -6,7 +6,6 @@
 #include "line_loop.h"
 #include "nibble_tables.h"
 #include "paths.h"
-#include "vector_lanes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +14,12 @@
 
 #include <wasm_simd128.h>
 
+#define CHECKDIGIT_LOOP_TARGET
+#include "vector_loops.h"
+
 namespace {
 
-using kernel::lanes_below;
 using kernel::nibble_tables;
-using kernel::weight_two_lanes;
 
 // The lane operations of the nibble lookup, on SIMD128's 16 lanes.
 struct Simd128Lanes {
@@ -61,69 +61,62 @@ struct Simd128Lanes {
     }
 };
 
-struct Simd128 {
+// The lane operations that the kernel's shared loops take, on SIMD128's 16 lanes.
+struct Simd128Vectors {
     using V = v128_t;
+    static constexpr std::size_t width = 16;
 
     static V load(const void* at) {
         return wasm_v128_load(at);
     }
+    static V none() {
+        return wasm_u8x16_splat(0);
+    }
+    static bool any(V lanes) {
+        return wasm_v128_any_true(lanes);
+    }
 
-    // The tables are loaded once for a call of the kernel, not once for each vector.
-    Simd128()
-        : tables{load(nibble_tables.value_of_high), load(nibble_tables.class_of_high),
-                 load(nibble_tables.classes_of_low), load(nibble_tables.doubled)} {}
+    // The nibble tables, loaded where they are used, which the compiler takes out of the loop.
+    static kernel::NibbleLookup<Simd128Lanes> tables() {
+        return {load(nibble_tables.value_of_high), load(nibble_tables.class_of_high),
+                load(nibble_tables.classes_of_low), load(nibble_tables.doubled)};
+    }
 
-    V added(V text, V weight_two, V lanes, V& unsupported) const {
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
+    static V added(V text, V weight_two, V lanes, V& unsupported) {
         V classes = wasm_u8x16_splat(0);
-        const V weighted = tables.weighted(text, weight_two, classes);
+        const V weighted = tables().weighted(text, weight_two, classes);
         const V no_class = wasm_i8x16_eq(classes, wasm_u8x16_splat(0));
         unsupported = wasm_v128_or(unsupported, wasm_v128_and(lanes, no_class));
         return wasm_v128_and(lanes, weighted);
     }
 
+    // The sum so far, as a number: each lane at most 9, widened pairwise.
+    static std::uint64_t no_sums() {
+        return 0;
+    }
+    static std::uint64_t plus(std::uint64_t sum, V added) {
+        const V sums = wasm_u32x4_extadd_pairwise_u16x8(wasm_u16x8_extadd_pairwise_u8x16(added));
+        return sum + wasm_u32x4_extract_lane(sums, 0) + wasm_u32x4_extract_lane(sums, 1) +
+               wasm_u32x4_extract_lane(sums, 2) + wasm_u32x4_extract_lane(sums, 3);
+    }
+    static std::uint64_t total(std::uint64_t sum) {
+        return sum;
+    }
+
     static std::uint64_t newlines(const char* block) {
         std::uint64_t bits = 0;
         for (unsigned i = 0; i < 4; ++i) {
-            const V found = wasm_i8x16_eq(load(block + std::size_t{16} * i), wasm_u8x16_splat('\n'));
-            bits |= std::uint64_t{static_cast<std::uint16_t>(wasm_i8x16_bitmask(found))} << (16 * i);
+            const V found =
+                wasm_i8x16_eq(load(block + std::size_t{16} * i), wasm_u8x16_splat('\n'));
+            bits |= std::uint64_t{static_cast<std::uint16_t>(wasm_i8x16_bitmask(found))}
+                    << (16 * i);
         }
         return bits;
     }
-
-    // The sum of 32 bytes from `text`, of which `size` count: each lane at most 18, so two
-    // vectors' lanes add up within a byte before they are widened.
-    std::uint32_t sum_of_32(const char* text, std::size_t size, V weight_two,
-                            V& unsupported) const {
-        const V low_lanes = load(lanes_below(size, 16));
-        const V high_lanes = load(lanes_below(size < 16 ? 0 : size - 16, 16));
-        const V low = added(load(text), weight_two, low_lanes, unsupported);
-        const V high = added(load(text + 16), weight_two, high_lanes, unsupported);
-        const V sums = wasm_u32x4_extadd_pairwise_u16x8(
-            wasm_u16x8_extadd_pairwise_u8x16(wasm_i8x16_add(low, high)));
-        return wasm_u32x4_extract_lane(sums, 0) + wasm_u32x4_extract_lane(sums, 1) +
-               wasm_u32x4_extract_lane(sums, 2) + wasm_u32x4_extract_lane(sums, 3);
-    }
-
-    char short_check(const char* text, std::size_t size) const {
-        V unsupported = wasm_u8x16_splat(0);
-        const std::uint32_t sum = sum_of_32(text, size, load(weight_two_lanes[0]), unsupported);
-        return LineSum{sum, false, wasm_v128_any_true(unsupported)}.check_character();
-    }
-
-    void add(LineSum& line, const char* text, std::size_t size) const {
-        const V weight_two = load(weight_two_lanes[line.odd_length ? 1 : 0]);
-        std::uint64_t sum = 0;
-        V unsupported = wasm_u8x16_splat(0);
-        for (std::size_t at = 0; at < size; at += 32) {
-            sum += sum_of_32(text + at, size - at, weight_two, unsupported);
-        }
-        line.sum += sum;
-        line.unsupported = line.unsupported || wasm_v128_any_true(unsupported);
-        line.odd_length = line.odd_length != ((size & 1U) != 0);
-    }
-
-    kernel::NibbleLookup<Simd128Lanes> tables;
 };
+
+using Simd128 = kernel::VectorLoops<Simd128Vectors>;
 
 } // namespace
 
