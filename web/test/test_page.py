@@ -491,6 +491,41 @@ def test_tab_separated_file(page_from_disk, tmp_path):
     assert results(page) == [(1, "9"), (2, "3")]
 
 
+# Lines of a mebibyte: one without a fault, one with a character that no code may hold far in,
+# and one that ends in its check character.
+LONG = "DE-12*ab" * 131072
+LONG_LINES = [LONG, LONG[:900000] + " " + LONG[900000:]]
+LONG_LINES.append(run_batch(["-a"], (LONG + "\n").encode()).decode().strip())
+
+
+@pytest.mark.parametrize("mode, options, name", DOWNLOADS)
+def test_long_lines_show_a_short_result_and_download_whole(page_from_disk, tmp_path, mode, options, name):
+    """What stands beside a long line and what the status says of it are short; the download
+    holds the whole line."""
+    page = page_from_disk
+    choose_mode(page, mode)
+    checks = run_batch([], "".join(line + "\n" for line in LONG_LINES).encode()).decode().split()
+    expected = {
+        "compute": checks,
+        # The start of the line and its end, with its check character.
+        "append": [f"{line[:24]}…{line[-16:]}{check}" for line, check in zip(LONG_LINES, checks)],
+        "verify": [f"wrong: ends in “b”, not {run_batch([], (LONG[:-1] + chr(10)).encode()).decode().strip()}",
+                   "wrong: space at position 900001 is not allowed", "ok"],
+    }[mode]
+    for line, result in zip(LONG_LINES, expected):
+        clear(page, "codes")
+        (tmp_path / "long.txt").write_text(f"12\n{line}\n", encoding="ascii")
+        element(page, "file").send_keys(str(tmp_path / "long.txt"))
+        WebDriverWait(page, 60).until(lambda d: element(d, "download-results").is_enabled()
+                                      and len(results(d)) == 2)
+        assert results(page)[1] == (2, result)
+        element(page, "codes").send_keys(Keys.CONTROL, Keys.HOME)
+        element(page, "codes").send_keys(Keys.DOWN)
+        assert text_of(page, "line-result").startswith("Line 2: ")
+        assert len(text_of(page, "line-result")) < 120
+        assert download(page, tmp_path, name) == run_batch(options, cwd=tmp_path, args=["long.txt"])
+
+
 def test_large_paste_is_read_in_slices(page_from_disk, tmp_path):
     page = page_from_disk
     text = "".join(f"{n:014d}\n" if n % 1000 else f"{n:013d} \n" for n in range(30000))
