@@ -10,8 +10,8 @@ import { MODES } from './results.js';
 // be answered in slices, so that the page keeps answering.
 export const EDIT_LINES = 20000;
 
-// One line's answer. Answers of the same kind are one shared value, so that a million lines
-// hold only their positions.
+// One line's answer (see results.js). Equal answers are one shared value, so that a million
+// lines hold only their positions.
 class Answer extends RangeValue {
     constructor(answer) {
         super();
@@ -28,7 +28,6 @@ Answer.prototype.mapMode = MapMode.TrackBefore;
 
 const shared = new Map();
 function answerValue(answer) {
-    if (typeof answer === 'object') return new Answer(answer);
     let value = shared.get(answer);
     if (value === undefined) shared.set(answer, (value = new Answer(answer)));
     return value;

@@ -21,7 +21,7 @@ async function resultsBlob() {
     if (list.table) {
         // The cells as the file holds them, not as the editor shows their line breaks.
         const { table, header, column } = list.table;
-        const cells = columnOf(table, column, header).map((code, i) => MODES[mode].shown(code, answers[i], t));
+        const cells = columnOf(table, column, header).map((code, i) => MODES[mode].written(code, answers[i], t));
         parts = [withColumn(table, header, t.addedColumn[mode], cells)];
     } else {
         const codes = [];

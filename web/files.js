@@ -19,8 +19,7 @@ export async function loadFile(file) {
         list.table = { table, header, column: likelyColumn(table, header) };
         showTable();
     } else {
-        // A CR right before LF ends the line with it, as checkdigit-batch reads a file.
-        showText(text.replace(/\r\n/g, '\n'));
+        showText(text);
     }
 }
 

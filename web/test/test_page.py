@@ -73,6 +73,11 @@ def marked(driver):
             (m) => [Number(m.closest('.cm-line').dataset.line), m.textContent, m.title])""")]
 
 
+def shortened(line):
+    """A line as the page shows it beside itself: a long one by its start and its end."""
+    return line if len(line) <= 57 else f"{line[:32]}…{line[-24:]}"
+
+
 def wait_for(driver, condition):
     return WebDriverWait(driver, 5).until(lambda d: condition())
 
@@ -399,6 +404,8 @@ def test_each_result_stays_beside_its_line_when_scrolled(page_from_disk, mode):
         expected = ["wrong: " if n in failing else "ok" for n in range(1, 3001)]
     else:
         expected = run_batch(["-a"] if mode == "append" else [], text.encode()).decode().splitlines()
+        if mode == "append":
+            expected = [shortened(line[:-1]) + line[-1] for line in expected]
     choose_mode(page, mode)
     paste(page, "codes", text)
     wait_for(page, lambda: text_of(page, "summary").startswith("3000 lines")
@@ -508,7 +515,7 @@ def test_long_lines_show_a_short_result_and_download_whole(page_from_disk, tmp_p
     expected = {
         "compute": checks,
         # The start of the line and its end, with its check character.
-        "append": [f"{line[:24]}…{line[-16:]}{check}" for line, check in zip(LONG_LINES, checks)],
+        "append": [shortened(line) + check for line, check in zip(LONG_LINES, checks)],
         "verify": [f"wrong: ends in “b”, not {run_batch([], (LONG[:-1] + chr(10)).encode()).decode().strip()}",
                    "wrong: space at position 900001 is not allowed", "ok"],
     }[mode]
@@ -668,8 +675,8 @@ def test_phone_width_and_screenshots(page_from_disk):
     choose_mode(page, "append")
     element(page, "codes").send_keys(Keys.CONTROL, Keys.END)
     element(page, "codes").send_keys(Keys.ENTER, "DE-12*ab" * 8)
-    long_code = run_batch(["-a"], ("DE-12*ab" * 8).encode()).decode().strip()
-    wait_for(page, lambda: results(page)[-1] == (8, long_code))
+    appended = run_batch(["-a"], ("DE-12*ab" * 8).encode()).decode().strip()
+    wait_for(page, lambda: results(page)[-1] == (8, shortened(appended[:-1]) + appended[-1]))
     line, result, editor = page.execute_script("""
         return ['.cm-line[data-line="8"]', '.result[data-line="8"]', '.cm-editor'].map(
             (selector) => document.querySelector(selector).getBoundingClientRect().toJSON());""")
