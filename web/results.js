@@ -174,8 +174,12 @@ export async function batchOutput(mode, codes, answers, name, pause) {
         const slice = codes.slice(first, first + 65536);
         let text = '';
         if (mode === 'compute') text = answers.slice(first, first + slice.length).map(checkOf).join('\n') + '\n';
-        else if (mode === 'append') text = slice.map((code, i) => code + checkOf(answers[first + i])).join('\n') + '\n';
-        else {
+        else if (mode === 'append' && !slice.some((code) => code.length > SHOWN_LIMIT)) {
+            text = slice.map((code, i) => code + checkOf(answers[first + i])).join('\n') + '\n';
+        } else if (mode === 'append') {
+            // A long line goes into the file as a part of its own, never copied into a longer text.
+            for (let i = 0; i < slice.length; i++) parts.push(slice[i], `${checkOf(answers[first + i])}\n`);
+        } else {
             const shownName = escaped(encoder.encode(name));
             for (let i = 0; i < slice.length; i++) {
                 const answer = answers[first + i];
