@@ -165,6 +165,21 @@ function escaped(bytes) {
     return text;
 }
 
+// A long line goes into the file a piece at a time, each piece made into bytes in a slice of its
+// own, and never cut between the two halves of a character.
+const PIECE = 1 << 20;
+
+async function addLine(parts, line, pause, done) {
+    for (let start = 0; start < line.length;) {
+        let end = Math.min(line.length, start + PIECE);
+        if (/[\ud800-\udbff]/.test(line[end - 1]) && end < line.length) end--;
+        parts.push(line.length <= PIECE ? line : new Blob([line.slice(start, end)]));
+        start = end;
+        if (!(await pause(done))) return false;
+    }
+    return true;
+}
+
 // What checkdigit-batch writes for these codes in this mode, as the parts of a Blob, made in
 // slices of lines: pause(fraction done) lets the page answer between them and says whether to go
 // on. name is the file's name in verify mode's failure lines, '-' for standard input.
@@ -177,8 +192,10 @@ export async function batchOutput(mode, codes, answers, name, pause) {
         else if (mode === 'append' && !slice.some((code) => code.length > SHOWN_LIMIT)) {
             text = slice.map((code, i) => code + checkOf(answers[first + i])).join('\n') + '\n';
         } else if (mode === 'append') {
-            // A long line goes into the file as a part of its own, never copied into a longer text.
-            for (let i = 0; i < slice.length; i++) parts.push(slice[i], `${checkOf(answers[first + i])}\n`);
+            for (let i = 0; i < slice.length; i++) {
+                if (!(await addLine(parts, slice[i], pause, first / codes.length))) return null;
+                parts.push(`${checkOf(answers[first + i])}\n`);
+            }
         } else {
             const shownName = escaped(encoder.encode(name));
             for (let i = 0; i < slice.length; i++) {
