@@ -133,84 +133,128 @@ struct PrefixBlocks {
     }
 };
 
-// LineKernel::answer on a vector path, in `mode`.
+inline int highest_bit(std::uint64_t bits) {
+#if defined(__GNUC__)
+    return 63 - __builtin_clzll(bits);
+#else
+    int at = 63;
+    for (; (bits >> at & 1U) == 0; --at) {
+    }
+    return at;
+#endif
+}
+
+inline std::size_t count_bits(std::uint64_t bits) {
+#if defined(__GNUC__)
+    return static_cast<std::size_t>(__builtin_popcountll(bits));
+#else
+    std::size_t count = 0;
+    for (; bits != 0; bits &= bits - 1U) {
+        ++count;
+    }
+    return count;
+#endif
+}
+
+// LineKernel::answer on a vector path, in `mode`. A line costs as little as the compiler can keep
+// in registers: the lines and, for compute, where the next starts are counted from the LFs of a
+// block once it is done.
 template <typename Blocks, KernelMode mode>
 CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size, char* out,
                                              char* const out_end) {
     // [64 + i] is S of byte i of the block; [62] and [63] are those of the block before.
     alignas(64) std::uint8_t sums[128] = {};
     auto carry = Blocks::start();
-    Answered answered{0, 0, out, false};
-    // Of the last LF, at -1 before the first line: S, and the parity of its position.
-    unsigned base = 0;
+    std::size_t start = 0; // of the next line
+    std::size_t lines = 0;
+    // Of the LF before the next line, at -1 for the first: 128 - S, and the parity of its place.
+    unsigned offset = 128;
     unsigned base_parity = 1;
-    bool unsupported_before = false; // in the open line, in a block before
+    std::uint64_t unsupported_before = 0; // 1 when the open line has one in a block before
     for (std::size_t block = 0; block < size; block += 64) {
         const BlockBits bits = Blocks::block(text + block, carry, sums + 64);
         std::uint64_t newlines = bits.newlines;
         if (size - block < 64) {
             newlines &= (std::uint64_t{1} << (size - block)) - 1U;
         }
-        std::uint64_t unsupported = bits.unsupported;
+        const std::uint64_t block_newlines = newlines;
+        // Stops before the line that ends at the lowest LF left.
+        const auto stop = [&]() -> Answered {
+            const std::uint64_t done = block_newlines ^ newlines;
+            if (mode == KernelMode::compute && done != 0) {
+                start = block + static_cast<unsigned>(highest_bit(done)) + 1;
+            }
+            return {start, lines + count_bits(done), out, true};
+        };
+        // Room for two bytes for every line of the block, so that compute need not look.
+        const bool roomy = mode != KernelMode::compute || out_end - out >= 128;
+        // The open line's unsupported byte stands for the block's first line at its first byte.
+        std::uint64_t unsupported = bits.unsupported | unsupported_before;
         for (; newlines != 0; newlines &= newlines - 1U) {
             const auto e = static_cast<unsigned>(lowest_bit(newlines));
-            const std::size_t end = block + e;
             const std::uint8_t* const at = sums + 64 + e;     // S at the LF
             const unsigned odd = (e ^ base_parity ^ 1U) & 1U; // the line's length is odd
-            bool plain = !unsupported_before;
-            if ((unsupported | static_cast<unsigned>(unsupported_before)) != 0) {
-                const std::uint64_t through_lf = (newlines ^ (newlines - 1U));
-                plain = plain && (unsupported & through_lf) == 0;
+            bool plain = true;
+            if (unsupported != 0) {
+                const std::uint64_t through_lf = newlines ^ (newlines - 1U);
+                plain = (unsupported & through_lf) == 0;
                 unsupported &= ~through_lf;
-                unsupported_before = false;
             }
-            const std::size_t length = end - answered.bytes;
-            const char* const line = text + answered.bytes;
-            if (!plain) {
-                if (!answer_line(std::string_view(line, length), mode, answered.out, out_end)) {
-                    answered.stopped = true;
-                    return answered;
+            if (!plain || mode != KernelMode::compute) {
+                const std::size_t line_start =
+                    mode != KernelMode::compute ? start
+                    : (block_newlines ^ newlines) != 0
+                        ? block + static_cast<unsigned>(highest_bit(block_newlines ^ newlines)) + 1
+                        : start;
+                const char* const line = text + line_start;
+                const std::size_t length = block + e - line_start;
+                if (!plain) {
+                    if (!answer_line(std::string_view(line, length), mode, out, out_end)) {
+                        return stop();
+                    }
+                } else if (mode == KernelMode::append) {
+                    if (static_cast<std::size_t>(out_end - out) < length + 2 + 32) {
+                        return stop();
+                    }
+                    // A fixed-size copy, which the padding allows, then the two bytes over its
+                    // end.
+                    std::memcpy(out, line, length <= 32 ? 32 : length);
+                    std::memcpy(out + length, answer_pairs.at[*(at - 1 + odd) + offset], 2);
+                    out += length + 2;
+                } else {
+                    // The code is all but the last byte, which holds only if it is a digit. For
+                    // a code of odd length, the sum at e - 1 holds the last byte's value too.
+                    const unsigned last =
+                        length == 0 ? 10U
+                                    : static_cast<unsigned char>(line[length - 1]) - unsigned{'0'};
+                    if (last > 9 ||
+                        answer_pairs.at[*(at - 1 - odd) + offset - (odd != 0 ? 0U : last)][0] !=
+                            line[length - 1]) {
+                        return stop();
+                    }
                 }
-            } else if (mode == KernelMode::compute) {
-                if (out_end - answered.out < 2) {
-                    answered.stopped = true;
-                    return answered;
-                }
-                std::memcpy(answered.out, answer_pairs.at[128U + *(at - 1 + odd) - base], 2);
-                answered.out += 2;
-            } else if (mode == KernelMode::append) {
-                if (static_cast<std::size_t>(out_end - answered.out) < length + 2 + 32) {
-                    answered.stopped = true;
-                    return answered;
-                }
-                // A fixed-size copy, which the padding allows, then the two bytes over its end.
-                std::memcpy(answered.out, line, length <= 32 ? 32 : length);
-                std::memcpy(answered.out + length, answer_pairs.at[128U + *(at - 1 + odd) - base],
-                            2);
-                answered.out += length + 2;
             } else {
-                // The code is all but the last byte, which holds only if it is a digit. For a
-                // code of odd length, the sum at e - 1 holds the last byte's value too.
-                const unsigned last =
-                    length == 0 ? 10U
-                                : static_cast<unsigned char>(line[length - 1]) - unsigned{'0'};
-                if (last > 9 ||
-                    answer_pairs.at[128U + *(at - 1 - odd) - base - (odd != 0 ? 0U : last)][0] !=
-                        line[length - 1]) {
-                    answered.stopped = true;
-                    return answered;
+                if (!roomy && out_end - out < 2) {
+                    return stop();
                 }
+                std::memcpy(out, answer_pairs.at[*(at - 1 + odd) + offset], 2);
+                out += 2;
             }
-            base = *at;
+            offset = 128U - *at;
             base_parity = e & 1U;
-            answered.bytes = end + 1;
-            ++answered.lines;
+            if (mode != KernelMode::compute) {
+                start = block + e + 1;
+            }
         }
-        unsupported_before = unsupported_before || unsupported != 0;
+        if (block_newlines != 0) {
+            lines += count_bits(block_newlines);
+            start = block + static_cast<unsigned>(highest_bit(block_newlines)) + 1;
+        }
+        unsupported_before = unsupported != 0 ? 1U : 0U;
         sums[62] = sums[126];
         sums[63] = sums[127];
     }
-    return answered;
+    return {start, lines, out, false};
 }
 
 // LineKernel::answer on a vector path.
