@@ -331,7 +331,7 @@ export function computeLines(text) {
     let read;
     let written;
     if (isString) {
-      ({ read, written } = encoder.encodeInto(text.substring(start, start + chunkBytes), kernel.text));
+      ({ read, written } = writeChunk(text, start, kernel.text));
     } else {
       const piece = text.subarray(start, start + chunkBytes);
       kernel.text.set(piece);
@@ -353,6 +353,29 @@ export function computeLines(text) {
     }
   }
   return checks.join('');
+}
+
+// Node's TextEncoder writes a string into memory at the speed of a copy; Chromium's takes five
+// times as long as a loop over the string's characters. Outside Node the loop writes a chunk, and
+// the encoder only one with a character outside ASCII, which the loop does not write alone.
+const encoderIsFast = typeof process === 'object' && typeof process.versions?.node === 'string';
+
+// Writes the UTF-8 bytes of as much of `text` from `start` as `view` holds; returns the count of
+// characters read and bytes written, as encodeInto does.
+function writeChunk(text, start, view) {
+  if (!encoderIsFast) {
+    const end = Math.min(text.length, start + view.length);
+    let seen = 0;
+    for (let i = start; i < end; i++) {
+      const unit = text.charCodeAt(i);
+      view[i - start] = unit;
+      seen |= unit;
+    }
+    if (seen < 0x80) {
+      return { read: end - start, written: end - start };
+    }
+  }
+  return encoder.encodeInto(text.substring(start, start + view.length), view);
 }
 
 // Where the first line starts: after a UTF-8 byte order mark, which is not part of it.

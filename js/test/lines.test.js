@@ -129,6 +129,21 @@ test('computeLines agrees with computeMany on random text', () => {
   }
 });
 
+test('outside Node, where strings are written by a loop, computeLines gives the same', () => {
+  // The CommonJS entry in a context of its own, which has no `process`, as a browser has none.
+  const module = { exports: {} };
+  const context = vm.createContext({ TextEncoder, TextDecoder, module, exports: module.exports,
+    require: () => modulesHex });
+  vm.runInContext(readFileSync(join(packageDir, 'pruefziffer.cjs'), 'utf8'), context);
+  assert.equal(vm.runInContext('typeof process', context), 'undefined');
+  for (let seed = 21; seed <= 23; seed++) {
+    const text = randomText(seed, 20_000, { longLines: seed === 23 });
+    assert.equal(module.exports.computeLines(text), computeLines(text), `seed ${seed}`);
+    const ascii = text.replace(/[^\n\r -~]/gu, '');
+    assert.equal(module.exports.computeLines(ascii), computeLines(ascii), `ASCII, seed ${seed}`);
+  }
+});
+
 test('the SIMD128 and the scalar kernel give the same bytes', () => {
   const bytes = encode(randomText(7, 50_000));
   const results = [modulesHex.linesSimd128, modulesHex.linesScalar].map((hex) => {
