@@ -2,13 +2,15 @@
 // built twice, with SIMD128 and without, since a runtime without SIMD rejects any module that
 // holds a vector instruction: the package takes the first that its runtime accepts. The SIMD128
 // path looks each byte up by its two nibbles in the tables that the kernel builds from the
-// header, as the NEON path does, 16 lanes at once; the other is the kernel's portable path.
+// header, as the NEON path does, 16 lanes at once; the other feeds each line to the header, as
+// the kernel's portable path does.
 #include "line_loop.h"
 #include "nibble_tables.h"
 #include "paths.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #ifdef __wasm_simd128__
 
@@ -143,7 +145,7 @@ void add(check_digit_state& line, const char* text, std::size_t size) {
 #ifdef __wasm_simd128__
     Simd128::add(line, text, size);
 #else
-    kernel::portable.add(line, text, size);
+    line = checkdigit::feed(line, std::string_view(text, size)); // as the portable path does
 #endif
 }
 

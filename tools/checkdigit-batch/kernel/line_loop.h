@@ -39,7 +39,7 @@ inline check_digit_state fed(check_digit_state line, std::uint64_t sum, bool uns
 
 // Answers `line`, the bytes before an LF, as `mode` asks: false, with nothing written, if it
 // does not fit into [out, out_end) or fails (verify).
-inline bool answer_line(std::string_view line, KernelMode mode, char*& out, char* out_end) {
+inline bool answer_line(std::string_view line, KernelMode mode, char*& out, const char* out_end) {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }

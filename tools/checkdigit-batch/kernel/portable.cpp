@@ -11,6 +11,7 @@
 
 namespace {
 
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters,readability-non-const-parameter)
 Answered answer_portable(const char* text, std::size_t size, KernelMode mode, char* out,
                          char* out_end) {
     Answered answered{0, 0, out, false};

@@ -156,9 +156,59 @@ inline std::size_t count_bits(std::uint64_t bits) {
 #endif
 }
 
-// LineKernel::answer on a vector path, in `mode`. A line costs as little as the compiler can keep
-// in registers: the lines and, for compute, where the next starts are counted from the LFs of a
-// block once it is done.
+// The bits of the first `count` bytes of a block.
+inline std::uint64_t below(std::size_t count) {
+    return count < 64 ? (std::uint64_t{1} << count) - 1U : ~std::uint64_t{0};
+}
+
+// Where the line after the last of `lfs`, the LFs of the block at `block`, starts; `start` if
+// there are none.
+inline std::size_t after_last(std::uint64_t lfs, std::size_t block, std::size_t start) {
+    return lfs == 0 ? start : block + static_cast<unsigned>(highest_bit(lfs)) + 1;
+}
+
+// Whether the line whose LF is the lowest of `lfs` has none of the `unsupported` bytes, which
+// then lose those up to that LF.
+inline bool plain_line(std::uint64_t& unsupported, std::uint64_t lfs) {
+    if (unsupported == 0) {
+        return true;
+    }
+    const std::uint64_t through_lf = lfs ^ (lfs - 1U);
+    const bool plain = (unsupported & through_lf) == 0;
+    unsupported &= ~through_lf;
+    return plain;
+}
+
+// A line of `length` bytes from `line` in append or verify, or one that is not plain in any mode,
+// given S at its LF (`at`) and 128 - S at the LF before it (`offset`): false to stop before it.
+template <KernelMode mode>
+CHECKDIGIT_LOOP_TARGET bool answer_other_line(const char* line, std::size_t length, bool plain,
+                                              const std::uint8_t* at, unsigned odd, unsigned offset,
+                                              char*& out, const char* out_end) {
+    if (!plain) {
+        return answer_line(std::string_view(line, length), mode, out, out_end);
+    }
+    if (mode == KernelMode::verify) {
+        // The code is all but the last byte, which holds only if it is a digit. For a code of
+        // odd length, the sum at e - 1 holds the last byte's value too.
+        const unsigned last =
+            length == 0 ? 10U : static_cast<unsigned char>(line[length - 1]) - unsigned{'0'};
+        return last <= 9 && answer_pairs.at[*(at - 1 - odd) + offset - (odd != 0 ? 0U : last)][0] ==
+                                line[length - 1];
+    }
+    if (static_cast<std::size_t>(out_end - out) < length + 2 + 32) {
+        return false;
+    }
+    // A fixed-size copy, which the padding allows, then the two bytes over its end.
+    std::memcpy(out, line, length <= 32 ? 32 : length);
+    std::memcpy(out + length, answer_pairs.at[*(at - 1 + odd) + offset], 2);
+    out += length + 2;
+    return true;
+}
+
+// LineKernel::answer on a vector path, in `mode`. A line of compute costs as little as the
+// compiler can keep in registers: the lines, and where the next starts, are counted from the
+// LFs of a block once it is done.
 template <typename Blocks, KernelMode mode>
 CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size, char* out,
                                              char* const out_end) {
@@ -173,83 +223,35 @@ CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size,
     std::uint64_t unsupported_before = 0; // 1 when the open line has one in a block before
     for (std::size_t block = 0; block < size; block += 64) {
         const BlockBits bits = Blocks::block(text + block, carry, sums + 64);
-        std::uint64_t newlines = bits.newlines;
-        if (size - block < 64) {
-            newlines &= (std::uint64_t{1} << (size - block)) - 1U;
-        }
-        const std::uint64_t block_newlines = newlines;
-        // Stops before the line that ends at the lowest LF left.
-        const auto stop = [&]() -> Answered {
-            const std::uint64_t done = block_newlines ^ newlines;
-            if (mode == KernelMode::compute && done != 0) {
-                start = block + static_cast<unsigned>(highest_bit(done)) + 1;
-            }
-            return {start, lines + count_bits(done), out, true};
-        };
+        const std::uint64_t block_newlines = bits.newlines & below(size - block);
         // Room for two bytes for every line of the block, so that compute need not look.
         const bool roomy = mode != KernelMode::compute || out_end - out >= 128;
         // The open line's unsupported byte stands for the block's first line at its first byte.
         std::uint64_t unsupported = bits.unsupported | unsupported_before;
-        for (; newlines != 0; newlines &= newlines - 1U) {
+        for (std::uint64_t newlines = block_newlines; newlines != 0; newlines &= newlines - 1U) {
             const auto e = static_cast<unsigned>(lowest_bit(newlines));
             const std::uint8_t* const at = sums + 64 + e;     // S at the LF
             const unsigned odd = (e ^ base_parity ^ 1U) & 1U; // the line's length is odd
-            bool plain = true;
-            if (unsupported != 0) {
-                const std::uint64_t through_lf = newlines ^ (newlines - 1U);
-                plain = (unsupported & through_lf) == 0;
-                unsupported &= ~through_lf;
-            }
-            if (!plain || mode != KernelMode::compute) {
-                const std::size_t line_start =
-                    mode != KernelMode::compute ? start
-                    : (block_newlines ^ newlines) != 0
-                        ? block + static_cast<unsigned>(highest_bit(block_newlines ^ newlines)) + 1
-                        : start;
-                const char* const line = text + line_start;
-                const std::size_t length = block + e - line_start;
-                if (!plain) {
-                    if (!answer_line(std::string_view(line, length), mode, out, out_end)) {
-                        return stop();
-                    }
-                } else if (mode == KernelMode::append) {
-                    if (static_cast<std::size_t>(out_end - out) < length + 2 + 32) {
-                        return stop();
-                    }
-                    // A fixed-size copy, which the padding allows, then the two bytes over its
-                    // end.
-                    std::memcpy(out, line, length <= 32 ? 32 : length);
-                    std::memcpy(out + length, answer_pairs.at[*(at - 1 + odd) + offset], 2);
-                    out += length + 2;
-                } else {
-                    // The code is all but the last byte, which holds only if it is a digit. For
-                    // a code of odd length, the sum at e - 1 holds the last byte's value too.
-                    const unsigned last =
-                        length == 0 ? 10U
-                                    : static_cast<unsigned char>(line[length - 1]) - unsigned{'0'};
-                    if (last > 9 ||
-                        answer_pairs.at[*(at - 1 - odd) + offset - (odd != 0 ? 0U : last)][0] !=
-                            line[length - 1]) {
-                        return stop();
-                    }
-                }
-            } else {
-                if (!roomy && out_end - out < 2) {
-                    return stop();
-                }
+            const bool plain = plain_line(unsupported, newlines);
+            const std::uint64_t done = block_newlines ^ newlines;
+            if (mode == KernelMode::compute && plain && (roomy || out_end - out >= 2)) {
                 std::memcpy(out, answer_pairs.at[*(at - 1 + odd) + offset], 2);
                 out += 2;
+            } else {
+                const std::size_t line_start =
+                    mode == KernelMode::compute ? after_last(done, block, start) : start;
+                if ((mode == KernelMode::compute && plain) ||
+                    !answer_other_line<mode>(text + line_start, block + e - line_start, plain, at,
+                                             odd, offset, out, out_end)) {
+                    return {line_start, lines + count_bits(done), out, true};
+                }
             }
             offset = 128U - *at;
             base_parity = e & 1U;
-            if (mode != KernelMode::compute) {
-                start = block + e + 1;
-            }
+            start = mode == KernelMode::compute ? start : block + e + 1;
         }
-        if (block_newlines != 0) {
-            lines += count_bits(block_newlines);
-            start = block + static_cast<unsigned>(highest_bit(block_newlines)) + 1;
-        }
+        lines += count_bits(block_newlines);
+        start = after_last(block_newlines, block, start);
         unsupported_before = unsupported != 0 ? 1U : 0U;
         sums[62] = sums[126];
         sums[63] = sums[127];
