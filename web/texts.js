@@ -31,8 +31,24 @@ export const TEXTS = {
         open: 'Open a file…',
         noFile: 'No file opened',
         column: 'Column with the codes',
+        separator: 'Separator',
+        encoding: 'Encoding',
+        separators: { ',': 'comma', ';': 'semicolon', '\t': 'tab' },
         headerRow: 'The first row names the columns',
         tableHint: 'The codes of the chosen column, one a row, as the file holds them.',
+        // The editor's label with a table open, and why the page took the column it shows.
+        tableCodes: (column, file) => `Codes from the column ${column} of ${file}`,
+        byName: (column) => `Codes from the column “${column}”: its name says so.`,
+        byContent: (n, count, of) => `Codes from column ${n}: ${count} of its ${plural(of, 'cell', 'cells')} ` +
+            `look like codes.`,
+        unclosedQuote: (row, cell) => `Row ${row}: a quote in cell ${cell} is not closed where the cell ends; ` +
+            'the cell is read as it stands.',
+        moreErrors: (n) => `… and ${n} more such rows.`,
+        notInEncoding: (encoding) => `This file is not ${encoding}: choose another encoding.`,
+        byteOrderMark: 'The file starts with a byte order mark, which is not part of its first line.',
+        notUtf8: 'Not all of this file is UTF-8: each byte that is not is shown as \\x and its value, ' +
+            'marked, and answered as checkdigit-batch answers it. The list is shown as read, not for editing.',
+        notUtf8Byte: (hex) => `byte 0x${hex}, not UTF-8`,
         closeTable: 'Close the file and type codes',
         copyResults: 'Copy results',
         download: 'Download',
@@ -62,8 +78,6 @@ export const TEXTS = {
             : `All ${n} ${table ? 'rows' : 'lines'} are right`),
         someWrong: (wrong, n, table) => `${wrong} of ${plural(n, table ? 'row is' : 'line is',
             table ? 'rows are' : 'lines are')} wrong`,
-        // The column that a downloaded table gains.
-        addedColumn: { compute: 'check character', append: 'with check character', verify: 'verified' },
     },
     de: {
         title: 'Prüfziffer eines Codes',
@@ -91,8 +105,25 @@ export const TEXTS = {
         open: 'Datei öffnen…',
         noFile: 'Keine Datei geöffnet',
         column: 'Spalte mit den Codes',
+        separator: 'Trennzeichen',
+        encoding: 'Zeichenkodierung',
+        separators: { ',': 'Komma', ';': 'Semikolon', '\t': 'Tabulator' },
         headerRow: 'Die erste Zeile benennt die Spalten',
         tableHint: 'Die Codes der gewählten Spalte, einer je Zeile, wie die Datei sie enthält.',
+        tableCodes: (column, file) => `Codes aus der Spalte ${column} von ${file}`,
+        byName: (column) => `Codes aus der Spalte „${column}“: Ihr Name sagt es.`,
+        byContent: (n, count, of) => `Codes aus Spalte ${n}: ${count} von ${plural(of, 'Zelle', 'Zellen')} ` +
+            `sehen wie Codes aus.`,
+        unclosedQuote: (row, cell) => `Zeile ${row}: Ein Anführungszeichen in Zelle ${cell} wird nicht ` +
+            'geschlossen, wo die Zelle endet; die Zelle wird gelesen, wie sie dasteht.',
+        moreErrors: (n) => `… und ${n} weitere solche Zeilen.`,
+        notInEncoding: (encoding) => `Diese Datei ist nicht ${encoding}: Bitte eine andere Zeichenkodierung wählen.`,
+        byteOrderMark: 'Die Datei beginnt mit einer Byte-Reihenfolge-Markierung, die nicht zu ihrer ersten ' +
+            'Zeile gehört.',
+        notUtf8: 'Nicht alles in dieser Datei ist UTF-8: Jedes Byte, das es nicht ist, steht als \\x und sein ' +
+            'Wert da, markiert, und wird beantwortet, wie checkdigit-batch es beantwortet. Die Liste wird ' +
+            'gezeigt, wie sie gelesen wurde, nicht zum Bearbeiten.',
+        notUtf8Byte: (hex) => `Byte 0x${hex}, kein UTF-8`,
         closeTable: 'Datei schließen und Codes tippen',
         copyResults: 'Ergebnisse kopieren',
         download: 'Herunterladen',
@@ -118,7 +149,6 @@ export const TEXTS = {
         unsupported: (lines, n) => `${lines}, ${n} mit einem Zeichen, das kein Code enthalten darf`,
         allRight: (n) => (n === 1 ? 'Die Zeile ist richtig' : `Alle ${n} Zeilen sind richtig`),
         someWrong: (wrong, n) => `${wrong} von ${n} Zeilen ${wrong === 1 ? 'ist' : 'sind'} falsch`,
-        addedColumn: { compute: 'Prüfziffer', append: 'mit Prüfziffer', verify: 'geprüft' },
     },
 };
 
