@@ -69,7 +69,7 @@ function resultOf(state, n) {
     const escape = escapesIn(n).find(([from]) => from === at);
     if (escape) {
         problem = t.notAllowed(t.notUtf8Byte(escape[2]), at + 1);
-        if (modeOf(state) === 'verify') text = t.wrong(problem);
+        if (modeOf(state) === 'verify') text = t.wrong(t.notAllowedShort(t.notUtf8Byte(escape[2]), at + 1));
     }
     return { text, problem, at, length: escape ? 4 : at >= 0 ? characterAt(code, at).length : 0 };
 }
@@ -78,7 +78,7 @@ export const editor = createEditor({
     parent: byId('codes-editor'),
     attributes: { id: 'codes', 'aria-labelledby': 'codes-label', 'aria-describedby': 'codes-hint line-result' },
     resultOf,
-    escapesOf: (n) => escapesIn(n).map(([from, to, hex]) => [from, to, t.notUtf8Byte(hex)]),
+    escapesOf: (n) => escapesIn(n).map(([from, to, hex]) => [from, to, t.notUtf8Title(hex)]),
     onUpdate(update) {
         if (update.docChanged || answersChanged(update)) answersMoved(update.state);
         if (update.docChanged || update.selectionSet || update.focusChanged || answersChanged(update)) {
@@ -214,7 +214,9 @@ function showLineResult(state) {
         lineResult.textContent = '';
         return;
     }
-    const text = modeOf(state) === 'verify' || !result.problem ? result.text : `${result.text} (${result.problem})`;
+    // The whole reason: the one beside the line is short in verify mode.
+    let text = result.text;
+    if (result.problem) text = modeOf(state) === 'verify' ? t.wrong(result.problem) : `${text} (${result.problem})`;
     lineResult.textContent = list.sheet ? t.rowResult(rowNumber(n), text) : t.lineResult(n, text);
 }
 

@@ -25,9 +25,10 @@ export function describe(character, t) {
     return `U+${character.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`;
 }
 
-// Why a code holding an unsupported character fails; its position counts characters from 1.
-export function notAllowed(code, index, t) {
-    return t.notAllowed(describe(characterAt(code, index), t), index + 1);
+// Why a code holding an unsupported character fails, in full or short; its position counts
+// characters from 1.
+export function notAllowed(code, index, t, short = false) {
+    return (short ? t.notAllowedShort : t.notAllowed)(describe(characterAt(code, index), t), index + 1);
 }
 
 // The last character of a code and the code before it.
@@ -37,11 +38,11 @@ function splitLast(code) {
     return [characters.join(''), last];
 }
 
-// Why a line fails verification, as the page says it.
-export function verifyReason(line, t) {
+// Why a line fails verification, as the page says it, in full or short.
+export function verifyReason(line, t, short = false) {
     if (line === '') return t.emptyLine;
     const index = unsupportedAt(line);
-    if (index >= 0) return notAllowed(line, index, t);
+    if (index >= 0) return notAllowed(line, index, t, short);
     const [code, last] = splitLast(line);
     return t.endsIn(describe(last, t), compute(code));
 }
@@ -84,7 +85,7 @@ export const MODES = {
     },
     verify: {
         answers: verifyMany,
-        shown: (code, valid, t) => (valid ? t.ok : t.wrong(verifyReason(code, t))),
+        shown: (code, valid, t) => (valid ? t.ok : t.wrong(verifyReason(code, t, true))),
         problem: (code, valid, t) => (valid ? '' : verifyReason(code, t)),
         failed: (valid) => !valid,
     },
@@ -97,7 +98,7 @@ export function codeStatus(code, t) {
     const [rest, last] = splitLast(code);
     const check = compute(rest);
     if (check === '?') return '';
-    return isValid(code) ? t.endsInCheck(code, check) : t.endsInOther(code, describe(last, t), rest, check);
+    return isValid(code) ? t.endsInCheck(code, check, rest) : t.endsInOther(code, describe(last, t), rest, check);
 }
 
 // What checkdigit-batch writes for these codes in this mode, as the parts of a Blob, made in

@@ -48,7 +48,8 @@ export const TEXTS = {
         byteOrderMark: 'The file starts with a byte order mark, which is not part of its first line.',
         notUtf8: 'Not all of this file is UTF-8: each byte that is not is shown as \\x and its value, ' +
             'marked, and answered as checkdigit-batch answers it. The list is shown as read, not for editing.',
-        notUtf8Byte: (hex) => `byte 0x${hex}, not UTF-8`,
+        notUtf8Byte: (hex) => `byte 0x${hex}`,
+        notUtf8Title: (hex) => `byte 0x${hex}, which is not UTF-8`,
         closeTable: 'Close the file and type codes',
         copyResults: 'Copy results',
         download: 'Download',
@@ -62,15 +63,19 @@ export const TEXTS = {
         emptyLine: 'empty line',
         endsIn: (last, check) => `ends in ${last}, not ${check}`,
         notAllowed: (character, position) => `${character} at position ${position} is not allowed`,
+        // The same, short enough to stand beside a line.
+        notAllowedShort: (character, position) => `${character} at ${position}`,
         quoted: (character) => `“${character}”`,
         space: 'space',
         tab: 'tab',
         noBreakSpace: 'no-break space',
         lineResult: (line, result) => `Line ${line}: ${result}`,
         rowResult: (row, result) => `Row ${row}: ${result}`,
-        endsInCheck: (code, check) => `${code} ends in its check character ${check}`,
-        endsInOther: (code, last, rest, check) =>
-            `${code} ends in ${last}; the check character of ${rest || 'the empty code'} is ${check}`,
+        // Whether a code as typed already ends in its check character, said after its own.
+        endsInCheck: (code, check, rest) => `Already complete: ${code} ends in ${check}, the check character ` +
+            `of ${rest || 'the empty code'}.`,
+        endsInOther: (code, last, rest, check) => `If ${last} is meant as a check character: that of ` +
+            `${rest || 'the empty code'} would be ${check}.`,
         // The summary of a list.
         lines: (n, table) => plural(n, table ? 'row' : 'line', table ? 'rows' : 'lines'),
         unsupported: (lines, n) => `${lines}, ${n} with a character that no code may hold`,
@@ -123,7 +128,8 @@ export const TEXTS = {
         notUtf8: 'Nicht alles in dieser Datei ist UTF-8: Jedes Byte, das es nicht ist, steht als \\x und sein ' +
             'Wert da, markiert, und wird beantwortet, wie checkdigit-batch es beantwortet. Die Liste wird ' +
             'gezeigt, wie sie gelesen wurde, nicht zum Bearbeiten.',
-        notUtf8Byte: (hex) => `Byte 0x${hex}, kein UTF-8`,
+        notUtf8Byte: (hex) => `Byte 0x${hex}`,
+        notUtf8Title: (hex) => `Byte 0x${hex}, das kein UTF-8 ist`,
         closeTable: 'Datei schließen und Codes tippen',
         copyResults: 'Ergebnisse kopieren',
         download: 'Herunterladen',
@@ -136,15 +142,17 @@ export const TEXTS = {
         emptyLine: 'leere Zeile',
         endsIn: (last, check) => `endet auf ${last}, nicht auf ${check}`,
         notAllowed: (character, position) => `${character} an Stelle ${position} ist nicht erlaubt`,
+        notAllowedShort: (character, position) => `${character} an Stelle ${position}`,
         quoted: (character) => `„${character}“`,
         space: 'Leerzeichen',
         tab: 'Tabulator',
         noBreakSpace: 'geschütztes Leerzeichen',
         lineResult: (line, result) => `Zeile ${line}: ${result}`,
         rowResult: (row, result) => `Zeile ${row}: ${result}`,
-        endsInCheck: (code, check) => `${code} endet auf seine Prüfziffer ${check}`,
-        endsInOther: (code, last, rest, check) =>
-            `${code} endet auf ${last}; die Prüfziffer ${rest ? `von ${rest}` : 'des leeren Codes'} ist ${check}`,
+        endsInCheck: (code, check, rest) => `Schon vollständig: ${code} endet auf ${check}, die Prüfziffer ` +
+            `${rest ? `von ${rest}` : 'des leeren Codes'}.`,
+        endsInOther: (code, last, rest, check) => `Falls ${last} als Prüfziffer gemeint ist: Die ` +
+            `${rest ? `von ${rest}` : 'des leeren Codes'} wäre ${check}.`,
         lines: (n) => plural(n, 'Zeile', 'Zeilen'),
         unsupported: (lines, n) => `${lines}, ${n} mit einem Zeichen, das kein Code enthalten darf`,
         allRight: (n) => (n === 1 ? 'Die Zeile ist richtig' : `Alle ${n} Zeilen sind richtig`),

@@ -234,6 +234,21 @@ def test_plain_list_answers_as_checkdigit_batch_on_its_bytes(page_from_disk, tmp
     assert page.get_log("browser") == []
 
 
+def test_byte_that_is_not_utf8_is_named_as_a_byte(page_from_disk, tmp_path):
+    page = page_from_disk
+    path = tmp_path / "latin1.txt"
+    path.write_bytes(b"Gr\xfc\xdfe\nDE-12*ab9\n")
+    open_file(page, path, 2)
+    assert lines(page) == ["Gr\\xFC\\xDFe", "DE-12*ab9"]
+    choose_mode(page, "verify")
+    assert results(page) == ["wrong: byte 0xFC at 3", "ok"]
+    assert page.execute_script("""return Array.from(document.querySelectorAll('#codes .not-utf8'),
+        (m) => [m.textContent, m.title])""") == [["\\xFC", "byte 0xFC, which is not UTF-8"],
+                                                 ["\\xDF", "byte 0xDF, which is not UTF-8"]]
+    assert page.find_element(By.CSS_SELECTOR, '.result[data-line="1"]').get_attribute("title") == \
+        "byte 0xFC at position 3 is not allowed"
+
+
 def test_screenshots_of_a_semicolon_file(page_from_disk, tmp_path):
     page = page_from_disk
     sheet = SHEETS[2]
