@@ -60,6 +60,7 @@ function showPlain(bytes) {
 function hideTable() {
     byId('table-controls').hidden = true;
     byId('codes-label').textContent = t.codes;
+    byId('codes-hint').textContent = t.codesHint;
 }
 
 function columnName(index) {
@@ -115,6 +116,7 @@ function showTableTexts() {
     byId('table-errors').textContent = tableErrors(sheet);
     byId('codes-label').textContent = sheet.text === null ? t.codes
         : t.tableCodes(sheet.header ? `“${columnName(sheet.column)}”` : sheet.column + 1, list.fileName);
+    byId('codes-hint').textContent = t.tableHint;
 }
 
 // Dropping a file on the editor opens it; dropped text goes in as the editor puts it.

@@ -153,6 +153,7 @@ def test_spreadsheet_file_read_as_it_is_and_downloaded_with_a_column_more(page_f
     assert text_of(page, "table-errors") == sheet.errors
     assert lines(page) == sheet.codes
     assert text_of(page, "codes-label").startswith("Codes from ")
+    assert text_of(page, "codes-hint") == "The codes of the chosen column, one a row, as the file holds them."
     for mode in MODES:
         choose_mode(page, mode)
         assert download(page, tmp_path / "out", sheet.name) == sheet.download(mode), mode
