@@ -20,6 +20,19 @@ export const TEXTS = {
         checkLabel: 'Check character',
         appendedLabel: 'With it appended',
         copy: 'Copy',
+        formulaHeading: 'In a spreadsheet',
+        formulaIntro: 'In Calc or Excel this formula gives the check character of a code, with ' +
+            'nothing to install: paste it beside the code and fill it down. It gives ? for a ' +
+            'character that no code may hold, and 0 for an empty cell.',
+        formulaCell: 'Cell of the code',
+        noCell: 'Name a cell such as A2 or $C$5.',
+        formulaEnglish: 'In English (Excel, LibreOffice Calc)',
+        formulaGerman: 'In German Excel',
+        workbooks: 'Or a workbook with the formula down column B:',
+        leadingZeros: 'A code typed into a cell formatted as a number loses its leading zeros: ' +
+            '0123 becomes 123, whose check character is another. Format the column as text before ' +
+            'typing or pasting the codes, as the workbooks do, or start each code with an ' +
+            "apostrophe: '0123.",
         manyHeading: 'Many codes',
         modeLegend: 'For each line show',
         compute: 'its check character',
@@ -101,6 +114,19 @@ export const TEXTS = {
         checkLabel: 'Prüfziffer',
         appendedLabel: 'Mit Prüfziffer',
         copy: 'Kopieren',
+        formulaHeading: 'In einer Tabellenkalkulation',
+        formulaIntro: 'In Calc oder Excel gibt diese Formel die Prüfziffer eines Codes, ohne dass ' +
+            'etwas installiert werden muss: neben den Code einfügen und nach unten ausfüllen. Sie ' +
+            'gibt ? für ein Zeichen, das kein Code enthalten darf, und 0 für eine leere Zelle.',
+        formulaCell: 'Zelle des Codes',
+        noCell: 'Nennen Sie eine Zelle wie A2 oder $C$5.',
+        formulaEnglish: 'Auf Englisch (Excel, LibreOffice Calc)',
+        formulaGerman: 'Im deutschen Excel',
+        workbooks: 'Oder eine Arbeitsmappe mit der Formel in Spalte B:',
+        leadingZeros: 'Ein Code, der in eine als Zahl formatierte Zelle getippt wird, verliert ' +
+            'seine führenden Nullen: Aus 0123 wird 123, mit einer anderen Prüfziffer. Formatieren ' +
+            'Sie die Spalte vor dem Tippen oder Einfügen als Text, wie die Arbeitsmappen es tun, ' +
+            "oder beginnen Sie jeden Code mit einem Apostroph: '0123.",
         manyHeading: 'Viele Codes',
         modeLegend: 'Für jede Zeile zeigen',
         compute: 'ihre Prüfziffer',
