@@ -1,6 +1,7 @@
 // What the page says about each code, in each mode, from the package's answers: the result beside
 // a line, why a code fails, and the lines that checkdigit-batch would write for the same codes.
 import { compute, computeMany, firstUnsupported, isValid } from 'pruefziffer';
+import { escaped } from './batch.js';
 
 // Where a code first holds a character that no code may hold, as an index into the string, or
 // -1. The package counts UTF-8 bytes, but every character before the first unsupported one is
@@ -24,9 +25,10 @@ export function describe(character, t) {
     return `U+${character.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`;
 }
 
-// Why a code holding an unsupported character fails; its position counts characters from 1.
-export function notAllowed(code, index, t) {
-    return t.notAllowed(describe(characterAt(code, index), t), index + 1);
+// Why a code holding an unsupported character fails, in full or short; its position counts
+// characters from 1.
+export function notAllowed(code, index, t, short = false) {
+    return (short ? t.notAllowedShort : t.notAllowed)(describe(characterAt(code, index), t), index + 1);
 }
 
 // The last character of a code and the code before it, without taking the whole code apart.
@@ -77,43 +79,43 @@ function verifyAnswers(codes) {
 const checkOf = (answer) => (typeof answer === 'number' ? '?' : answer);
 const unsupportedIndex = (answer) => (typeof answer === 'number' ? answer : -1);
 
-// Why a line fails verification, from its answer, as the page says it.
-function verifyReason(line, answer, t) {
+// Why a line fails verification, from its answer, as the page says it, in full or short.
+function verifyReason(line, answer, t, short = false) {
     if (answer === '') return t.emptyLine;
-    if (typeof answer === 'number') return notAllowed(line, answer, t);
-    return t.endsIn(describe(splitLast(line)[1], t), answer);
+    if (typeof answer === 'number') return notAllowed(line, answer, t, short);
+    return (short ? t.endsInShort : t.endsIn)(describe(splitLast(line)[1], t), answer);
 }
 
 const computeProblem = (code, answer, t) => (typeof answer === 'number' ? notAllowed(code, answer, t) : '');
-const verified = (code, answer, t) => (answer === true ? t.ok : t.wrong(verifyReason(code, answer, t)));
 
-// The modes: each line's answers, the result shown beside a line (short, whatever its length)
-// and the one written for it into a file, why that result is marked ('' when it is not), the
-// index of the character to mark (-1 for none), and whether the answer is a failure.
+// The modes: each line's answers, the result shown beside a line (short, whatever its length),
+// why that result is marked ('' when it is not), the index of the character to mark (-1 for
+// none), whether the answer is a failure, and the answer as the package gives it (a check
+// character, or whether the line holds).
 export const MODES = {
     compute: {
         answers: computeAnswers,
         shown: (code, answer) => checkOf(answer),
-        written: (code, answer) => checkOf(answer),
         problem: computeProblem,
         at: unsupportedIndex,
         failed: (answer) => typeof answer === 'number',
+        plain: checkOf,
     },
     append: {
         answers: computeAnswers,
         shown: (code, answer) => shortened(code) + checkOf(answer),
-        written: (code, answer) => code + checkOf(answer),
         problem: computeProblem,
         at: unsupportedIndex,
         failed: (answer) => typeof answer === 'number',
+        plain: checkOf,
     },
     verify: {
         answers: verifyAnswers,
-        shown: verified,
-        written: verified,
+        shown: (code, answer, t) => (answer === true ? t.ok : t.wrong(verifyReason(code, answer, t, true))),
         problem: (code, answer, t) => (answer === true ? '' : verifyReason(code, answer, t)),
         at: unsupportedIndex,
         failed: (answer) => answer !== true,
+        plain: (answer) => answer === true,
     },
 };
 
@@ -124,7 +126,7 @@ export function codeStatus(code, t) {
     const [rest, last] = splitLast(code);
     const check = compute(rest);
     if (check === '?') return '';
-    return isValid(code) ? t.endsInCheck(code, check) : t.endsInOther(code, describe(last, t), rest, check);
+    return isValid(code) ? t.endsInCheck(code, check, rest) : t.endsInOther(code, describe(last, t), rest, check);
 }
 
 // checkdigit-batch shows a failing line whole up to this many bytes, and cut short with "..."
@@ -148,21 +150,6 @@ function batchReason(line, answer) {
 function shownLine(line) {
     const bytes = encoder.encode(line.length > SHOWN_LIMIT ? line.slice(0, SHOWN_LIMIT + 1) : line);
     return bytes.length > SHOWN_LIMIT ? `${escaped(bytes.subarray(0, SHOWN_LIMIT))}...` : escaped(bytes);
-}
-
-// Bytes as checkdigit-batch shows them in a failure line, printable ASCII: a backslash, a tab, a
-// CR, an LF and every byte outside 0x20 to 0x7E escaped as in C.
-function escaped(bytes) {
-    let text = '';
-    for (const byte of bytes) {
-        if (byte === 0x5c) text += '\\\\';
-        else if (byte === 0x09) text += '\\t';
-        else if (byte === 0x0d) text += '\\r';
-        else if (byte === 0x0a) text += '\\n';
-        else if (byte < 0x20 || byte > 0x7e) text += `\\x${byte.toString(16).toUpperCase().padStart(2, '0')}`;
-        else text += String.fromCharCode(byte);
-    }
-    return text;
 }
 
 // A long line goes into the file a piece at a time, each piece made into bytes in a slice of its
