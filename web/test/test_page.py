@@ -519,7 +519,7 @@ def test_long_lines_show_a_short_result_and_download_whole(page_from_disk, tmp_p
         # The start of the line and its end, with its check character.
         "append": [shortened(line) + check for line, check in zip(LONG_LINES, checks)],
         "verify": [f"wrong: ends in “b”, not {run_batch([], (LONG[:-1] + chr(10)).encode()).decode().strip()}",
-                   "wrong: space at position 900001 is not allowed", "ok"],
+                   "wrong: space at 900001", "ok"],
     }[mode]
     for line, result in zip(LONG_LINES, expected):
         clear(page, "codes")
