@@ -142,6 +142,12 @@ constexpr weighted_table make_weighted_table() noexcept {
 
 inline constexpr weighted_table weighted_values = make_weighted_table();
 
+/* Whether a text holds, from the check character `check` of all its bytes but the last and that
+ * last byte: is_valid for a caller that has the check character already. '?' is never one. */
+constexpr bool ends_in_check(char check, char last) noexcept {
+    return check != '?' && check == last;
+}
+
 /* Adds what `byte` adds at the weight of `row`; false, and the sum spoilt, if it is unsupported. */
 constexpr bool add(const std::uint8_t (&row)[256], char byte, std::uint64_t& sum) noexcept {
     const std::uint8_t added = row[static_cast<unsigned char>(byte)];
@@ -208,8 +214,8 @@ constexpr bool is_valid(std::string_view text) noexcept {
         return false;
     }
     /* Not substr, whose range check could throw: the library needs no C++ runtime. */
-    const char check = compute_check_digit(std::string_view(text.data(), text.size() - 1));
-    return check != '?' && check == text.back();
+    return detail::ends_in_check(
+        compute_check_digit(std::string_view(text.data(), text.size() - 1)), text.back());
 }
 
 } /* namespace checkdigit */

@@ -27,40 +27,95 @@ const wasmModule = new WebAssembly.Module(hexToBytes(moduleHex));
 const encoder = new TextEncoder();
 let memory;
 let library;
+// All of the memory for codes, one view kept until the memory grows or is replaced.
+let codesView;
 
 // Gives the module a new memory of two pages, its own and one for codes.
 function instantiate() {
   memory = new WebAssembly.Memory({ initial: 2 });
   library = new WebAssembly.Instance(wasmModule, { env: { memory } }).exports;
+  codesView = new Uint8Array(memory.buffer, codesOffset);
 }
 instantiate();
 
-// A view of `length` bytes of memory for codes, grown to hold them.
+// The view of memory for codes, grown to hold `length` bytes. A view of 2 GiB or more is cut to
+// the length asked for: encodeInto writes nothing into one in some engines.
 function reserve(length) {
   if (length > longestCode) {
     throw new RangeError(`pruefziffer: a code of ${length} bytes is longer than the library takes`);
   }
-  const room = memory.buffer.byteLength - codesOffset;
-  if (length > room) {
-    memory.grow(Math.ceil((length - room) / pageSize));
+  if (length > codesView.length) {
+    memory.grow(Math.ceil((length - codesView.length) / pageSize));
+    codesView = new Uint8Array(memory.buffer, codesOffset);
   }
-  return new Uint8Array(memory.buffer, codesOffset, length);
+  return codesView.length < 2 ** 31 ? codesView : codesView.subarray(0, length);
 }
 
 // Lets a memory grown for a long code go, so that the next code starts with a small one again.
 function releaseLongCode() {
-  if (memory.buffer.byteLength > keptMemory) {
+  if (codesOffset + codesView.length > keptMemory) {
     instantiate();
   }
 }
 
 // Writes a string's UTF-8 bytes into memory and returns their count. Every character outside
 // ASCII becomes bytes above 0x7F, which the library does not accept, as a non-ASCII byte given to
-// the tool. The view is the string's own size: encodeInto writes nothing into a view of 2 GiB or
-// more in some engines.
+// the tool.
 function writeString(text) {
   // 3 is the most UTF-8 bytes that one UTF-16 unit becomes.
   return encoder.encodeInto(text, reserve(3 * text.length)).written;
+}
+
+// A short string of ASCII characters is computed here, in JavaScript: writing it into memory
+// would cost more than the computation. Past this length the module is the faster (in Node 20).
+const longestInJavaScript = 48;
+// What each UTF-16 unit adds to the sum at weight 2 and at weight 1, or `moduleAnswers` for one
+// that is unsupported or outside ASCII. The entries of ASCII are the module's own answers, asked
+// once at load, so the rule stays in the library; a table for every unit spares a test of each.
+const moduleAnswers = 0x80;
+const addedAtWeightTwo = new Uint8Array(0x10000).fill(moduleAnswers);
+const addedAtWeightOne = new Uint8Array(0x10000).fill(moduleAnswers);
+const zero = 0x30;
+const question = 0x3f;
+(function askModule() {
+  const check = (length) => library.compute_check_digit(codesOffset, length);
+  // Each character alone is at weight 2, and the check character of one is what it adds.
+  for (let unit = 0; unit < 128; unit++) {
+    codesView[0] = unit;
+    const answer = check(1);
+    addedAtWeightTwo[unit] = answer === question ? moduleAnswers : answer - zero;
+  }
+  // After a supported character, one is at weight 1: what it adds is the difference it makes.
+  const first = addedAtWeightTwo.findIndex((added) => added !== moduleAnswers);
+  codesView[0] = first;
+  for (let unit = 0; unit < 128; unit++) {
+    codesView[1] = unit;
+    const answer = check(2);
+    addedAtWeightOne[unit] =
+      answer === question ? moduleAnswers : (answer - zero - addedAtWeightTwo[first] + 10) % 10;
+  }
+})();
+
+const checkCharacters = Array.from({ length: 10 }, (_, value) => String.fromCharCode(zero + value));
+
+// The check value, 0 to 9, of the first `length` characters of a string, or -1 when one of them
+// is unsupported or outside ASCII, for the module to answer. No character is tested by itself:
+// `seen` reaches `moduleAnswers` only with such an entry, which no two others add up to.
+function checkInJavaScript(code, length) {
+  let sum = 0;
+  let seen = 0;
+  let i = 0;
+  for (; i + 1 < length; i += 2) {
+    const added = addedAtWeightTwo[code.charCodeAt(i)] + addedAtWeightOne[code.charCodeAt(i + 1)];
+    sum += added;
+    seen |= added;
+  }
+  if (i < length) {
+    const added = addedAtWeightTwo[code.charCodeAt(i)];
+    sum += added;
+    seen |= added;
+  }
+  return seen >= moduleAnswers ? -1 : sum % 10;
 }
 
 // The name that a typed array's constructor had in its own realm: a Uint8Array from a vm context
@@ -99,11 +154,25 @@ function callOnCode(cFunction, code, item) {
 
 /** The check character of a code: '0' to '9', or '?' if it holds an unsupported character. */
 export function compute(code) {
+  if (typeof code === 'string' && code.length <= longestInJavaScript) {
+    const value = checkInJavaScript(code, code.length);
+    if (value >= 0) {
+      return checkCharacters[value];
+    }
+  }
   return String.fromCharCode(callOnCode(library.compute_check_digit, code));
 }
 
 /** Whether the last character of a code is the check character of the characters before it. */
 export function isValid(codeWithCheck) {
+  if (typeof codeWithCheck === 'string' && codeWithCheck.length <= longestInJavaScript) {
+    const length = codeWithCheck.length;
+    // An empty code has no check character, and the module says so.
+    const value = length > 0 ? checkInJavaScript(codeWithCheck, length - 1) : -1;
+    if (value >= 0) {
+      return codeWithCheck.charCodeAt(length - 1) === zero + value;
+    }
+  }
   return callOnCode(library.check_digit_is_valid, codeWithCheck) === 1;
 }
 
@@ -112,6 +181,10 @@ export function isValid(codeWithCheck) {
  * turns to '?', or the code's length when there is none.
  */
 export function firstUnsupported(code) {
+  if (typeof code === 'string' && code.length <= longestInJavaScript &&
+      checkInJavaScript(code, code.length) >= 0) {
+    return code.length;
+  }
   // The characters before it are ASCII, one byte each, so its index in bytes is its index in a
   // string too.
   return callOnCode(library.check_digit_first_unsupported, code);

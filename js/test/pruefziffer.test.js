@@ -26,47 +26,31 @@ const header = readFileSync(join(sourceDir, 'include', 'check_digit.h'), 'latin1
 
 const bytes = (text) => new TextEncoder().encode(text);
 
-// Each code with its check character, and what the row shows.
-const cases = [
-  ['', '0', 'an empty sum'],
-  ['0', '0', 'zero characters add nothing'],
-  ['-', '0', 'zero characters add nothing'],
-  ['*', '0', 'zero characters add nothing'],
-  ['-*0', '0', 'zero characters add nothing'],
-  ['1', '2', 'the first position is doubled'],
-  ['5', '1', 'doubled 10 is reduced to 1'],
-  ['9', '9', 'doubled 18 is reduced to 9'],
-  ['09', '9', 'the leading 0 takes position 1'],
-  ['-5', '5', 'a separator takes a position too'],
-  ['12', '4', '2 + 2'],
-  ['12345', '5', '2 + 2 + 6 + 4 + 1'],
-  ['A', '5', 'letters ignore case'],
-  ['a', '5', 'letters ignore case'],
-  ['Z', '4', 'z is worth 2'],
-  ['z', '4', 'z is worth 2'],
-  ['d', '0', 'a letter worth 0'],
-  ['HELLO', '6', 'case does not matter over a whole text'],
-  ['hello', '6', 'case does not matter over a whole text'],
-  ['0123456789', '7', 'all digits'],
-  ['79927398713', '2', 'weights from the left and no complement'],
-  ['4111111111111111', '0', 'sixteen digits'],
-  ['DE-12*ab', '9', 'every class of character'],
-  ['1 2', '?', 'a space is unsupported'],
-  ['12+', '?', '+ is unsupported'],
-  ['x?1', '?', '? is unsupported'],
-  ['1\u00002', '?', 'a zero byte counts, and is unsupported'],
-  ['@', '?', 'the byte before A'],
-  ['[', '?', 'the byte after Z'],
-  ['`', '?', 'the byte before a'],
-  ['{', '?', 'the byte after z'],
-  ['/', '?', 'the byte before 0'],
-  [':', '?', 'the byte after 9'],
-];
+// The table of cases that the tests of every form share: each code's bytes, its check character
+// and a note; and the code as a string, where its bytes are UTF-8.
+const utf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+const cases = readFileSync(join(sourceDir, 'tests', 'check_digit_cases.tsv'), 'latin1')
+  .split('\n').filter((line) => line && !line.startsWith('#')).slice(1)
+  .map((line) => {
+    const [escaped, check, note] = line.split('\t');
+    const code = Buffer.from(escaped.replace(/\\x([0-9A-Fa-f]{2})/g,
+      (_, hex) => String.fromCharCode(parseInt(hex, 16))), 'latin1');
+    let text = null;
+    try {
+      text = utf8.decode(code);
+    } catch {
+      // no string has these bytes
+    }
+    return { code: new Uint8Array(code), text, check, note };
+  });
+const textCases = cases.filter(({ text }) => text !== null);
 
 test('the check character of each code, given as a string or as its bytes', () => {
-  for (const [code, check, shows] of cases) {
-    assert.equal(compute(code), check, `${JSON.stringify(code)}: ${shows}`);
-    assert.equal(compute(bytes(code)), check, `bytes of ${JSON.stringify(code)}: ${shows}`);
+  for (const { code, text, check, note } of cases) {
+    assert.equal(compute(code), check, `bytes: ${note}`);
+    if (text !== null) {
+      assert.equal(compute(text), check, note);
+    }
   }
 });
 
@@ -89,7 +73,7 @@ test('a byte above 0x7F gives ?, wherever it stands', () => {
 });
 
 test('a code with its check character is valid, and one with any other is not', () => {
-  for (const [code, check] of cases.filter(([, check]) => check !== '?')) {
+  for (const { text: code, check } of textCases.filter(({ check }) => check !== '?')) {
     for (const last of '0123456789?*Aa') {
       const expected = last === check;
       const name = JSON.stringify(code + last);
@@ -108,11 +92,13 @@ test('an empty code, or one with an unsupported character, is never valid', () =
 });
 
 test('firstUnsupported points at the character that makes the check ?', () => {
-  for (const [code, check] of cases) {
+  for (const { code, text, check, note } of cases) {
     const at = firstUnsupported(code);
-    assert.equal(at === code.length, check !== '?', JSON.stringify(code));
-    assert.notEqual(compute(code.slice(0, at)), '?', JSON.stringify(code));
-    assert.equal(firstUnsupported(bytes(code)), at, `bytes of ${JSON.stringify(code)}`);
+    assert.equal(at === code.length, check !== '?', note);
+    assert.notEqual(compute(code.subarray(0, at)), '?', note);
+    if (text !== null) {
+      assert.equal(firstUnsupported(text), at, `string: ${note}`);
+    }
   }
   // A string counts UTF-16 units: the characters before the first unsupported one are ASCII.
   assert.equal(firstUnsupported('AB\u00e9C'), 2);
@@ -155,10 +141,9 @@ test('anything but a string or a Uint8Array as a code throws a TypeError', () =>
 });
 
 test('computeMany takes any iterable of codes, and gives their checks in order', () => {
-  const codes = cases.map(([code]) => code);
-  const checks = cases.map(([, check]) => check);
-  assert.deepEqual(computeMany(codes), checks);
-  assert.deepEqual(computeMany(codes.map(bytes)), checks);
+  assert.deepEqual(computeMany(cases.map(({ code }) => code)), cases.map(({ check }) => check));
+  assert.deepEqual(computeMany(textCases.map(({ text }) => text)),
+    textCases.map(({ check }) => check));
   assert.deepEqual(computeMany(new Set(['12', 'DE-12*ab'])), ['4', '9']);
   assert.deepEqual(computeMany((function* () { yield '12'; yield bytes('1 2'); yield '5'; })()),
     ['4', '?', '1']);
@@ -210,8 +195,8 @@ test('a Uint8Array from another realm is a code, and other typed arrays from the
 test('the CommonJS entry is the same package for require()', () => {
   const required = createRequire(import.meta.url)(join(packageDir, 'pruefziffer.cjs'));
   assert.deepEqual(Object.keys(required).sort(), Object.keys(esModule).sort());
-  const codes = cases.map(([code]) => code);
-  assert.deepEqual(required.computeMany(codes), cases.map(([, check]) => check));
+  const codes = textCases.map(({ text }) => text);
+  assert.deepEqual(required.computeMany(codes), textCases.map(({ check }) => check));
   assert.deepEqual(codes.map((code) => required.append(bytes(code))), codes.map((code) => append(bytes(code))));
   assert.deepEqual(codes.map(required.firstUnsupported), codes.map(firstUnsupported));
   assert.equal(required.isValid('DE-12*ab9'), true);

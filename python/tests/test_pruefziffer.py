@@ -21,38 +21,17 @@ import pytest
 
 import pruefziffer
 
-# Each code with its check character.
-CASES = [
-    ("", "0"),
-    ("0", "0"),
-    ("-", "0"),
-    ("*", "0"),
-    ("-*0", "0"),
-    ("1", "2"),
-    ("5", "1"),
-    ("9", "9"),
-    ("09", "9"),
-    ("-5", "5"),
-    ("12", "4"),
-    ("12345", "5"),
-    ("A", "5"),
-    ("a", "5"),
-    ("Z", "4"),
-    ("z", "4"),
-    ("d", "0"),
-    ("HELLO", "6"),
-    ("hello", "6"),
-    ("0123456789", "7"),
-    ("79927398713", "2"),
-    ("4111111111111111", "0"),
-    ("DE-12*ab", "9"),
-    ("1 2", "?"),
-    ("12+", "?"),
-    ("x?1", "?"),
-    ("\x00", "?"),
-    ("1\x002", "?"),
-    ("12\x00", "?"),
-]
+
+def read_cases():
+    """The table of cases that the tests of every form share, as (code's bytes, check, note)."""
+    table = Path(__file__).resolve().parents[2] / "tests" / "check_digit_cases.tsv"
+    rows = [line.split(b"\t") for line in table.read_bytes().split(b"\n")
+            if line and not line.startswith(b"#")]
+    return [(re.sub(rb"\\x([0-9A-Fa-f]{2})", lambda m: bytes.fromhex(m[1].decode()), code),
+             check.decode(), note.decode()) for code, check, note in rows[1:]]
+
+
+CASES = read_cases()
 
 
 class StrSubclass(str):
@@ -68,17 +47,39 @@ def utf8(code):
     return code.encode("utf-8", "surrogatepass")
 
 
-# The forms a code may take, each made from a str.
+def text(code):
+    """The str whose bytes, as the package reads a str, are code."""
+    return code.decode("utf-8", "surrogatepass")
+
+
+# The forms a code may take, each made from its bytes; a str only from bytes that one can have.
 FORMS = {
-    "str": lambda code: code,
-    "bytes": utf8,
-    "bytearray": lambda code: bytearray(utf8(code)),
-    "memoryview": lambda code: memoryview(utf8(code)),
-    "array": lambda code: array.array("B", utf8(code)),
-    "str subclass": lambda code: StrSubclass(code),
-    "bytes subclass": lambda code: BytesSubclass(utf8(code)),
+    "str": text,
+    "bytes": bytes,
+    "bytearray": bytearray,
+    "memoryview": memoryview,
+    "array": lambda code: array.array("B", code),
+    "str subclass": lambda code: StrSubclass(text(code)),
+    "bytes subclass": BytesSubclass,
 }
 form_parameter = pytest.mark.parametrize("form", FORMS.values(), ids=FORMS.keys())
+
+
+def has_text(code):
+    try:
+        text(code)
+        return True
+    except UnicodeDecodeError:
+        return False
+
+
+# Each case in each form that can hold its bytes.
+case_in_each_form = pytest.mark.parametrize("code, check, form", [
+    pytest.param(code, check, form, id=f"{name}-{note}")
+    for code, check, note in CASES
+    for name, form in FORMS.items()
+    if has_text(code) or not name.startswith("str")
+])
 
 # Characters outside ASCII, including those that Latin-1 holds in one byte, and a lone surrogate.
 NON_ASCII = ["\x80", "é", "ÿ", "€", "😀", "\ud800", "\udfff"]
@@ -89,21 +90,18 @@ COPIES = 1_000_003  # 8 MB, and the sum 19_000_057
 LONG_CHECK = "7"
 
 
-@form_parameter
-@pytest.mark.parametrize("code, check", CASES)
+@case_in_each_form
 def test_compute(code, check, form):
     assert pruefziffer.compute(form(code)) == check
 
 
-@form_parameter
-@pytest.mark.parametrize("code, check", CASES)
+@case_in_each_form
 def test_is_valid_only_after_the_check_character(code, check, form):
-    valid_endings = [end for end in "0123456789?" if pruefziffer.is_valid(form(code + end))]
+    valid_endings = [end for end in "0123456789?" if pruefziffer.is_valid(form(code + end.encode()))]
     assert valid_endings == ([] if check == "?" else [check])
 
 
-@form_parameter
-@pytest.mark.parametrize("code, check", CASES)
+@case_in_each_form
 def test_append_keeps_the_type(code, check, form):
     made = form(code)
     appended = pruefziffer.append(made)
@@ -114,13 +112,13 @@ def test_append_keeps_the_type(code, check, form):
     else:
         expected_type = bytes
     assert type(appended) is expected_type
-    assert appended == expected_type(form(code + check))
+    assert appended == expected_type(form(code + check.encode()))
 
 
 @form_parameter
 def test_empty_and_question_mark_are_never_valid(form):
-    assert not pruefziffer.is_valid(form(""))
-    assert not pruefziffer.is_valid(form("?"))
+    assert not pruefziffer.is_valid(form(b""))
+    assert not pruefziffer.is_valid(form(b"?"))
 
 
 @pytest.mark.parametrize("byte", range(256))
@@ -146,13 +144,13 @@ def test_non_ascii_str(character):
 
 @form_parameter
 def test_a_code_of_several_megabytes(form):
-    code = UNIT * COPIES
+    code = (UNIT * COPIES).encode()
     assert pruefziffer.compute(form(code)) == LONG_CHECK
-    assert pruefziffer.is_valid(form(code + LONG_CHECK))
-    appended = code + LONG_CHECK
-    assert pruefziffer.append(form(code)) in (appended, appended.encode())
-    assert pruefziffer.compute(form(code + " ")) == "?"
-    assert pruefziffer.compute_many([form(code), form(code + "+")]) == [LONG_CHECK, "?"]
+    assert pruefziffer.is_valid(form(code + LONG_CHECK.encode()))
+    appended = code + LONG_CHECK.encode()
+    assert pruefziffer.append(form(code)) in (appended, appended.decode())
+    assert pruefziffer.compute(form(code + b" ")) == "?"
+    assert pruefziffer.compute_many([form(code), form(code + b"+")]) == [LONG_CHECK, "?"]
 
 
 @pytest.mark.large_memory
@@ -185,7 +183,7 @@ def random_codes(count, seed):
         if rng.random() < 0.1:
             at = rng.randint(0, len(code))
             code = code[:at] + rng.choice(" +?/:@[`{\x00\x7f" + "".join(NON_ASCII)) + code[at:]
-        codes.append(rng.choice(forms)(code))
+        codes.append(rng.choice(forms)(utf8(code)))
     return codes
 
 
@@ -212,8 +210,7 @@ function_parameter = pytest.mark.parametrize(
 WRONG_TYPES = [(12, "int"), (1.5, "float"), (["12"], "list"), (object(), "object")]
 
 
-@form_parameter
-@pytest.mark.parametrize("code, check", CASES)
+@case_in_each_form
 def test_first_unsupported_points_where_the_check_turns(code, check, form):
     at = pruefziffer.first_unsupported(form(code))
     assert (at == len(code)) == (check != "?")

@@ -1,20 +1,33 @@
 """The SQLite module as Python's sqlite3 module loads it: python_test.py MODULE, where MODULE is
 the module's path without its suffix."""
 
+import re
 import sqlite3
 import sys
 import unittest
+from pathlib import Path
 
 MODULE = sys.argv.pop(1)
 
-# Each code and its check character.
-CASES = [
-    ("", "0"), ("0", "0"), ("-", "0"), ("*", "0"), ("-*0", "0"), ("1", "2"), ("5", "1"),
-    ("9", "9"), ("09", "9"), ("-5", "5"), ("12", "4"), ("12345", "5"), ("A", "5"), ("a", "5"),
-    ("Z", "4"), ("z", "4"), ("d", "0"), ("HELLO", "6"), ("hello", "6"), ("0123456789", "7"),
-    ("79927398713", "2"), ("4111111111111111", "0"), ("DE-12*ab", "9"), ("1 2", "?"),
-    ("12+", "?"), ("x?1", "?"), ("1\0002", "?"), ("ä", "?"), ("12€", "?"),
-]
+
+def read_cases():
+    """The table of cases that the tests of every form share, as (code's bytes, check)."""
+    table = Path(__file__).resolve().parents[2] / "tests" / "check_digit_cases.tsv"
+    rows = [line.split(b"\t") for line in table.read_bytes().split(b"\n")
+            if line and not line.startswith(b"#")]
+    return [(re.sub(rb"\\x([0-9A-Fa-f]{2})", lambda m: bytes.fromhex(m[1].decode()), code),
+             check.decode()) for code, check, _ in rows[1:]]
+
+
+CASES = read_cases()
+
+
+def is_utf8(code):
+    try:
+        code.decode()
+        return True
+    except UnicodeDecodeError:
+        return False
 
 
 def connect():
@@ -39,8 +52,11 @@ class Functions(unittest.TestCase):
 
     def test_cases_as_text_and_blob(self):
         for code, check in CASES:
-            # TEXT gives TEXT, a BLOB of the same bytes a BLOB.
-            for value, appended in ((code, code + check), (code.encode(), (code + check).encode())):
+            # A BLOB gives a BLOB, and TEXT of the same bytes (where they are UTF-8) TEXT.
+            forms = [(code, code + check.encode())]
+            if is_utf8(code):
+                forms.append((code.decode(), (code + check.encode()).decode()))
+            for value, appended in forms:
                 with self.subTest(value=value):
                     self.assertEqual(self.one("SELECT check_digit(?)", value), check)
                     self.assertEqual(self.one("SELECT check_digit_append(?)", value), appended)

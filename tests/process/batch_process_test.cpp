@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifdef __linux__
@@ -165,6 +169,43 @@ TEST(Batch, CarriageReturnsAtTheEndsOfReadsAndFiles) {
         << outcome.out.substr(0, 40) << "..." << outcome.out.substr(65536);
 }
 
+TEST(Batch, AByteOrderMarkStartingAFileIsNoPartOfItsFirstLine) {
+    // Each file's mark, and standard input's, is left out of its first line, and written back
+    // where it stood by --append; any other EF BB BF, even right after a mark, is a line's bytes.
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::vector<std::string> files{file_with("mark.txt", mark + "124\n" + mark + "124\n"),
+                                         "-", file_with("marks.txt", mark + mark + "12\r\n"),
+                                         file_with("mark_only.txt", mark),
+                                         file_with("mark_part.txt", "\xEF\xBB"
+                                                                    "12\n")};
+    const std::string piped = file_with("mark_piped.txt", mark + "12");
+    const std::vector<ModeCase> cases{
+        {{}, std::string(1, check_of("124")) + "\n?\n" + check_of("12") + "\n?\n?\n", 0, ""},
+        {{"-a"},
+         mark + "124" + check_of("124") + "\n" + mark + "124?\n" + mark + "12" + check_of("12") +
+             "\n" + mark + mark + "12?\n" + mark +
+             "\xEF\xBB"
+             "12?\n",
+         0,
+         ""},
+        {{"-c"},
+         "mark.txt:2: \\xEF\\xBB\\xBF124: unsupported byte 0xEF at column 1\n"
+         "marks.txt:1: \\xEF\\xBB\\xBF12: unsupported byte 0xEF at column 1\n"
+         "mark_part.txt:1: \\xEF\\xBB12: unsupported byte 0xEF at column 1\n",
+         1,
+         "checkdigit-batch: 3 of 5 lines failed\n"},
+    };
+    for (const ModeCase& c : cases) {
+        std::vector<std::string> arguments = c.options;
+        arguments.insert(arguments.end(), files.begin(), files.end());
+        const Outcome outcome = run_batch(arguments, piped);
+        const std::string label = c.options.empty() ? "default" : c.options[0];
+        EXPECT_EQ(outcome.out, shown(c.expected_out)) << label;
+        EXPECT_EQ(outcome.err, shown(c.expected_err)) << label;
+        EXPECT_EQ(outcome.status, c.status) << label;
+    }
+}
+
 TEST(Batch, AnswersOfOneReadOverflowTheOutputBuffer) {
     // 131072 lines in a single read: their answers fill the output buffer four times over.
     std::string lines;
@@ -206,6 +247,14 @@ TEST(Batch, AnUnreadableFileIsReportedAndTheOthersRead) {
     EXPECT_EQ(outcome.out, shown("12\n124\n"));
     EXPECT_EQ(outcome.err, shown("checkdigit-batch: missing.txt: No such file or directory\n"));
     EXPECT_EQ(outcome.status, 1);
+
+    // A name is escaped on standard error as in the reports, so that no byte of it can act on
+    // a terminal.
+    const Outcome hostile = run_batch({"-a", first, "x\x1B[2J\t.txt", last});
+    EXPECT_EQ(hostile.out, shown("12\n124\n"));
+    EXPECT_EQ(hostile.err.rfind("checkdigit-batch: x\\x1B[2J\\t.txt: ", 0), 0U) << hostile.err;
+    EXPECT_EQ(hostile.err.find('\x1B'), std::string::npos) << hostile.err;
+    EXPECT_EQ(hostile.status, 1);
 
     // A directory opens on some systems and fails on its first read; either way it is reported.
     const Outcome directory = run_batch({"-a", first, ".", last});
@@ -336,9 +385,123 @@ bool wait_until_asleep(pid_t process) {
         if (state != std::string::npos && fields.compare(state + 2, 1, "S") == 0) {
             return true;
         }
+        if (state != std::string::npos && fields.compare(state + 2, 1, "Z") == 0) {
+            return false; // it has ended, as when it could not be started
+        }
         usleep(500);
     }
     return false;
+}
+
+// A pseudo-terminal in raw mode: the side that the test writes to and the line that the tool
+// reads, or why none could be opened (a minimal chroot or container may have none).
+struct Terminal {
+    int control = -1;
+    int line = -1;
+    std::string problem;
+};
+
+Terminal open_terminal() {
+    Terminal terminal;
+    terminal.control = posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal.control >= 0 && grantpt(terminal.control) == 0 &&
+        unlockpt(terminal.control) == 0) {
+        terminal.line = open(ptsname(terminal.control), O_RDWR | O_NOCTTY);
+    }
+    termios raw{};
+    if (terminal.line >= 0 && tcgetattr(terminal.line, &raw) == 0) {
+        cfmakeraw(&raw);
+        if (tcsetattr(terminal.line, TCSANOW, &raw) == 0) {
+            return terminal;
+        }
+    }
+    terminal.problem =
+        std::string("no pseudo-terminal can be opened here: ") + std::strerror(errno);
+    for (const int fd : {terminal.control, terminal.line}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    return terminal;
+}
+#endif
+
+#ifdef __linux__
+// How many bytes a process has read so far, or -1 where the system does not say.
+long long bytes_read(pid_t process) {
+    std::ifstream file("/proc/" + std::to_string(process) + "/io");
+    std::string key;
+    long long value = 0;
+    while (file >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return -1;
+}
+
+// What checkdigit-batch -a writes when its standard input is a terminal that gives `sent` and
+// then hangs up while the tool waits for more, so that its next read fails, and a file "12\n"
+// follows.
+void append_until_hang_up(const Terminal& terminal, const std::string& sent, Outcome& outcome) {
+    const std::string next = file_with("next.txt", "12\n");
+    const std::string written = "hang_up_out.txt";
+    const int out = open(written.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(out, 0);
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(terminal.line, 0);
+        dup2(out, 1);
+        dup2(err[1], 2);
+        for (const int fd : {terminal.control, terminal.line, out, err[0], err[1]}) {
+            close(fd);
+        }
+        execl(CHECKDIGIT_BATCH_EXECUTABLE, CHECKDIGIT_BATCH_EXECUTABLE, "-a", "-", next.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out);
+    close(err[1]);
+    // The hang-up must come while the tool waits in a read after it has read all that was sent:
+    // that read fails, where one that starts after the hang-up would see the end of the input.
+    // Its output goes to a file, so that it waits nowhere else.
+    const bool started = wait_until_asleep(child);
+    const long long before = started ? bytes_read(child) : -1;
+    bool waited = false;
+    if (before >= 0) {
+        for (std::size_t at = 0; at < sent.size();) {
+            const ssize_t put = write(terminal.control, sent.data() + at, sent.size() - at);
+            ASSERT_GT(put, 0);
+            at += static_cast<std::size_t>(put);
+        }
+        for (int tries = 0; tries < 20000; ++tries) {
+            if (bytes_read(child) - before >= static_cast<long long>(sent.size())) {
+                break;
+            }
+            usleep(500);
+        }
+        waited = wait_until_asleep(child);
+    }
+    close(terminal.line);
+    close(terminal.control);
+    outcome.err = read_all(err[0]);
+    close(err[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    outcome.status = WEXITSTATUS(status);
+    std::ifstream file(written, std::ios::binary);
+    outcome.out.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (outcome.status == 127 && outcome.out.empty()) {
+        GTEST_SKIP() << "this system cannot start the tool here (a cross build)";
+    }
+    if (started && before < 0) {
+        GTEST_SKIP() << "this system does not say how much a process has read";
+    }
+    ASSERT_TRUE(started && waited) << "the tool never waited for the terminal";
 }
 #endif
 
@@ -346,65 +509,31 @@ TEST(Batch, AReadErrorCutsALineWithoutGluingTheNextOne) {
 #ifndef __linux__
     GTEST_SKIP() << "the read error comes from a Linux terminal that hangs up";
 #else
-    // A terminal that gives "AB" and then hangs up, so that the next read fails: --append has
-    // written "AB" and ends it, names the cut line, and the next file's line stands alone.
-    const std::string next = file_with("next.txt", "12\n");
-    const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    ASSERT_EQ(grantpt(terminal), 0);
-    ASSERT_EQ(unlockpt(terminal), 0);
-    const int line = open(ptsname(terminal), O_RDWR | O_NOCTTY);
-    ASSERT_GE(line, 0);
-    termios raw{};
-    ASSERT_EQ(tcgetattr(line, &raw), 0);
-    cfmakeraw(&raw);
-    ASSERT_EQ(tcsetattr(line, TCSANOW, &raw), 0);
-    int out[2];
-    int err[2];
-    ASSERT_EQ(pipe(out), 0);
-    ASSERT_EQ(pipe(err), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(line, 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (const int fd : {terminal, line, out[0], out[1], err[0], err[1]}) {
-            close(fd);
+    // The cut line gets no answer and the next file's line stands alone. With --append, a line
+    // short enough to hold writes nothing of itself, so that it cannot pass for a checked one;
+    // a longer one has been written in part, and that part is ended.
+    const std::string long_line(65537, 'A');
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"12\nAB", "124\n124\n"},
+        {"12\n" + long_line, "124\n" + long_line + "\n124\n"},
+    };
+    for (const auto& [sent, expected] : cases) {
+        Terminal terminal = open_terminal();
+        if (!terminal.problem.empty()) {
+            GTEST_SKIP() << terminal.problem;
         }
-        execl(CHECKDIGIT_BATCH_EXECUTABLE, CHECKDIGIT_BATCH_EXECUTABLE, "-a", "-", next.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
+        Outcome outcome;
+        append_until_hang_up(terminal, sent, outcome);
+        if (HasFatalFailure() || IsSkipped()) {
+            return;
+        }
+        EXPECT_TRUE(outcome.out == expected)
+            << outcome.out.substr(0, 20) << "... " << outcome.out.size() << " bytes";
+        const std::string prefix = "checkdigit-batch: -:2: line cut short by a read error: ";
+        EXPECT_EQ(outcome.err.rfind(prefix, 0), 0U) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line: " << outcome.err;
+        EXPECT_EQ(outcome.status, 1);
     }
-    for (const int fd : {line, out[1], err[1]}) {
-        close(fd);
-    }
-    ASSERT_EQ(write(terminal, "AB", 2), 2);
-    // Once "AB" is out, the tool has read it; a hang-up while its next read waits fails that
-    // read (a read that starts after the hang-up would see the end of the input instead).
-    std::string written;
-    char buffer[16];
-    ssize_t got = 0;
-    while (written.size() < 2 && (got = read(out[0], buffer, sizeof buffer)) > 0) {
-        written.append(buffer, static_cast<std::size_t>(got));
-    }
-    EXPECT_TRUE(written.size() < 2 || wait_until_asleep(child)) << "the tool never waited";
-    close(terminal);
-    written += read_all(out[0]);
-    const std::string message = read_all(err[0]);
-    close(out[0]);
-    close(err[0]);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 127 && written.empty()) {
-        GTEST_SKIP() << "this system cannot start the tool here (a cross build)";
-    }
-    EXPECT_EQ(written, "AB\n124\n");
-    const std::string prefix = "checkdigit-batch: -:1: line cut short by a read error: ";
-    EXPECT_EQ(message.rfind(prefix, 0), 0U) << message;
-    EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
-    EXPECT_EQ(WEXITSTATUS(status), 1);
 #endif
 }
 
@@ -420,6 +549,7 @@ TEST(Batch, OptionsAndWrongUse) {
         {{"-x"}, "checkdigit-batch: unknown option '-x'\n"},
         {{"-ax"}, "checkdigit-batch: unknown option '-x'\n"},
         {{"--appendix"}, "checkdigit-batch: unknown option '--appendix'\n"},
+        {{"--\x1B[2J"}, "checkdigit-batch: unknown option '--\\x1B[2J'\n"},
         {{"-a", "-c"}, "checkdigit-batch: --append and --check do not go together\n"},
         {{"-ca"}, "checkdigit-batch: --append and --check do not go together\n"},
     };

@@ -88,11 +88,18 @@ class Batch {
     Reader reader_;
 };
 
-// The lines of a file as the tool reads them: an LF ends a line, a CR right before it is not the
-// line's, and a last line without LF counts.
+const std::string byte_order_mark = "\xEF\xBB\xBF";
+
+bool begins_with_mark(const std::string& file) {
+    return file.compare(0, byte_order_mark.size(), byte_order_mark) == 0;
+}
+
+// The lines of a file as the tool reads them: a byte order mark that begins the file is no part
+// of them, an LF ends a line, a CR right before it is not the line's, and a last line without LF
+// counts.
 std::vector<std::string> lines_of(const std::string& file) {
     std::vector<std::string> lines;
-    std::size_t at = 0;
+    std::size_t at = begins_with_mark(file) ? byte_order_mark.size() : 0;
     for (std::size_t end = file.find('\n'); end != std::string::npos;
          at = end + 1, end = file.find('\n', at)) {
         const bool cr = end > at && file[end - 1] == '\r';
@@ -110,7 +117,8 @@ char check_of(const std::string& code) {
 
 // Lines that cross reads in every way: CR LF, empty lines with and without CR, CRs inside lines
 // and at a file's end, unsupported bytes, lines that end in '?' or in their check character,
-// lines longer than the kernel's padding, and last lines without LF.
+// lines longer than the kernel's padding, and last lines without LF; files that begin with a
+// byte order mark, with two, with a mark alone or a part of one.
 std::vector<std::string> tricky_files() {
     std::string lines = "DE-12*ab9\n12\r\n\r\n\n1 2?\n7\r9\n12?\nab\\c\n124\r\n0\n"
                         "x\0y\n?\n\r\r\n79927398713"s;
@@ -121,7 +129,14 @@ std::vector<std::string> tricky_files() {
     }
     return {repeated + long_code + check_of(long_code) + "\r\n" + long_code + " ?\n" + long_code +
                 "\n" + long_code,
-            "12\r", "\r\n124\r\n\r", "1 2?"};
+            "12\r",
+            "\r\n124\r\n\r",
+            "1 2?",
+            byte_order_mark + "12\n" + byte_order_mark + "3",
+            byte_order_mark + byte_order_mark + "\r\n",
+            byte_order_mark,
+            "\xEF\xBB",
+            "\xEF\xBB\n1"};
 }
 
 TEST(BatchReader, OutputDoesNotDependOnWhereReadsEnd) {
@@ -131,6 +146,7 @@ TEST(BatchReader, OutputDoesNotDependOnWhereReadsEnd) {
     std::string appended;
     for (const std::string& file : files) {
         longest = std::max(longest, file.size());
+        appended += begins_with_mark(file) ? byte_order_mark : "";
         for (const std::string& line : lines_of(file)) {
             computed += std::string(1, check_of(line)) + "\n";
             appended += line + check_of(line) + "\n";
@@ -183,26 +199,43 @@ struct CutCase {
 };
 
 TEST(BatchReader, ALineCutByAReadErrorGetsNoAnswerAndJoinsNoOther) {
+    // With append, a cut line short enough to hold writes nothing of itself; of a longer one,
+    // what has been written is ended.
+    const std::string held(65536, 'A');
     const std::vector<CutCase> cases{
-        {Mode::append, {"AB"}, "AB\n124\n", 1},
-        {Mode::append, {"1\nA", "B"}, "12\nAB\n124\n", 2},
-        {Mode::append, {"AB\r"}, "AB\n124\n", 1}, // the CR waited for the next read
-        {Mode::append, {"\r"}, "124\n", 1},       // and nothing of the line was written
+        {Mode::append, {"AB"}, "124\n", 1},
+        {Mode::append, {"1\nA", "B"}, "12\n124\n", 2},
+        {Mode::append, {"AB\r"}, "124\n", 1},
+        {Mode::append, {"\r"}, "124\n", 1},
         {Mode::append, {"1\n"}, "12\n124\n", 0},
+        {Mode::append, {held}, "124\n", 1},
+        {Mode::append, {held, "B"}, held + "B\n124\n", 1},
+        {Mode::append, {"1\n" + held.substr(1), "B"}, "12\n124\n", 2},
+        {Mode::append,
+         {"1\n" + held.substr(1), "BC", "D"},
+         "12\n" + held.substr(1) + "BCD\n124\n",
+         2},
+        {Mode::append, {"\xEF\xBB"}, "124\n", 1}, // what may be a byte order mark is held too
+        {Mode::append, {byte_order_mark}, byte_order_mark + "124\n", 0},
+        {Mode::compute, {"\xEF", "\xBB"}, "4\n", 1},
         {Mode::compute, {"1\nAB"}, "2\n4\n", 2},
         {Mode::compute, {"1\n"}, "2\n4\n", 0},
         {Mode::verify, {"125\n12", "4"}, "f:1: 125: expected 4\n", 2},
         {Mode::verify, {"12"}, "", 1},
     };
-    for (const CutCase& c : cases) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const CutCase& c = cases[i];
         Batch batch(c.mode, 64);
         batch.reader().start_file("f");
         for (const std::string& read : c.reads) {
             std::memcpy(batch.reader().buffer(), read.data(), read.size());
             batch.reader().take(read.size());
         }
-        EXPECT_EQ(batch.reader().cut_file(), c.cut_line) << name_of(c.mode) << " " << c.reads[0];
-        EXPECT_EQ(batch.read({"12\n"}, 3), c.out) << name_of(c.mode) << " " << c.reads[0];
+        const std::string label = std::string(name_of(c.mode)) + ", case " + std::to_string(i);
+        EXPECT_EQ(batch.reader().cut_file(), c.cut_line) << label;
+        const std::string out = batch.read({"12\n"}, 3);
+        EXPECT_TRUE(out == c.out) << label << " wrote " << out.substr(0, 16) << "... " << out.size()
+                                  << " bytes";
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -14,54 +15,93 @@ namespace {
 
 using namespace std::string_view_literals;
 
+// Cuts the first line off `rest` and gives it, without its line end.
+constexpr std::string_view take_line(std::string_view& rest) {
+    const std::size_t end = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+    return line;
+}
+
+constexpr bool is_comment(std::string_view line) {
+    return !line.empty() && line.front() == '#';
+}
+
+// The table of cases that every form's tests read, compiled in as one string
+// (tests/check_digit_cases.tsv, whose first lines say its format), from the line after its header.
+constexpr std::string_view rows = [] {
+    std::string_view rest =
+#include "check_digit_cases.inc"
+        ;
+    while (is_comment(take_line(rest))) {
+    }
+    return rest;
+}();
+
 struct Case {
-    std::string_view text;
-    char check;
+    std::array<char, 32> bytes{};
+    std::size_t size = 0;
+    char check = 0;
+    std::string_view note;
+
+    [[nodiscard]] constexpr std::string_view text() const {
+        return {bytes.data(), size};
+    }
 };
 
-constexpr std::array cases{
-    Case{""sv, '0'},
-    Case{"0"sv, '0'},
-    Case{"-"sv, '0'},
-    Case{"*"sv, '0'},
-    Case{"-*0"sv, '0'},
-    Case{"1"sv, '2'},  // the first position is doubled
-    Case{"5"sv, '1'},  // doubled 10 loses 9
-    Case{"9"sv, '9'},  // doubled 18 loses 9
-    Case{"09"sv, '9'}, // the leading zero takes a position
-    Case{"-5"sv, '5'}, // so does a separator
-    Case{"12"sv, '4'},
-    Case{"12345"sv, '5'},
-    Case{"A"sv, '5'},
-    Case{"a"sv, '5'},
-    Case{"Z"sv, '4'},
-    Case{"z"sv, '4'},
-    Case{"d"sv, '0'},
-    Case{"HELLO"sv, '6'},
-    Case{"hello"sv, '6'},
-    Case{"0123456789"sv, '7'},
-    Case{"79927398713"sv, '2'}, // weights from the left and no complement
-    Case{"4111111111111111"sv, '0'},
-    Case{"DE-12*ab"sv, '9'},
-    Case{"1 2"sv, '?'},
-    Case{"12+"sv, '?'},
-    Case{"x?1"sv, '?'},
-    Case{"@"sv, '?'}, // the neighbours of the letter ranges
-    Case{"["sv, '?'},
-    Case{"`"sv, '?'},
-    Case{"{"sv, '?'},
-    Case{"/"sv, '?'}, // and of the digits and separators
-    Case{":"sv, '?'},
-    Case{","sv, '?'},
-    Case{"."sv, '?'},
-    Case{"1\0002"sv, '?'}, // a zero byte inside the length
-    Case{"\xFC"sv, '?'},
-    Case{"12\xC3\xA9"sv, '?'}, // UTF-8 for e-acute
-};
+constexpr bool is_case(std::string_view line) {
+    return !line.empty() && !is_comment(line);
+}
+
+constexpr std::size_t case_count() {
+    std::size_t count = 0;
+    for (std::string_view rest = rows; !rest.empty();) {
+        if (is_case(take_line(rest))) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+constexpr int hex_value(char digit) {
+    return digit <= '9' ? digit - '0' : (digit | 0x20) - 'a' + 10;
+}
+
+constexpr Case parse_case(std::string_view line) {
+    Case c;
+    const std::size_t tab = line.find('\t');
+    for (std::size_t at = 0; at < tab; ++at, ++c.size) {
+        if (line[at] == '\\') { // \xHH
+            c.bytes.at(c.size) =
+                static_cast<char>(hex_value(line[at + 2]) * 16 + hex_value(line[at + 3]));
+            at += 3;
+        } else {
+            c.bytes.at(c.size) = line[at];
+        }
+    }
+    c.check = line[tab + 1];
+    c.note = line.substr(tab + 3);
+    return c;
+}
+
+constexpr std::array<Case, case_count()> parse_cases() {
+    std::array<Case, case_count()> parsed{};
+    std::size_t count = 0;
+    for (std::string_view rest = rows; !rest.empty();) {
+        const std::string_view line = take_line(rest);
+        if (is_case(line)) {
+            parsed.at(count++) = parse_case(line);
+        }
+    }
+    return parsed;
+}
+
+constexpr auto cases = parse_cases();
+static_assert(!cases.empty(), "the table of cases was not read");
 
 constexpr bool all_cases_hold() {
     for (const Case& c : cases) {
-        if (checkdigit::compute_check_digit(c.text) != c.check) {
+        if (checkdigit::compute_check_digit(c.text()) != c.check) {
             return false;
         }
     }
@@ -77,9 +117,8 @@ static_assert(checkdigit::finish(checkdigit::feed(checkdigit::feed({}, "DE-1"sv)
 
 TEST(CheckDigit, CasesThroughTheCInterface) {
     for (const Case& c : cases) {
-        EXPECT_EQ(compute_check_digit(c.text.data(), static_cast<std::int32_t>(c.text.size())),
-                  c.check)
-            << "text \"" << c.text << "\"";
+        EXPECT_EQ(compute_check_digit(c.bytes.data(), static_cast<std::int32_t>(c.size)), c.check)
+            << c.note;
     }
 }
 
@@ -135,13 +174,13 @@ TEST(CheckDigitState, FinishLeavesTheStateAndInitStartsAgain) {
 TEST(CheckDigitIsValid, EveryCaseWithItsCheckAndWithAnother) {
     for (const Case& c : cases) {
         for (char last = ' '; last <= '~'; ++last) {
-            const std::string text = std::string(c.text) + last;
+            const std::string text = std::string(c.text()) + last;
             // A '?' is never a check character: a code with an unsupported byte fails whatever
             // its last byte.
             const bool expected = c.check != '?' && last == c.check;
             EXPECT_EQ(check_digit_is_valid(text.data(), text.size()), expected ? 1 : 0)
-                << "text \"" << text << "\"";
-            EXPECT_EQ(checkdigit::is_valid(text), expected) << "text \"" << text << "\"";
+                << c.note << ", then " << last;
+            EXPECT_EQ(checkdigit::is_valid(text), expected) << c.note << ", then " << last;
         }
     }
     EXPECT_EQ(check_digit_is_valid(nullptr, 0), 0);
@@ -150,13 +189,13 @@ TEST(CheckDigitIsValid, EveryCaseWithItsCheckAndWithAnother) {
 }
 TEST(CheckDigitFirstUnsupported, MarksWhereTheCheckTurnsToQuestionMark) {
     for (const Case& c : cases) {
-        const std::size_t at = check_digit_first_unsupported(c.text.data(), c.text.size());
-        EXPECT_EQ(at, checkdigit::first_unsupported(c.text)) << "text \"" << c.text << "\"";
+        const std::size_t at = check_digit_first_unsupported(c.text().data(), c.text().size());
+        EXPECT_EQ(at, checkdigit::first_unsupported(c.text())) << c.note;
         // Everything before it is a code; with it, the text is not.
-        EXPECT_NE(checkdigit::compute_check_digit(c.text.substr(0, at)), '?') << c.text;
-        EXPECT_EQ(at == c.text.size(), c.check != '?') << "text \"" << c.text << "\"";
-        if (at < c.text.size()) {
-            EXPECT_EQ(checkdigit::compute_check_digit(c.text.substr(0, at + 1)), '?') << c.text;
+        EXPECT_NE(checkdigit::compute_check_digit(c.text().substr(0, at)), '?') << c.note;
+        EXPECT_EQ(at == c.text().size(), c.check != '?') << c.note;
+        if (at < c.text().size()) {
+            EXPECT_EQ(checkdigit::compute_check_digit(c.text().substr(0, at + 1)), '?') << c.note;
         }
     }
     EXPECT_EQ(check_digit_first_unsupported(nullptr, 0), 0U);

@@ -25,21 +25,40 @@ WholeLines AppendSink::whole_lines(const char* text, std::size_t size, LinePlace
     return {answers_.bytes(count), count};
 }
 
-// The pieces are written as they come, so that no line of any length is held.
 void AppendSink::piece(std::string_view bytes, bool ends_line, LinePlace /*place*/) {
-    out_.write(bytes);
     line_.add(bytes);
+    if (!written_ && held_.size() + bytes.size() <= held_line_limit) {
+        held_.append(bytes);
+    } else {
+        out_.write(held_);
+        out_.write(bytes);
+        held_.clear();
+        written_ = true;
+    }
     if (ends_line) {
+        out_.write(held_);
         out_.put(line_.check_character());
         out_.put('\n');
-        line_.clear();
+        clear_line();
     }
 }
 
-// What was written of the cut line ends here, so that no later line joins it.
+// The mark is written where it stood, so that the file stays marked for the programs that need it.
+void AppendSink::byte_order_mark(std::string_view mark) {
+    out_.write(mark);
+}
+
+// A line that was held writes nothing; what was written of a longer one ends here, so that no
+// later line joins it.
 void AppendSink::cut_line() {
-    if (!line_.empty()) {
+    if (written_) {
         out_.put('\n');
     }
+    clear_line();
+}
+
+void AppendSink::clear_line() {
     line_.clear();
+    held_.clear();
+    written_ = false;
 }

@@ -19,9 +19,10 @@ void write_hex_byte(Output& out, unsigned char byte) {
     out.put(hex_digits[byte & 0xFU]);
 }
 
-// Writes `bytes` as printable ASCII, so that a report is one line that no byte of a code or a
-// name can cut or print over: a backslash, a tab, a CR, an LF and every byte outside 0x20 to
-// 0x7E are escaped as in C (\\, \t, \r, \n and \xHH).
+} // namespace
+
+// A backslash, a tab, a CR, an LF and every byte outside 0x20 to 0x7E are escaped as in C (\\,
+// \t, \r, \n and \xHH).
 void write_escaped(Output& out, std::string_view bytes) {
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
@@ -42,22 +43,26 @@ void write_escaped(Output& out, std::string_view bytes) {
     }
 }
 
-} // namespace
+Unsupported first_unsupported_in(std::string_view bytes, std::uint64_t before) {
+    const std::size_t at = checkdigit::first_unsupported(bytes);
+    if (at == bytes.size()) {
+        return {};
+    }
+    return {static_cast<unsigned char>(bytes[at]), before + at + 1};
+}
 
-Failure failure_of(std::string_view line) {
+Failure failure_of(std::uint64_t length, Unsupported unsupported, char check) {
     Failure failure;
-    if (line.empty()) {
+    if (length == 0) {
         return failure;
     }
-    const std::size_t unsupported = checkdigit::first_unsupported(line);
-    if (unsupported < line.size()) {
+    if (unsupported.column != 0) {
         failure.kind = Failure::Kind::unsupported;
-        failure.byte = static_cast<unsigned char>(line[unsupported]);
-        failure.column = unsupported + 1;
+        failure.unsupported = unsupported;
         return failure;
     }
     failure.kind = Failure::Kind::expected;
-    failure.expected = checkdigit::compute_check_digit(line.substr(0, line.size() - 1));
+    failure.expected = check;
     return failure;
 }
 
@@ -79,9 +84,9 @@ void report_failure(Output& out, const char* file, std::uint64_t line, std::stri
         break;
     case Failure::Kind::unsupported:
         out.write("unsupported byte 0x");
-        write_hex_byte(out, failure.byte);
+        write_hex_byte(out, failure.unsupported.byte);
         out.write(" at column ");
-        write_decimal(out, failure.column);
+        write_decimal(out, failure.unsupported.column);
         break;
     case Failure::Kind::empty:
         out.write("empty line");

@@ -25,25 +25,16 @@ char LineInPieces::check_character() const {
 }
 
 bool LineInPieces::holds() const {
-    const char check = check_character();
-    return check != '?' && check == last_;
+    return checkdigit::detail::ends_in_check(check_character(), last_);
 }
 
+// The line's first unsupported byte is its code's, or else its last byte, if that is one.
 Failure LineInPieces::failure() const {
-    if (!has_last_ || unsupported_.kind == Failure::Kind::unsupported) {
-        return unsupported_; // an empty line, or the code's own unsupported byte
+    Unsupported unsupported = unsupported_;
+    if (unsupported.column == 0 && has_last_) {
+        unsupported = first_unsupported_in(std::string_view(&last_, 1), code_length_);
     }
-    // The last byte is the line's first unsupported one, or not the code's check character.
-    Failure failure;
-    if (checkdigit::first_unsupported(std::string_view(&last_, 1)) == 0) {
-        failure.kind = Failure::Kind::unsupported;
-        failure.byte = static_cast<unsigned char>(last_);
-        failure.column = code_length_ + 1;
-    } else {
-        failure.kind = Failure::Kind::expected;
-        failure.expected = sum_.check_character();
-    }
-    return failure;
+    return failure_of(code_length_ + (has_last_ ? 1U : 0U), unsupported, check_character());
 }
 
 // Adds bytes to the code. The kernel reads past their end: a read's chunk has room for that, but
@@ -63,10 +54,7 @@ void LineInPieces::add_to_code(std::string_view bytes) {
         kernel_->add(sum_, padded, bytes.size());
     }
     if (!was_unsupported && sum_.unsupported) {
-        const std::size_t at = checkdigit::first_unsupported(bytes);
-        unsupported_.kind = Failure::Kind::unsupported;
-        unsupported_.byte = static_cast<unsigned char>(bytes[at]);
-        unsupported_.column = code_length_ + at + 1;
+        unsupported_ = first_unsupported_in(bytes, code_length_);
     }
     code_length_ += bytes.size();
 }

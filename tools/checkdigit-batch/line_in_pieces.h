@@ -44,7 +44,7 @@ class LineInPieces {
     LineCode code_;
     LineSum sum_;                   // of the code so far, which the kernel adds at its speed
     std::uint64_t code_length_ = 0; // the bytes of the code so far
-    Failure unsupported_;           // the code's first unsupported byte, once there is one
+    Unsupported unsupported_;       // the code's first unsupported byte, once there is one
     // With all_but_last_byte, the line's last byte so far, held back from the code until the
     // next piece shows that it was not the last.
     char last_ = 0;

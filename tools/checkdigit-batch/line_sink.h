@@ -39,6 +39,10 @@ class LineSink {
     // Takes the next piece of the line at `place`; the piece that ends the line says so.
     virtual void piece(std::string_view bytes, bool ends_line, LinePlace place) = 0;
 
+    // A UTF-8 byte order mark began the file: it is no part of the first line, and only a sink
+    // that writes the lines themselves writes it back.
+    virtual void byte_order_mark(std::string_view /*mark*/) {}
+
     // The line whose pieces have come so far will never end, since a read failed in it: it gets
     // no answer, and what has been written of it is ended, so that no later line joins it.
     virtual void cut_line() = 0;

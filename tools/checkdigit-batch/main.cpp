@@ -2,6 +2,7 @@
 // of three modes: compute (the default), append (-a) or verify (-c); see checkdigit-batch(1).
 #include "append_sink.h"
 #include "compute_sink.h"
+#include "failure_report.h"
 #include "line_sink.h"
 #include "output.h"
 #include "platform_io.h"
@@ -35,6 +36,19 @@ constexpr char help_text[] =
     "Exit status: 0 on success; 1 if a file could not be read, a line failed its check or the\n"
     "output could not be written; 2 for a wrong option.\n";
 
+// A name or an argument as a message on standard error shows it: escaped as the reports on
+// standard output are, so that no byte of it can act on a terminal.
+std::string escaped(std::string_view bytes) {
+    std::string text;
+    Output out([&text](const char* written, std::size_t size) {
+        text.append(written, size);
+        return static_cast<long>(size);
+    });
+    write_escaped(out, bytes);
+    out.flush();
+    return text;
+}
+
 // What the command line asks for: a run over the files, or an answer without one.
 struct Command {
     enum class Action { run, help, version, usage_error } action = Action::run;
@@ -58,7 +72,7 @@ void take_option(std::string_view option, bool is_long, Command& command) {
         // The letter '-' is shown alone: "--" would read as the end of the options.
         const std::string_view dashes = is_long ? "--" : option == "-" ? "" : "-";
         command.action = Command::Action::usage_error;
-        command.problem = "unknown option '" + std::string(dashes).append(option) + "'";
+        command.problem = "unknown option '" + escaped(std::string(dashes).append(option)) + "'";
     }
 }
 
@@ -112,11 +126,13 @@ int write_text(const char* text) {
 
 // A read error names the line that it cut short, which gets no answer.
 void read_error(const char* name, std::uint64_t cut_line, int error) {
+    const std::string shown = escaped(name);
     if (cut_line == 0) {
-        (void)std::fprintf(stderr, "checkdigit-batch: %s: %s\n", name, std::strerror(error));
+        (void)std::fprintf(stderr, "checkdigit-batch: %s: %s\n", shown.c_str(),
+                           std::strerror(error));
     } else {
         (void)std::fprintf(stderr, "checkdigit-batch: %s:%s: line cut short by a read error: %s\n",
-                           name, std::to_string(cut_line).c_str(), std::strerror(error));
+                           shown.c_str(), std::to_string(cut_line).c_str(), std::strerror(error));
     }
 }
 

@@ -2,7 +2,14 @@
 
 #include "line_kernel.h"
 
+#include <algorithm>
 #include <string_view>
+
+namespace {
+
+constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
+
+} // namespace
 
 Reader::Reader(LineSink& sink) : sink_(sink), chunk_(capacity + line_kernel_padding) {}
 
@@ -10,11 +17,35 @@ void Reader::start_file(const char* name) {
     name_ = name;
     lines_ = 0;
     splitter_ = LineSplitter();
+    at_start_ = true;
+    mark_seen_ = 0;
+}
+
+// The bytes held back are the start of the first line once they turn out to be no mark.
+bool Reader::take_mark(std::string_view& chunk) {
+    const std::string_view rest = utf8_byte_order_mark.substr(mark_seen_);
+    const std::size_t same = static_cast<std::size_t>(
+        std::mismatch(rest.begin(), rest.end(), chunk.begin(), chunk.end()).first - rest.begin());
+    if (same == rest.size()) {
+        sink_.byte_order_mark(utf8_byte_order_mark);
+        chunk.remove_prefix(same);
+    } else if (same == chunk.size()) {
+        mark_seen_ += same;
+        return false;
+    } else {
+        splitter_.feed(utf8_byte_order_mark.substr(0, mark_seen_), pieces());
+    }
+    at_start_ = false;
+    mark_seen_ = 0;
+    return true;
 }
 
 void Reader::take(std::size_t size) {
     const auto piece = pieces();
     std::string_view chunk(chunk_.data(), size);
+    if (at_start_ && !take_mark(chunk)) {
+        return;
+    }
     if (splitter_.line_open()) {
         // The line that began in an earlier read ends at this read's first LF, if it has one.
         const std::size_t first_end = chunk.find('\n');
@@ -30,14 +61,17 @@ void Reader::take(std::size_t size) {
 }
 
 void Reader::end_file() {
+    splitter_.feed(utf8_byte_order_mark.substr(0, mark_seen_), pieces()); // a part of a mark
     splitter_.finish(pieces());
+    mark_seen_ = 0;
 }
 
 std::uint64_t Reader::cut_file() {
-    if (!splitter_.line_open()) {
+    if (!splitter_.line_open() && mark_seen_ == 0) {
         return 0;
     }
     sink_.cut_line();
     splitter_ = LineSplitter();
+    mark_seen_ = 0;
     return lines_ + 1;
 }

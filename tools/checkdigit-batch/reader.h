@@ -19,7 +19,9 @@ class Reader {
 
     explicit Reader(LineSink& sink);
 
-    // The lines that follow are those of the named file, numbered from 1.
+    // The lines that follow are those of the named file, numbered from 1. A UTF-8 byte order
+    // mark at the very start of the file is no part of its first line: it goes to the sink
+    // apart, and no other byte is left out.
     void start_file(const char* name);
 
     // Where the caller reads to: `capacity` bytes.
@@ -39,6 +41,10 @@ class Reader {
     std::uint64_t cut_file();
 
   private:
+    // Takes the first bytes of a file, which may be a byte order mark, from `chunk`; false while
+    // all of it may still be the start of one.
+    bool take_mark(std::string_view& chunk);
+
     // What the splitter calls with each piece of a line: the sink, told where the line stands.
     auto pieces() {
         return [this](std::string_view bytes, bool ends_line) {
@@ -51,7 +57,9 @@ class Reader {
     std::vector<char> chunk_; // with the kernel's padding after it
     LineSplitter splitter_;
     const char* name_ = "-";
-    std::uint64_t lines_ = 0; // the lines of the file that have ended so far
+    std::uint64_t lines_ = 0;   // the lines of the file that have ended so far
+    bool at_start_ = true;      // no byte of the file has gone to the splitter or the sink yet
+    std::size_t mark_seen_ = 0; // how many of the file's first bytes, held back, begin a mark
 };
 
 #endif

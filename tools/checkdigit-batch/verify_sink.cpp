@@ -1,14 +1,6 @@
 #include "verify_sink.h"
 
-namespace {
-
-// Whether a whole line is a code followed by its check character, given the check character of
-// the code before its last byte ('?' for an empty line).
-bool holds(std::string_view line, char check) {
-    return check != '?' && !line.empty() && check == line.back();
-}
-
-} // namespace
+#include "check_digit.h"
 
 VerifySink::VerifySink(Output& out)
     : out_(out), answers_(LineCode::all_but_last_byte),
@@ -20,10 +12,12 @@ WholeLines VerifySink::whole_lines(const char* text, std::size_t size, LinePlace
     const std::size_t count = answers_.answer(text, size);
     for (std::size_t i = 0; i < count; ++i) {
         const std::string_view line = answers_.line(text, i);
-        if (!holds(line, answers_.check(i))) {
+        const char check = answers_.check(i);
+        // An empty line, which has no last byte, never holds.
+        if (line.empty() || !checkdigit::detail::ends_in_check(check, line.back())) {
             ++lines_failed_;
             report_failure(out_, first.file, first.line + i, line.substr(0, shown_limit + 1),
-                           failure_of(line));
+                           failure_of(line.size(), first_unsupported_in(line), check));
         }
     }
     lines_verified_ += count;
