@@ -249,7 +249,8 @@ test('the module exports the C functions of the header and nothing else, and is 
 
 test('the package has the version of the library', () => {
   const manifest = JSON.parse(readFileSync(join(packageDir, 'package.json'), 'utf8'));
-  const version = execFileSync('sh', [join(sourceDir, 'packaging', 'version.sh')], 'utf8');
+  const version = execFileSync('sh', [join(sourceDir, 'packaging', 'version.sh')],
+    { encoding: 'utf8' });
   assert.equal(manifest.version, version.trimEnd());
 });
 
