@@ -36,8 +36,7 @@ void compare_kernel(const char* text, std::size_t size, std::size_t cut) {
     buffer[size] = '7';
     std::vector<std::uint32_t> ends(size);
     std::vector<char> checks(size);
-    for (const KernelPath path :
-         {KernelPath::portable, KernelPath::sse2, KernelPath::avx2, KernelPath::neon}) {
+    for (const KernelPathEntry& path : kernel_paths) {
         if (!path_available(path)) {
             continue;
         }
@@ -54,27 +53,27 @@ void compare_kernel(const char* text, std::size_t size, std::size_t cut) {
                 const char expected =
                     library_answer(std::string_view(text + start, at - start), code);
                 if (line >= count || ends[line] != at || checks[line] != expected) {
-                    std::fprintf(stderr, "kernel path %d, line %zu at %zu: %d, library %d\n",
-                                 static_cast<int>(path), line, start,
-                                 line < count ? checks[line] : -1, expected);
+                    std::fprintf(stderr, "kernel path %s, line %zu at %zu: %d, library %d\n",
+                                 path.name, line, start, line < count ? checks[line] : -1,
+                                 expected);
                     std::abort();
                 }
                 ++line;
                 start = at + 1;
             }
             if (line != count) {
-                std::fprintf(stderr, "kernel path %d: %zu lines, not %zu\n", static_cast<int>(path),
-                             count, line);
+                std::fprintf(stderr, "kernel path %s: %zu lines, not %zu\n", path.name, count,
+                             line);
                 std::abort();
             }
         }
-        LineSum sum;
+        check_digit_state sum{};
         kernel.add(sum, buffer.data(), cut);
         kernel.add(sum, buffer.data() + cut, size - cut);
         const char whole = compute_check_digit(text, static_cast<std::int32_t>(size));
-        if (sum.check_character() != whole) {
-            std::fprintf(stderr, "kernel path %d in pieces cut at %zu: %c, library %c\n",
-                         static_cast<int>(path), cut, sum.check_character(), whole);
+        if (check_digit_finish(&sum) != whole) {
+            std::fprintf(stderr, "kernel path %s in pieces cut at %zu: %c, library %c\n", path.name,
+                         cut, check_digit_finish(&sum), whole);
             std::abort();
         }
     }

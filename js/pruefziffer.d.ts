@@ -43,3 +43,12 @@ export function append(code: Code): Code;
  * a Uint8Array), or yields something not a code (the message gives its index).
  */
 export function computeMany(codes: Iterable<Code>): CheckCharacter[];
+
+/**
+ * The check characters of the lines of a text, one character a line, in their order. The text is
+ * a string or the bytes of a file: lines end in LF, a CR right before an LF is not part of its
+ * line, a last line without LF counts, and a byte order mark (U+FEFF, or the bytes EF BB BF) at
+ * the start is not part of the first line. An empty line's check character is '0'.
+ * @throws {TypeError} if the text is neither a string nor a Uint8Array.
+ */
+export function computeLines(text: string | Uint8Array): string;

@@ -1,7 +1,7 @@
 // The check character of a code string, computed by the checkdigit C library compiled to
 // WebAssembly. Every function is synchronous: the module is small enough to compile at once, from
 // bytes that come inside the package, so nothing is fetched or awaited.
-import moduleHex from './pruefziffer_wasm.js';
+import modulesHex from './pruefziffer_wasm.js';
 
 const pageSize = 65536;
 // The module keeps the first page of the memory it is given, for its stack and its table; codes
@@ -23,7 +23,7 @@ function hexToBytes(hex) {
   return bytes;
 }
 
-const wasmModule = new WebAssembly.Module(hexToBytes(moduleHex));
+const wasmModule = new WebAssembly.Module(hexToBytes(modulesHex.library));
 const encoder = new TextEncoder();
 let memory;
 let library;
@@ -273,4 +273,145 @@ function computeJoined(joined, start, end, checks) {
     offset += length;
   }
   releaseLongCode();
+}
+
+// computeLines takes its input about this many bytes at a time, cut at line ends, so that the
+// memory it needs is the same whatever the size of the input.
+const chunkBytes = 1 << 20;
+const simd128Bytes = hexToBytes(modulesHex.linesSimd128);
+const lineModule = new WebAssembly.Module(
+  WebAssembly.validate(simd128Bytes) ? simd128Bytes : hexToBytes(modulesHex.linesScalar),
+);
+// The kernel's instance, with its memory and the views of its text, checks and line ends, made
+// at the first call: its memory of some 6 MiB is kept from then on.
+let lineKernel;
+
+function getLineKernel() {
+  if (lineKernel === undefined) {
+    const lineMemory = new WebAssembly.Memory({ initial: 1 });
+    const kernel = new WebAssembly.Instance(lineModule, { env: { memory: lineMemory } }).exports;
+    // The module's own page, then the text and the bytes after it that the kernel may read, then
+    // a check and an end for each line.
+    const textOffset = pageSize;
+    const checksOffset = textOffset + chunkBytes + kernel.padding();
+    const endsOffset = checksOffset + chunkBytes;
+    lineMemory.grow(Math.ceil((endsOffset + 4 * chunkBytes) / pageSize) - 1);
+    const buffer = lineMemory.buffer;
+    lineKernel = {
+      // The count of the lines of the first `size` bytes of `text` that end in LF.
+      check: (size) => kernel.check_lines(textOffset, size, checksOffset, endsOffset),
+      text: new Uint8Array(buffer, textOffset, chunkBytes),
+      checks: new Uint8Array(buffer, checksOffset, chunkBytes),
+      ends: new Uint32Array(buffer, endsOffset, chunkBytes),
+    };
+  }
+  return lineKernel;
+}
+
+const decoder = new TextDecoder();
+const lineFeed = 0x0a;
+const carriageReturn = 0x0d;
+
+/**
+ * The check character of each line of a text, as a string of one character a line. The text is a
+ * string or bytes of lines that each end in LF, as checkdigit-batch reads a file.
+ */
+export function computeLines(text) {
+  const isString = typeof text === 'string';
+  if (!isString && typedArrayName.call(text) !== 'Uint8Array') {
+    throw new TypeError(
+      `pruefziffer: computeLines takes a string or a Uint8Array, not ${describe(text)}`,
+    );
+  }
+  const kernel = getLineKernel();
+  const length = text.length;
+  const checks = [];
+  let start = startAfterByteOrderMark(text);
+  while (start < length) {
+    let read;
+    let written;
+    if (isString) {
+      ({ read, written } = writeChunk(text, start, kernel.text));
+    } else {
+      const piece = text.subarray(start, start + chunkBytes);
+      kernel.text.set(piece);
+      read = written = piece.length;
+    }
+    const count = kernel.check(written);
+    if (count > 0) {
+      checks.push(decoder.decode(kernel.checks.subarray(0, count)));
+      // The bytes after the last LF are read again with the next chunk.
+      start = isString
+        ? text.lastIndexOf('\n', start + read - 1) + 1
+        : start + kernel.ends[count - 1] + 1;
+    } else if (start + read < length) {
+      start = computeLongLine(text, start, checks);
+    } else {
+      // The last line, which has no LF: a CR at its end is its own.
+      checks.push(compute(isString ? text.substring(start) : text.subarray(start)));
+      break;
+    }
+  }
+  return checks.join('');
+}
+
+// Node's TextEncoder writes a string into memory at the speed of a copy; Chromium's takes five
+// times as long as a loop over the string's characters. Outside Node the loop writes a chunk, and
+// the encoder only one with a character outside ASCII, which the loop does not write alone.
+const encoderIsFast = typeof process === 'object' && typeof process.versions?.node === 'string';
+
+// Writes the UTF-8 bytes of as much of `text` from `start` as `view` holds; returns the count of
+// characters read and bytes written, as encodeInto does.
+function writeChunk(text, start, view) {
+  if (!encoderIsFast) {
+    const end = Math.min(text.length, start + view.length);
+    let seen = 0;
+    for (let i = start; i < end; i++) {
+      const unit = text.charCodeAt(i);
+      view[i - start] = unit;
+      seen |= unit;
+    }
+    if (seen < 0x80) {
+      return { read: end - start, written: end - start };
+    }
+  }
+  return encoder.encodeInto(text.substring(start, start + view.length), view);
+}
+
+// Where the first line starts: after a UTF-8 byte order mark, which is not part of it.
+function startAfterByteOrderMark(text) {
+  if (typeof text === 'string') {
+    return text.charCodeAt(0) === 0xfeff ? 1 : 0;
+  }
+  return text[0] === 0xef && text[1] === 0xbb && text[2] === 0xbf ? 3 : 0;
+}
+
+// Computes the line that starts at `start`, longer than a chunk, fed to the library a chunk at a
+// time; returns where the next line starts.
+function computeLongLine(text, start, checks) {
+  const isString = typeof text === 'string';
+  const lineFeedAt = text.indexOf(isString ? '\n' : lineFeed, start);
+  let end = lineFeedAt < 0 ? text.length : lineFeedAt;
+  const before = isString ? text.charCodeAt(end - 1) : text[end - 1];
+  if (lineFeedAt >= 0 && before === carriageReturn) {
+    end--;
+  }
+  // The state of the computation stands at the start of the memory for codes, the text after it.
+  const textOffset = 16;
+  const view = reserve(textOffset + 3 * chunkBytes);
+  library.check_digit_init(codesOffset);
+  for (let at = start; at < end; at += chunkBytes) {
+    const pieceEnd = Math.min(end, at + chunkBytes);
+    let written;
+    if (isString) {
+      written = encoder.encodeInto(text.substring(at, pieceEnd), view.subarray(textOffset)).written;
+    } else {
+      view.set(text.subarray(at, pieceEnd), textOffset);
+      written = pieceEnd - at;
+    }
+    library.check_digit_feed(codesOffset, codesOffset + textOffset, written);
+  }
+  checks.push(String.fromCharCode(library.check_digit_finish(codesOffset)));
+  releaseLongCode();
+  return lineFeedAt < 0 ? text.length : lineFeedAt + 1;
 }

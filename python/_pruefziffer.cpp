@@ -75,14 +75,32 @@ void refuse_type(PyObject* code, const char* function, Py_ssize_t item) {
     Py_DECREF(name);
 }
 
-// None, and a float NaN (what a reader of tables gives for an empty cell), stand for a missing
-// value: the message says so rather than only that they are not text.
+// Whether `code` is pandas' missing value, pandas.NA, known by its type's module and name, so
+// that pandas need not be imported to see it. An error while looking is no match.
+bool is_pandas_na(PyObject* code) {
+    PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(code));
+    PyObject* name = PyType_GetQualName(Py_TYPE(code));
+    PyObject* module = PyObject_GetAttrString(type, "__module__");
+    const bool matches = name != nullptr && module != nullptr && PyUnicode_Check(module) != 0 &&
+                         PyUnicode_CompareWithASCIIString(name, "NAType") == 0 &&
+                         PyUnicode_CompareWithASCIIString(module, "pandas._libs.missing") == 0;
+    Py_XDECREF(name);
+    Py_XDECREF(module);
+    PyErr_Clear();
+    return matches;
+}
+
+// None, a float NaN (what a reader of tables gives for an empty cell) and pandas.NA (what pandas'
+// own string type gives) stand for a missing value: the message says so rather than only that
+// they are not text.
 bool refuse_missing(PyObject* code, const char* function, Py_ssize_t item) {
     const char* missing = nullptr;
     if (code == Py_None) {
         missing = "None";
     } else if (PyFloat_Check(code) && std::isnan(PyFloat_AsDouble(code))) {
         missing = "NaN";
+    } else if (is_pandas_na(code)) {
+        missing = "pandas.NA";
     } else {
         return false;
     }
@@ -167,11 +185,10 @@ bool get_code_bytes(PyObject* code, const char* function, Py_ssize_t item, code_
         PyErr_Clear();
         return encode_with_surrogates(code, bytes);
     }
-    if (refuse_missing(code, function, item)) {
-        return false;
-    }
     if (PyObject_CheckBuffer(code) == 0) {
-        refuse_type(code, function, item);
+        if (!refuse_missing(code, function, item)) {
+            refuse_type(code, function, item);
+        }
         return false;
     }
     return get_buffer(code, function, item, bytes);
@@ -315,11 +332,29 @@ bool append_checks(const module_state& state, PyObject* iterator, PyObject* chec
     return PyErr_Occurred() == nullptr;
 }
 
+// Whether `codes` is what compute() takes as one code: a str, or a buffer of bytes (bytes,
+// bytearray, memoryview, mmap, array('B'), ...). Iterated, it would give a check character for
+// each character or byte. A buffer of other items, or one that cannot be read as a buffer (a
+// numpy array of objects), is no code and may well be a sequence of codes.
+bool is_one_code(PyObject* codes) {
+    if (PyUnicode_Check(codes) || PyBytes_Check(codes)) {
+        return true;
+    }
+    if (PyObject_CheckBuffer(codes) == 0) {
+        return false;
+    }
+    Py_buffer view;
+    if (PyObject_GetBuffer(codes, &view, PyBUF_RECORDS_RO) != 0) {
+        PyErr_Clear();
+        return false;
+    }
+    const bool bytes = holds_bytes(view);
+    PyBuffer_Release(&view);
+    return bytes;
+}
+
 PyObject* compute_many(PyObject* module, PyObject* codes) {
-    // These are iterable, but as one code each: taken apart, they would give a check character
-    // for each character or byte.
-    if (PyUnicode_Check(codes) || PyBytes_Check(codes) || PyByteArray_Check(codes) ||
-        PyMemoryView_Check(codes)) {
+    if (is_one_code(codes)) {
         PyObject* name = type_name(codes);
         if (name != nullptr) {
             PyErr_Format(PyExc_TypeError,
@@ -373,7 +408,7 @@ PyDoc_STRVAR(compute_many_doc,
              "compute_many($module, codes, /)\n--\n\n"
              "Return a list with the check character of each code in the iterable codes,\n"
              "as compute() gives it, computed in one loop in C. The codes may mix str and\n"
-             "bytes-like objects.");
+             "bytes-like objects; a single code, as compute() takes it, is refused.");
 
 PyMethodDef methods[] = {
     {"compute", compute, METH_O, compute_doc},

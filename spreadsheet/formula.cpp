@@ -97,7 +97,8 @@ std::string_view column_of(std::string_view cell) {
     if (i < cell.size() && cell[i] == '$') {
         ++i;
     }
-    if (column.empty() || column.size() > 3 || i == cell.size() || cell.size() - i > 7) {
+    if (column.empty() || column.size() > 3 || i == cell.size() || cell.size() - i > 7 ||
+        cell[i] == '0') {
         return {};
     }
     for (; i < cell.size(); ++i) {

@@ -89,7 +89,9 @@ static void check_digit_append_function(sqlite3_context* context, int argc, sqli
 /* The entry point, which SQLite derives from the file's name, checkdigit, so that `.load
  * DIR/checkdigit` in the shell or load_extension('DIR/checkdigit') names no entry point.
  * Deterministic and innocuous, the functions serve in CHECK constraints, generated columns and
- * indexes, also where the schema is not trusted. */
+ * indexes, also where the schema is not trusted. Loaded again, it replaces its functions; SQLite
+ * refuses that (SQLITE_BUSY) while a statement runs, as load_extension() in SQL does, and the
+ * message says so. */
 CHECKDIGIT_SQLITE_EXPORT int sqlite3_checkdigit_init(sqlite3* db, char** error,
                                                      const sqlite3_api_routines* api) {
     static const struct {
@@ -103,11 +105,18 @@ CHECKDIGIT_SQLITE_EXPORT int sqlite3_checkdigit_init(sqlite3* db, char** error,
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     size_t i;
     int status = SQLITE_OK;
-    (void)error;
     SQLITE_EXTENSION_INIT2(api);
     for (i = 0; i < sizeof functions / sizeof functions[0] && status == SQLITE_OK; ++i) {
         status = sqlite3_create_function(db, functions[i].name, 1, flags, NULL,
                                          functions[i].function, NULL, NULL);
+        if (status != SQLITE_OK && error != NULL) {
+            *error = sqlite3_mprintf("checkdigit: cannot define %s()%s: %s", functions[i].name,
+                                     status == SQLITE_BUSY
+                                         ? ", which this connection has already and cannot replace "
+                                           "while a statement runs"
+                                         : "",
+                                     sqlite3_errmsg(db));
+        }
     }
     return status;
 }

@@ -1,17 +1,19 @@
 // The list of codes: a CodeMirror editor, which draws only the lines in sight, so that a million
 // lines stay quick. Each line's result stands in a gutter after the text, drawn in the same row as
 // the line by the editor itself, so the two cannot drift apart whatever is scrolled or wrapped.
-import { Compartment, EditorState, Prec, RangeSetBuilder, StateEffect } from '@codemirror/state';
+import { Compartment, EditorState, RangeSetBuilder, StateEffect } from '@codemirror/state';
 import {
     Decoration, EditorView, GutterMarker, ViewPlugin, gutter, highlightSpecialChars, keymap, lineNumbers,
 } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
+import { answerField, answersChanged } from './answers.js';
 
-// Says that the results changed, so that the gutter and the marks are drawn again.
-export const resultsChanged = StateEffect.define();
+// Says that the results read differently (in another language), so that the gutter and the marks
+// are drawn again.
+const resultsChanged = StateEffect.define();
 
-const redrawn = (update) =>
-    update.docChanged || update.transactions.some((tr) => tr.effects.some((e) => e.is(resultsChanged)));
+const redrawn = (update) => update.docChanged || answersChanged(update) ||
+    update.transactions.some((tr) => tr.effects.some((e) => e.is(resultsChanged)));
 
 class ResultMarker extends GutterMarker {
     constructor(line, { text, problem }) {
@@ -46,7 +48,7 @@ function lineDecorations(view, resultOf) {
                 last = line.number;
                 builder.add(line.from, line.from,
                     Decoration.line({ attributes: { 'data-line': String(line.number) } }));
-                const result = resultOf(line.number);
+                const result = resultOf(view.state, line.number);
                 if (result?.at >= 0) {
                     const start = line.from + result.at;
                     builder.add(start, start + result.length,
@@ -59,12 +61,11 @@ function lineDecorations(view, resultOf) {
     return builder.finish();
 }
 
-// resultOf(n) gives line n's result, { text, problem, at, length } (at the index of its marked
-// character, -1 for none, and length that character's), or null where there is none.
-// onChange(update) hears every change of the lines before the gutter and the marks are drawn,
-// so that resultOf already answers for the new lines, and must not dispatch; onUpdate(update)
-// hears every update after. handlers are DOM event handlers, which come before the editor's own.
-export function createEditor({ parent, attributes, resultOf, onChange, onUpdate, handlers }) {
+// resultOf(state, n) gives line n's result, { text, problem, at, length } (at the index of its
+// marked character, -1 for none, and length that character's), or null where there is none; the
+// lines' answers are the state's answerField. onUpdate(update) hears every update. handlers are
+// DOM event handlers, which come before the editor's own.
+export function createEditor({ parent, attributes, resultOf, onUpdate, handlers }) {
     const readOnly = new Compartment();
     const numbers = new Compartment();
     const marks = ViewPlugin.fromClass(class {
@@ -81,16 +82,14 @@ export function createEditor({ parent, attributes, resultOf, onChange, onUpdate,
         parent,
         state: EditorState.create({
             extensions: [
-                Prec.highest(ViewPlugin.define(() => ({
-                    update: (update) => update.docChanged && onChange(update),
-                }))),
+                answerField,
                 numbers.of(lineNumbers()),
                 gutter({
                     class: 'results',
                     side: 'after',
                     lineMarker(view, block) {
                         const line = view.state.doc.lineAt(block.from).number;
-                        const result = resultOf(line);
+                        const result = resultOf(view.state, line);
                         return result && new ResultMarker(line, result);
                     },
                     lineMarkerChange: redrawn,
@@ -124,6 +123,10 @@ export function createEditor({ parent, attributes, resultOf, onChange, onUpdate,
         },
         redraw() {
             view.dispatch({ effects: resultsChanged.of(null) });
+        },
+        // More DOM event handlers, which come before the editor's own too.
+        handle(more) {
+            view.dispatch({ effects: StateEffect.appendConfig.of(EditorView.domEventHandlers(more)) });
         },
     };
 }

@@ -122,6 +122,13 @@ export const TEXTS = {
     },
 };
 
+// The texts of the language shown, which useLanguage changes.
+export let t = TEXTS.en;
+
+export function useLanguage(language) {
+    t = TEXTS[language];
+}
+
 // The language to show first: the first of the browser's languages that the page has.
 export function preferredLanguage(languages) {
     for (const tag of languages) {

@@ -19,7 +19,7 @@ if (!existsSync(join(packageDir, 'pruefziffer_wasm.js'))) {
 }
 const esModule = await import(pathToFileURL(join(packageDir, 'pruefziffer.js')).href);
 const { compute, isValid, append, computeMany, firstUnsupported } = esModule;
-const { default: moduleHex } = await import(
+const { default: { library: moduleHex } } = await import(
   pathToFileURL(join(packageDir, 'pruefziffer_wasm.js')).href
 );
 const header = readFileSync(join(sourceDir, 'include', 'check_digit.h'), 'latin1');

@@ -5,8 +5,9 @@ import pruefziffer = require('pruefziffer');
 const check: pruefziffer.CheckCharacter = pruefziffer.compute('DE-12*ab');
 const checks: pruefziffer.CheckCharacter[] = pruefziffer.computeMany(['12', Uint8Array.of(0x35)]);
 const at: number = pruefziffer.firstUnsupported('AB\u00e9');
+const lines: string = pruefziffer.computeLines('12\n');
 
 // @ts-expect-error a number is not a code
 pruefziffer.isValid(12);
 
-export { check, checks, at };
+export { check, checks, at, lines };

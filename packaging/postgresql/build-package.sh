@@ -23,6 +23,14 @@ make -s -C "$repo/postgresql" PG_CONFIG="$pg_config" install DESTDIR="$stage"
 module=$stage$("$pg_config" --pkglibdir)/checkdigit.so
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "$module"
 
+# checkdigit-sql(7), which the package checkdigit holds too: here in section 7pg, so that the two
+# packages hold different files and either brings the page.
+man7=$stage/usr/share/man/man7
+install -d "$man7"
+sed -e "s/@PROJECT_VERSION@/$version/" -e '1s/^\(\.TH [^ ]* \)7 /\17pg /' \
+    "$repo/man/checkdigit-sql.7" | gzip -9n >"$man7/checkdigit-sql.7pg.gz"
+chmod 644 "$man7/checkdigit-sql.7pg.gz"
+
 doc=$stage/usr/share/doc/$package
 install -d "$doc"
 install -m 644 "$repo/packaging/debian/copyright" "$doc/copyright"

@@ -7,6 +7,7 @@ installed package and not the sources under python/.
 import array
 import ast
 import ctypes
+import mmap
 import pydoc
 import random
 import re
@@ -252,12 +253,6 @@ def test_compute_many_needs_an_iterable_that_works():
         pruefziffer.compute_many(failing_codes())
 
 
-@pytest.mark.parametrize("codes", ["12345", b"12345", bytearray(b"12"), memoryview(b"12")], ids=repr)
-def test_compute_many_refuses_one_code(codes):
-    with pytest.raises(TypeError, match=r"compute_many\(\) argument must be an iterable of codes"):
-        pruefziffer.compute_many(codes)
-
-
 # Buffers whose items are bytes, whatever their byte order or signedness, with the code they hold.
 BYTE_BUFFERS = {
     "array b": array.array("b", b"DE-12*ab"),
@@ -272,6 +267,36 @@ BYTE_BUFFERS = {
 def test_a_buffer_of_bytes_is_a_code(code):
     assert pruefziffer.compute(code) == "9"
     assert pruefziffer.compute_many([code]) == ["9"]
+
+
+def mapped(content):
+    """An anonymous memory map that holds content."""
+    mapping = mmap.mmap(-1, len(content))
+    mapping.write(content)
+    return mapping
+
+
+# Each kind of object that compute() takes as one code.
+ONE_CODE = {
+    **{name: form(b"DE-12*ab") for name, form in FORMS.items()},
+    "mmap": mapped(b"DE-12*ab"),
+    **BYTE_BUFFERS,
+}
+
+
+@pytest.mark.parametrize("code", ONE_CODE.values(), ids=ONE_CODE.keys())
+def test_compute_many_refuses_one_code(code):
+    assert pruefziffer.compute(code) == "9"
+    message = (r"^compute_many\(\) argument must be an iterable of codes, not one code "
+               rf"\('{type(code).__name__}'\): use compute\(\) for one$")
+    with pytest.raises(TypeError, match=message):
+        pruefziffer.compute_many(code)
+
+
+def test_compute_many_takes_apart_a_buffer_that_is_no_code():
+    # compute() refuses a buffer of ints, so compute_many() reads it as what it holds.
+    with pytest.raises(TypeError, match=r"^compute_many\(\) item 0 .* not 'int'$"):
+        pruefziffer.compute_many(array.array("i", [0x31, 0x32]))
 
 
 # Buffers that have bytes but do not hold a code's bytes: wider items, or items not in one piece.
@@ -295,7 +320,21 @@ def test_a_buffer_of_other_items_is_refused(function, code, message):
         pruefziffer.compute_many(["12", code])
 
 
-MISSING = [(None, "None"), (float("nan"), "NaN"), (-float("nan"), "NaN")]
+class NAType:
+    """A stand-in for pandas' missing value, pandas.NA, which a column of pandas' own string type
+    holds where a cell is empty: the package knows it by its type's module and name, as it does
+    not import pandas."""
+
+
+NAType.__module__ = "pandas._libs.missing"
+
+MISSING = [(None, "None"), (float("nan"), "NaN"), (-float("nan"), "NaN"), (NAType(), "pandas.NA")]
+try:
+    import pandas
+except ImportError:
+    pass
+else:
+    MISSING.append((pandas.NA, "pandas.NA"))
 
 
 @function_parameter

@@ -178,6 +178,6 @@ def test_the_readme_shows_the_formula_as_the_build_makes_it():
 def test_the_formula_names_its_cell_wherever_it_stands():
     english = formula("$AB$10")
     assert "IF($AB$10=\"\"," in english and "ROW($AB$1:INDEX($AB:$AB,LEN($AB$10)))" in english
-    for not_a_cell in ("a2", "A", "2", "A2B", "ABCD1", "A12345678"):
+    for not_a_cell in ("a2", "A", "2", "A0", "A2B", "ABCD1", "A12345678"):
         status = subprocess.run([str(FORMULA), not_a_cell], stderr=subprocess.DEVNULL).returncode
         assert status == 2, not_a_cell

@@ -95,6 +95,35 @@ class Functions(unittest.TestCase):
         self.assertEqual(self.one("SELECT check_digit_is_valid(?)", code + "2"), 1)
 
 
+class Loading(unittest.TestCase):
+    """The module loaded into a connection that has it already."""
+
+    def setUp(self):
+        self.db = connect()
+        self.db.enable_load_extension(True)
+
+    def tearDown(self):
+        self.db.close()
+
+    def test_loaded_again_it_replaces_its_functions(self):
+        self.db.load_extension(MODULE)
+        self.assertEqual(self.db.execute("SELECT check_digit_append('12')").fetchone(), ("124",))
+
+    def test_loaded_again_while_a_statement_runs_it_says_why_it_cannot(self):
+        # SQLite replaces no function while a statement runs: load_extension() in SQL runs in one.
+        running = self.db.execute("SELECT 1 UNION ALL SELECT 2")
+        next(running)
+        for way, load in [("in SQL", lambda: self.db.execute("SELECT load_extension(?)", (MODULE,))),
+                          ("through the C API", lambda: self.db.load_extension(MODULE))]:
+            with self.subTest(way), self.assertRaises(sqlite3.OperationalError) as raised:
+                load()
+            self.assertRegex(
+                str(raised.exception),
+                r"^error during initialization: checkdigit: cannot define check_digit\(\), .*: "
+                r"unable to delete/modify user-function due to active statements$")
+        self.assertEqual(self.db.execute("SELECT check_digit('12')").fetchone(), ("4",))
+
+
 class InTables(unittest.TestCase):
     """Where codes are stored, also in a schema that is not trusted, which takes only innocuous
     functions."""

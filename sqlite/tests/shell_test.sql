@@ -1,14 +1,11 @@
--- The module in the sqlite3 shell, loaded by its name: the functions over the edge cases, and in a
--- CHECK constraint, a generated column and an index.
+-- The module in the sqlite3 shell, loaded by its name: the functions on a few codes (python_test.py
+-- takes them through the table of cases), and in a CHECK constraint, a generated column and an
+-- index.
 .headers on
 .mode list
 .nullvalue NULL
 
-WITH cases(code) AS (
-    VALUES (''), ('0'), ('-'), ('*'), ('-*0'), ('1'), ('5'), ('9'), ('09'), ('-5'), ('12'),
-           ('12345'), ('A'), ('a'), ('Z'), ('z'), ('d'), ('HELLO'), ('hello'), ('0123456789'),
-           ('79927398713'), ('4111111111111111'), ('DE-12*ab'), ('1 2'), ('12+'), ('x?1'),
-           ('ä'), (NULL))
+WITH cases(code) AS (VALUES (''), ('DE-12*ab'), ('1 2'), ('ä'), (NULL))
 SELECT code, check_digit(code), check_digit_append(code),
        check_digit_is_valid(check_digit_append(code)) AS appended_valid
 FROM cases;

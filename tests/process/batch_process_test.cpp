@@ -513,11 +513,13 @@ TEST(Batch, AReadErrorCutsALineWithoutGluingTheNextOne) {
     // short enough to hold writes nothing of itself, so that it cannot pass for a checked one;
     // a longer one has been written in part, and that part is ended.
     const std::string long_line(65537, 'A');
-    const std::vector<std::pair<std::string, std::string>> cases{
+    const std::vector<std::pair<std::string, std::string>> sent_and_written{
         {"12\nAB", "124\n124\n"},
         {"12\n" + long_line, "124\n" + long_line + "\n124\n"},
     };
-    for (const auto& [sent, expected] : cases) {
+    for (const auto& c : sent_and_written) {
+        const std::string& sent = c.first;
+        const std::string& expected = c.second;
         Terminal terminal = open_terminal();
         if (!terminal.problem.empty()) {
             GTEST_SKIP() << terminal.problem;

@@ -8,10 +8,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// A path by its name, in the tests' names and messages.
+void PrintTo(const KernelPathEntry& path, std::ostream* out) {
+    *out << path.name;
+}
 
 namespace {
 
@@ -92,7 +98,7 @@ char filler(std::size_t position) {
     return mixed[position % (sizeof mixed - 1)];
 }
 
-class KernelPathTest : public testing::TestWithParam<KernelPath> {
+class KernelPathTest : public testing::TestWithParam<KernelPathEntry> {
   protected:
     void SetUp() override {
         if (!path_available(GetParam())) {
@@ -131,10 +137,10 @@ TEST_P(KernelPathTest, EveryByteValueInEveryLaneAtBothParities) {
     // After a first byte of its own, a line's every lane has the other weight.
     for (std::size_t start = 0; start < text.size(); start += longest_tested_line + 1) {
         const std::string_view line = std::string_view(text).substr(start, longest_tested_line);
-        LineSum sum;
+        check_digit_state sum{};
         kernel.add(sum, line.data(), 1);
         kernel.add(sum, line.data() + 1, line.size() - 1);
-        ASSERT_EQ(sum.check_character(), checkdigit::compute_check_digit(line))
+        ASSERT_EQ(checkdigit::finish(sum), checkdigit::compute_check_digit(line))
             << "line at " << start;
     }
 }
@@ -186,10 +192,10 @@ TEST_P(KernelPathTest, ALineAddedInTwoPiecesCutAnywhere) {
             const char expected =
                 checkdigit::compute_check_digit(std::string_view(text).substr(0, end));
             for (std::size_t cut = 0; cut <= end; ++cut) {
-                LineSum sum;
+                check_digit_state sum{};
                 kernel.add(sum, padded.data(), cut);
                 kernel.add(sum, padded.data() + cut, end - cut);
-                ASSERT_EQ(sum.check_character(), expected) << end << " bytes cut at " << cut;
+                ASSERT_EQ(checkdigit::finish(sum), expected) << end << " bytes cut at " << cut;
             }
         }
     }
@@ -203,30 +209,32 @@ TEST_P(KernelPathTest, ALongLineInPiecesOfAnySize) {
         c = filler(random());
     }
     const std::string padded = text + std::string(line_kernel_padding, ' ');
-    LineSum sum;
+    check_digit_state sum{};
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t size = std::min<std::size_t>(random() % 70000U, text.size() - at);
         kernel.add(sum, padded.data() + at, size);
         at += size;
     }
-    EXPECT_EQ(sum.check_character(), checkdigit::compute_check_digit(text));
+    EXPECT_EQ(checkdigit::finish(sum), checkdigit::compute_check_digit(text));
 }
 
-std::string path_name(const testing::TestParamInfo<KernelPath>& path) {
-    static constexpr const char* names[] = {"portable", "sse2", "avx2", "neon"};
-    return names[static_cast<int>(path.param)];
+std::string path_name(const testing::TestParamInfo<KernelPathEntry>& path) {
+    return path.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, KernelPathTest,
-                         testing::Values(KernelPath::portable, KernelPath::sse2, KernelPath::avx2,
-                                         KernelPath::neon),
-                         path_name);
+INSTANTIATE_TEST_SUITE_P(Paths, KernelPathTest, testing::ValuesIn(kernel_paths), path_name);
 
-TEST(KernelPaths, TheFastestIsOneThisMachineRuns) {
-    EXPECT_TRUE(path_available(KernelPath::portable));
+TEST(KernelPaths, EachIsFoundByItsNameAndTheFastestRunsHere) {
+    for (const KernelPathEntry& path : kernel_paths) {
+        EXPECT_EQ(path_named(path.name), &path);
+        EXPECT_EQ(&kernel_paths[static_cast<int>(path.path)], &path) << path.name;
+    }
+    EXPECT_EQ(path_named("AVX2"), nullptr);
+    EXPECT_EQ(path_named(""), nullptr);
+    EXPECT_TRUE(path_available(kernel_paths[0]));
     EXPECT_TRUE(path_available(fastest_path()));
 #if defined(__x86_64__) || defined(_M_X64)
-    EXPECT_TRUE(path_available(KernelPath::sse2)); // the x86-64 baseline
+    EXPECT_TRUE(path_available(*path_named("sse2"))); // the x86-64 baseline
 #endif
 }
 

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-AppendSink::AppendSink(Output& out)
-    : out_(out), answers_(LineCode::whole_line), line_(answers_.kernel(), LineCode::whole_line) {}
+AppendSink::AppendSink(Output& out, const KernelPathEntry& path)
+    : out_(out), answers_(LineCode::whole_line, path),
+      line_(answers_.kernel(), LineCode::whole_line) {}
 
 WholeLines AppendSink::whole_lines(const char* text, std::size_t size, LinePlace /*first*/) {
     const std::size_t count = answers_.answer(text, size);

@@ -20,7 +20,8 @@ constexpr std::size_t held_line_limit = std::size_t{1} << 16U;
 
 class AppendSink final : public LineSink {
   public:
-    explicit AppendSink(Output& out);
+    // The kernel runs on `path`, which must be available.
+    explicit AppendSink(Output& out, const KernelPathEntry& path = fastest_path());
     WholeLines whole_lines(const char* text, std::size_t size, LinePlace first) override;
     void piece(std::string_view bytes, bool ends_line, LinePlace place) override;
     void byte_order_mark(std::string_view mark) override;

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-ComputeSink::ComputeSink(Output& out)
-    : out_(out), answers_(LineCode::whole_line), line_(answers_.kernel(), LineCode::whole_line) {}
+ComputeSink::ComputeSink(Output& out, const KernelPathEntry& path)
+    : out_(out), answers_(LineCode::whole_line, path),
+      line_(answers_.kernel(), LineCode::whole_line) {}
 
 WholeLines ComputeSink::whole_lines(const char* text, std::size_t size, LinePlace /*first*/) {
     const std::size_t count = answers_.answer(text, size);

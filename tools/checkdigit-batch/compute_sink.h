@@ -12,7 +12,8 @@
 
 class ComputeSink final : public LineSink {
   public:
-    explicit ComputeSink(Output& out);
+    // The kernel runs on `path`, which must be available.
+    explicit ComputeSink(Output& out, const KernelPathEntry& path = fastest_path());
     WholeLines whole_lines(const char* text, std::size_t size, LinePlace first) override;
     void piece(std::string_view bytes, bool ends_line, LinePlace place) override;
     void cut_line() override;

@@ -12,7 +12,8 @@
 
 class LineAnswers {
   public:
-    explicit LineAnswers(LineCode code) : code_(code), ends_(read_size), checks_(read_size) {}
+    LineAnswers(LineCode code, const KernelPathEntry& path)
+        : kernel_(path), code_(code), ends_(read_size), checks_(read_size) {}
 
     // Answers the lines of text[0, size) that end in LF; gives how many there are.
     std::size_t answer(const char* text, std::size_t size) {

@@ -21,7 +21,7 @@ void LineInPieces::add(std::string_view bytes) {
 }
 
 char LineInPieces::check_character() const {
-    return code_ == LineCode::all_but_last_byte && !has_last_ ? '?' : sum_.check_character();
+    return code_ == LineCode::all_but_last_byte && !has_last_ ? '?' : checkdigit::finish(sum_);
 }
 
 bool LineInPieces::holds() const {
@@ -45,7 +45,7 @@ void LineInPieces::add_to_code(std::string_view bytes) {
     if (bytes.empty()) {
         return;
     }
-    const bool was_unsupported = sum_.unsupported;
+    const bool was_unsupported = sum_.unsupported != 0;
     if (bytes.size() > line_kernel_padding) {
         kernel_->add(sum_, bytes.data(), bytes.size());
     } else {
@@ -53,7 +53,7 @@ void LineInPieces::add_to_code(std::string_view bytes) {
         std::memcpy(padded, bytes.data(), bytes.size());
         kernel_->add(sum_, padded, bytes.size());
     }
-    if (!was_unsupported && sum_.unsupported) {
+    if (!was_unsupported && sum_.unsupported != 0) {
         unsupported_ = first_unsupported_in(bytes, code_length_);
     }
     code_length_ += bytes.size();

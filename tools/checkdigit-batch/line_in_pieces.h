@@ -42,7 +42,7 @@ class LineInPieces {
 
     const LineKernel* kernel_;
     LineCode code_;
-    LineSum sum_;                   // of the code so far, which the kernel adds at its speed
+    check_digit_state sum_{};       // of the code so far, which the kernel adds at its speed
     std::uint64_t code_length_ = 0; // the bytes of the code so far
     Unsupported unsupported_;       // the code's first unsupported byte, once there is one
     // With all_but_last_byte, the line's last byte so far, held back from the code until the

@@ -3,6 +3,7 @@
 #include "append_sink.h"
 #include "compute_sink.h"
 #include "failure_report.h"
+#include "line_kernel.h"
 #include "line_sink.h"
 #include "output.h"
 #include "platform_io.h"
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -204,6 +206,34 @@ int count_failures(const VerifySink& verify, int status) {
     return 1;
 }
 
+// The kernel path that CHECKDIGIT_KERNEL names, or the fastest when it is unset or empty; null,
+// with a message, when it names no path or one that this build or processor cannot run.
+const KernelPathEntry* chosen_kernel_path() {
+    const char* name = std::getenv("CHECKDIGIT_KERNEL");
+    if (name == nullptr || *name == '\0') {
+        return &fastest_path();
+    }
+    const KernelPathEntry* path = path_named(name);
+    if (path == nullptr) {
+        std::string names;
+        for (const KernelPathEntry& known : kernel_paths) {
+            names += names.empty() ? "" : ", ";
+            names += known.name;
+        }
+        (void)std::fprintf(stderr,
+                           "checkdigit-batch: CHECKDIGIT_KERNEL names no kernel path (%s)\n",
+                           names.c_str());
+        return nullptr;
+    }
+    if (!path_available(*path)) {
+        (void)std::fprintf(
+            stderr, "checkdigit-batch: CHECKDIGIT_KERNEL: %s cannot run the %s path\n",
+            path->operations == nullptr ? "this build" : "this processor", path->name);
+        return nullptr;
+    }
+    return path;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -218,17 +248,21 @@ int main(int argc, char* argv[]) {
     case Command::Action::run:
         break;
     }
+    const KernelPathEntry* const path = chosen_kernel_path();
+    if (path == nullptr) {
+        return 2;
+    }
     read_standard_input_as_bytes();
     Output out(write_standard_output);
     if (command.verify) {
-        VerifySink verify(out);
+        VerifySink verify(out, *path);
         const int status = read_files(command.files, verify, out);
         return out.error() != 0 ? status : count_failures(verify, status);
     }
     if (command.append) {
-        AppendSink append(out);
+        AppendSink append(out, *path);
         return read_files(command.files, append, out);
     }
-    ComputeSink compute(out);
+    ComputeSink compute(out, *path);
     return read_files(command.files, compute, out);
 }

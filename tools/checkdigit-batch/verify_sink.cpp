@@ -2,8 +2,8 @@
 
 #include "check_digit.h"
 
-VerifySink::VerifySink(Output& out)
-    : out_(out), answers_(LineCode::all_but_last_byte),
+VerifySink::VerifySink(Output& out, const KernelPathEntry& path)
+    : out_(out), answers_(LineCode::all_but_last_byte, path),
       line_(answers_.kernel(), LineCode::all_but_last_byte) {}
 
 // The kernel gives each line's check character: only the lines that fail go through the

@@ -15,7 +15,8 @@
 
 class VerifySink final : public LineSink {
   public:
-    explicit VerifySink(Output& out);
+    // The kernel runs on `path`, which must be available.
+    explicit VerifySink(Output& out, const KernelPathEntry& path = fastest_path());
     WholeLines whole_lines(const char* text, std::size_t size, LinePlace first) override;
     void piece(std::string_view bytes, bool ends_line, LinePlace place) override;
     void cut_line() override;

@@ -206,6 +206,40 @@ def test_pasted_list_in_each_mode(page):
     assert marked(page) == []
 
 
+def test_results_follow_lines_split_joined_and_taken_back(page_from_disk):
+    """Each line's result moves with its line through edits that add, join and remove lines."""
+    page = page_from_disk
+    paste(page, "codes", LIST + "DE-12*ab9\n1 2")
+    codes = element(page, "codes")
+
+    def agrees():
+        shown = lines(page)
+        checks = run_batch([], "".join(line + "\n" for line in shown).encode()).decode().split("\n")[:-1]
+        assert results(page) == list(enumerate(checks, 1))
+        assert text_of(page, "summary") == \
+            f"{len(shown)} lines, {checks.count('?')} with a character that no code may hold"
+
+    agrees()
+    codes.send_keys(Keys.CONTROL, Keys.HOME)
+    codes.send_keys(Keys.DOWN, Keys.END, Keys.ENTER, "4")  # a new line
+    assert lines(page)[1:3] == ["12", "4"]
+    agrees()
+    codes.send_keys(Keys.DOWN, Keys.HOME, Keys.BACKSPACE)  # joined with the line before
+    assert lines(page)[2] == "4"
+    codes.send_keys(Keys.DOWN, Keys.HOME, Keys.BACKSPACE)
+    assert lines(page)[2] == "41 2"
+    agrees()
+    codes.send_keys(Keys.SHIFT, Keys.DOWN, Keys.DOWN)
+    codes.send_keys(Keys.DELETE)  # the end of one line and the start of two more gone
+    agrees()
+    for _ in range(10):
+        if lines(page) == (LIST + "DE-12*ab9\n1 2").split("\n"):
+            break
+        codes.send_keys(Keys.CONTROL, "z")
+    agrees()
+    assert lines(page) == (LIST + "DE-12*ab9\n1 2").split("\n")
+
+
 def test_result_of_the_line_with_the_cursor_is_told(page_from_disk):
     """In words, in a status that a screen reader announces, with the reason for a mark."""
     page = page_from_disk

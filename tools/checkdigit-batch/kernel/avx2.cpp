@@ -1,6 +1,5 @@
 // The AVX2 path: bytes looked up by nibble in tables from the header, 32 lanes at once, so that a
 // line of up to 32 bytes is one vector.
-#include "line_loop.h"
 #include "nibble_tables.h"
 #include "paths.h"
 #include "vector_lanes.h"
@@ -12,11 +11,12 @@
 
 #include <immintrin.h>
 
+#define CHECKDIGIT_LOOP_TARGET CHECKDIGIT_TARGET("avx2")
+#include "vector_loops.h"
+
 namespace {
 
-using kernel::lanes_below;
 using kernel::nibble_tables;
-using kernel::weight_two_lanes;
 
 // The lane operations of the nibble lookup, on AVX2's 32 lanes.
 struct Avx2Lanes {
@@ -58,8 +58,10 @@ struct Avx2Lanes {
     }
 };
 
-struct Avx2 {
+// The lane operations that the shared loops take, on AVX2's 32 lanes.
+struct Avx2Vectors {
     using V = __m256i;
+    static constexpr std::size_t width = 32;
 
     CHECKDIGIT_TARGET("avx2") static V load(const void* at) {
         return _mm256_loadu_si256(static_cast<const V*>(at));
@@ -68,19 +70,22 @@ struct Avx2 {
         return _mm256_broadcastsi128_si256(
             _mm_loadu_si128(static_cast<const __m128i*>(static_cast<const void*>(entries))));
     }
-
-    // The tables are loaded once for a call of the kernel, not once for each vector.
-    CHECKDIGIT_TARGET("avx2")
-    Avx2()
-        : newline(_mm256_set1_epi8('\n')), tables{table(nibble_tables.value_of_high),
-                                                  table(nibble_tables.class_of_high),
-                                                  table(nibble_tables.classes_of_low),
-                                                  table(nibble_tables.doubled)} {}
+    CHECKDIGIT_TARGET("avx2") static V none() {
+        return _mm256_setzero_si256();
+    }
+    CHECKDIGIT_TARGET("avx2") static bool any(V lanes) {
+        return _mm256_testz_si256(lanes, lanes) == 0;
+    }
 
     // What each byte adds to the sum, at the weights `weight_two` gives, in the lanes of
     // `lanes`; `unsupported` gains the lanes of bytes of no character class.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
-    CHECKDIGIT_TARGET("avx2") V added(V text, V weight_two, V lanes, V& unsupported) const {
+    CHECKDIGIT_TARGET("avx2") static V added(V text, V weight_two, V lanes, V& unsupported) {
+        // Loaded here, where an optimising compiler takes them out of the loop: a vector kept
+        // in the object would need the object aligned to 32 bytes wherever it is copied.
+        const kernel::NibbleLookup<Avx2Lanes> tables{
+            table(nibble_tables.value_of_high), table(nibble_tables.class_of_high),
+            table(nibble_tables.classes_of_low), table(nibble_tables.doubled)};
         V classes = _mm256_setzero_si256();
         const V weighted = tables.weighted(text, weight_two, classes);
         unsupported = _mm256_or_si256(
@@ -89,13 +94,13 @@ struct Avx2 {
         return _mm256_and_si256(lanes, weighted);
     }
 
-    CHECKDIGIT_TARGET("avx2") std::uint64_t newlines(const char* block) const {
-        const V low = _mm256_cmpeq_epi8(load(block), newline);
-        const V high = _mm256_cmpeq_epi8(load(block + 32), newline);
-        return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
-               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32U;
+    // Sums in four 64-bit lanes.
+    CHECKDIGIT_TARGET("avx2") static V no_sums() {
+        return _mm256_setzero_si256();
     }
-
+    CHECKDIGIT_TARGET("avx2") static V plus(V sums, V added) {
+        return _mm256_add_epi64(sums, _mm256_sad_epu8(added, _mm256_setzero_si256()));
+    }
     CHECKDIGIT_TARGET("avx2") static std::uint64_t total(V sums) {
         __m128i half =
             _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
@@ -105,37 +110,16 @@ struct Avx2 {
         return sum;
     }
 
-    CHECKDIGIT_TARGET("avx2") char short_check(const char* text, std::size_t size) const {
-        V unsupported = _mm256_setzero_si256();
-        const V weighted =
-            added(load(text), load(weight_two_lanes[0]), load(lanes_below(size, 32)), unsupported);
-        const V sums = _mm256_sad_epu8(weighted, _mm256_setzero_si256());
-        // Four sums of at most 72 each, in the low 16 bits of 64-bit lanes.
-        const __m128i half =
-            _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-        const auto sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(half)) +
-                         static_cast<std::uint32_t>(_mm_extract_epi16(half, 4));
-        return LineSum{sum, false, _mm256_testz_si256(unsupported, unsupported) == 0}
-            .check_character();
+    CHECKDIGIT_TARGET("avx2") static std::uint64_t newlines(const char* block) {
+        const V newline = _mm256_set1_epi8('\n');
+        const V low = _mm256_cmpeq_epi8(load(block), newline);
+        const V high = _mm256_cmpeq_epi8(load(block + 32), newline);
+        return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
+               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32U;
     }
-
-    CHECKDIGIT_TARGET("avx2") void add(LineSum& line, const char* text, std::size_t size) const {
-        const V weight_two = load(weight_two_lanes[line.odd_length ? 1 : 0]);
-        V sums = _mm256_setzero_si256();
-        V unsupported = _mm256_setzero_si256();
-        for (std::size_t at = 0; at < size; at += 32) {
-            const V weighted =
-                added(load(text + at), weight_two, load(lanes_below(size - at, 32)), unsupported);
-            sums = _mm256_add_epi64(sums, _mm256_sad_epu8(weighted, _mm256_setzero_si256()));
-        }
-        line.sum += total(sums);
-        line.unsupported = line.unsupported || _mm256_testz_si256(unsupported, unsupported) == 0;
-        line.odd_length = line.odd_length != ((size & 1U) != 0);
-    }
-
-    V newline;
-    kernel::NibbleLookup<Avx2Lanes> tables;
 };
+
+using Avx2 = kernel::VectorLoops<Avx2Vectors>;
 
 CHECKDIGIT_TARGET("avx2")
 CHECKDIGIT_FLATTEN std::size_t check_characters_avx2(const char* text, std::size_t size,
@@ -145,7 +129,7 @@ CHECKDIGIT_FLATTEN std::size_t check_characters_avx2(const char* text, std::size
 }
 
 CHECKDIGIT_TARGET("avx2")
-CHECKDIGIT_FLATTEN void add_avx2(LineSum& line, const char* text, std::size_t size) {
+CHECKDIGIT_FLATTEN void add_avx2(check_digit_state& line, const char* text, std::size_t size) {
     Avx2().add(line, text, size);
 }
 

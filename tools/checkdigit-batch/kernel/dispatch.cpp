@@ -1,4 +1,4 @@
-// Which paths this build and this processor can run, and the choice of one.
+// The one list of the kernel's paths, and the choice of one.
 #include "line_kernel.h"
 #include "paths.h"
 
@@ -11,77 +11,82 @@
 
 namespace {
 
+bool always() {
+    return true;
+}
+
 #ifdef CHECKDIGIT_KERNEL_X86
-bool processor_has(KernelPath path) {
+const kernel::Operations* const sse2 = &kernel::sse2;
+const kernel::Operations* const avx2 = &kernel::avx2;
 #if defined(_MSC_VER) && !defined(__clang__)
+bool has_sse2() {
     int registers[4];
     __cpuid(registers, 1);
-    const bool sse2 = (registers[3] & (1 << 26)) != 0;
+    return (registers[3] & (1 << 26)) != 0;
+}
+bool has_avx2() {
+    int registers[4];
+    __cpuid(registers, 1);
     // AVX2 also needs the system to save the wide registers (OSXSAVE, and XCR0's bits 1 and 2).
     const bool saves_avx = (registers[2] & (1 << 27)) != 0 && (_xgetbv(0) & 6U) == 6U;
     __cpuidex(registers, 7, 0);
-    const bool avx2 = saves_avx && (registers[1] & (1 << 5)) != 0;
-#else
-    __builtin_cpu_init();
-    const bool sse2 = __builtin_cpu_supports("sse2");
-    const bool avx2 = __builtin_cpu_supports("avx2");
-#endif
-    return path == KernelPath::sse2 ? sse2 : path == KernelPath::avx2 && avx2;
+    return saves_avx && (registers[1] & (1 << 5)) != 0;
 }
+#else
+bool has_sse2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse2");
+}
+bool has_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+#else
+const kernel::Operations* const sse2 = nullptr;
+const kernel::Operations* const avx2 = nullptr;
+bool has_sse2() {
+    return false;
+}
+bool has_avx2() {
+    return false;
+}
+#endif
+
+#ifdef CHECKDIGIT_KERNEL_NEON
+const kernel::Operations* const neon = &kernel::neon;
+#else
+const kernel::Operations* const neon = nullptr;
 #endif
 
 } // namespace
 
-bool path_available(KernelPath path) {
-    switch (path) {
-    case KernelPath::portable:
-        return true;
-    case KernelPath::sse2:
-    case KernelPath::avx2:
-#ifdef CHECKDIGIT_KERNEL_X86
-        return processor_has(path);
-#else
-        return false;
-#endif
-    case KernelPath::neon:
-#ifdef CHECKDIGIT_KERNEL_NEON
-        return true;
-#else
-        return false;
-#endif
-    }
-    return false;
+const KernelPathEntry kernel_paths[4] = {
+    {KernelPath::portable, "portable", &kernel::portable, always},
+    {KernelPath::sse2, "sse2", sse2, has_sse2},
+    {KernelPath::avx2, "avx2", avx2, has_avx2},
+    {KernelPath::neon, "neon", neon, always},
+};
+
+bool path_available(const KernelPathEntry& path) {
+    return path.operations != nullptr && path.processor_has();
 }
 
-KernelPath fastest_path() {
-    for (const KernelPath path : {KernelPath::avx2, KernelPath::neon, KernelPath::sse2}) {
-        if (path_available(path)) {
-            return path;
+// The list is in order of speed on each architecture, as it has at most two vector paths.
+const KernelPathEntry& fastest_path() {
+    for (std::size_t i = sizeof kernel_paths / sizeof kernel_paths[0]; i-- > 1;) {
+        if (path_available(kernel_paths[i])) {
+            return kernel_paths[i];
         }
     }
-    return KernelPath::portable;
+    return kernel_paths[0];
 }
 
-LineKernel::LineKernel(KernelPath path)
-    : check_characters_(kernel::portable.check_characters), add_(kernel::portable.add) {
-    switch (path) {
-#ifdef CHECKDIGIT_KERNEL_X86
-    case KernelPath::sse2:
-        check_characters_ = kernel::sse2.check_characters;
-        add_ = kernel::sse2.add;
-        break;
-    case KernelPath::avx2:
-        check_characters_ = kernel::avx2.check_characters;
-        add_ = kernel::avx2.add;
-        break;
-#endif
-#ifdef CHECKDIGIT_KERNEL_NEON
-    case KernelPath::neon:
-        check_characters_ = kernel::neon.check_characters;
-        add_ = kernel::neon.add;
-        break;
-#endif
-    default:
-        break;
+const KernelPathEntry* path_named(std::string_view name) {
+    for (const KernelPathEntry& path : kernel_paths) {
+        if (name == path.name) {
+            return &path;
+        }
     }
+    return nullptr;
 }

@@ -15,41 +15,53 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // How far past the end of its buffer the kernel may read.
 constexpr std::size_t line_kernel_padding = 64;
-
-// The ways the kernel can run, from the plainest: each gives the same bytes as the others.
-enum class KernelPath { portable, sse2, avx2, neon };
-
-// Whether this build and this processor can run `path`.
-bool path_available(KernelPath path);
-
-// The fastest path that this build and this processor can run.
-KernelPath fastest_path();
 
 // Which bytes of each line are its code: the whole line (to compute or append its check
 // character), or all but its last byte (to verify that byte).
 enum class LineCode { whole_line, all_but_last_byte };
 
-// The weighted sum of a line so far, for a line that arrives in pieces.
-struct LineSum {
-    std::uint64_t sum = 0;
-    bool odd_length = false; // an odd number of bytes so far: the next byte has weight 1
-    bool unsupported = false;
+namespace kernel {
 
-    // '0' to '9', or '?' once an unsupported byte has been added.
-    char check_character() const {
-        check_digit_state state{};
-        state.remainder = static_cast<std::uint8_t>(sum % 10U);
-        state.unsupported = unsupported ? 1U : 0U;
-        return checkdigit::finish(state);
-    }
+// One path's operations, which its own unit defines.
+struct Operations {
+    std::size_t (*check_characters)(const char*, std::size_t, LineCode, std::uint32_t*, char*);
+    void (*add)(check_digit_state&, const char*, std::size_t);
 };
+
+} // namespace kernel
+
+// The ways the kernel can run, from the plainest: each gives the same bytes as the others.
+enum class KernelPath { portable, sse2, avx2, neon };
+
+struct KernelPathEntry {
+    KernelPath path;
+    const char* name;                     // as CHECKDIGIT_KERNEL names it
+    const kernel::Operations* operations; // null where this build has no such path
+    bool (*processor_has)();              // whether this processor runs it
+};
+
+// Every path, in the order of KernelPath: the one list that the tool, its tests and its
+// benchmarks go through.
+extern const KernelPathEntry kernel_paths[4];
+
+// Whether this build and this processor can run `path`.
+bool path_available(const KernelPathEntry& path);
+
+// The fastest path that this build and this processor can run.
+const KernelPathEntry& fastest_path();
+
+// The path called `name`, or null if there is none of that name.
+const KernelPathEntry* path_named(std::string_view name);
 
 class LineKernel {
   public:
-    explicit LineKernel(KernelPath path = fastest_path());
+    // `path` must be available.
+    explicit LineKernel(const KernelPathEntry& path = fastest_path())
+        : operations_(path.operations) {}
 
     // For each line of text[0, size) that ends in LF, in order: the offset of its LF in `ends`,
     // and in `checks` the check character ('0' to '9' or '?') of the line's code, as `code`
@@ -58,17 +70,16 @@ class LineKernel {
     // have room for `size` entries; `size` is below 2^32. Gives the number of lines.
     std::size_t check_characters(const char* text, std::size_t size, LineCode code,
                                  std::uint32_t* ends, char* checks) const {
-        return check_characters_(text, size, code, ends, checks);
+        return operations_->check_characters(text, size, code, ends, checks);
     }
 
-    // Adds text[0, size), the next piece of a line, to `line`.
-    void add(LineSum& line, const char* text, std::size_t size) const {
-        add_(line, text, size);
+    // Feeds text[0, size), the next piece of a line, into `line`, as check_digit_feed would.
+    void add(check_digit_state& line, const char* text, std::size_t size) const {
+        operations_->add(line, text, size);
     }
 
   private:
-    std::size_t (*check_characters_)(const char*, std::size_t, LineCode, std::uint32_t*, char*);
-    void (*add_)(LineSum&, const char*, std::size_t);
+    const kernel::Operations* operations_;
 };
 
 #endif

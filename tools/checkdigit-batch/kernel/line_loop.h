@@ -1,4 +1,4 @@
-// The loop that every path shares. A block of 64 bytes is compared with LF at once, and the
+// The loops that every path shares. A block of 64 bytes is compared with LF at once, and the
 // position of every LF goes into `ends`. Then each line is one step: a line of up to 32 bytes in
 // one call of the path's short_check, which has no branch on the line's bytes, so the only
 // branches per line are on its length, which are predictable. Longer lines, and pieces of a line,
@@ -9,6 +9,7 @@
 #ifndef CHECKDIGIT_KERNEL_LINE_LOOP_H
 #define CHECKDIGIT_KERNEL_LINE_LOOP_H
 
+#include "check_digit.h"
 #include "line_kernel.h"
 
 #include <cstddef>
@@ -25,6 +26,15 @@ inline int lowest_bit(std::uint64_t bits) {
     }
     return at;
 #endif
+}
+
+// `line` after `size` more bytes whose weighted values add up to `sum`.
+inline check_digit_state fed(check_digit_state line, std::uint64_t sum, bool unsupported,
+                             std::size_t size) {
+    line.remainder = static_cast<std::uint8_t>((line.remainder + sum) % 10U);
+    line.unsupported = static_cast<std::uint8_t>(line.unsupported | (unsupported ? 1U : 0U));
+    line.odd_length = static_cast<std::uint8_t>(line.odd_length ^ (size & 1U));
+    return line;
 }
 
 // LineKernel::check_characters on the path `Path`, which gives `newlines` (the LFs of 64 bytes
@@ -61,9 +71,9 @@ std::size_t check_characters(const char* text, std::size_t size, LineCode code, 
         if (length <= 32) {
             checks[line] = path.short_check(text + start, length);
         } else {
-            LineSum sum;
+            check_digit_state sum{};
             path.add(sum, text + start, length);
-            checks[line] = sum.check_character();
+            checks[line] = checkdigit::finish(sum);
         }
     }
     return count;

@@ -1,6 +1,5 @@
 // The NEON path: bytes looked up by nibble in tables from the header, like AVX2, 16 lanes at
 // once, so that a line of up to 32 bytes is two vectors.
-#include "line_loop.h"
 #include "nibble_tables.h"
 #include "paths.h"
 #include "vector_lanes.h"
@@ -12,11 +11,12 @@
 
 #include <arm_neon.h>
 
+#define CHECKDIGIT_LOOP_TARGET
+#include "vector_loops.h"
+
 namespace {
 
-using kernel::lanes_below;
 using kernel::nibble_tables;
-using kernel::weight_two_lanes;
 
 // The lane operations of the nibble lookup, on NEON's 16 lanes.
 struct NeonLanes {
@@ -58,15 +58,23 @@ struct NeonLanes {
     }
 };
 
-struct Neon {
+// The lane operations that the shared loops take, on NEON's 16 lanes.
+struct NeonVectors {
     using V = uint8x16_t;
+    static constexpr std::size_t width = 16;
 
     static V load(const void* at) {
         return vld1q_u8(static_cast<const std::uint8_t*>(at));
     }
+    static V none() {
+        return vdupq_n_u8(0);
+    }
+    static bool any(V lanes) {
+        return vmaxvq_u8(lanes) != 0;
+    }
 
     // The tables are loaded once for a call of the kernel, not once for each vector.
-    Neon()
+    NeonVectors()
         : tables{vld1q_u8(nibble_tables.value_of_high), vld1q_u8(nibble_tables.class_of_high),
                  vld1q_u8(nibble_tables.classes_of_low), vld1q_u8(nibble_tables.doubled)} {}
 
@@ -75,6 +83,17 @@ struct Neon {
         const V weighted = tables.weighted(text, weight_two, classes);
         unsupported = vorrq_u8(unsupported, vandq_u8(lanes, vceqzq_u8(classes)));
         return vandq_u8(lanes, weighted);
+    }
+
+    // The sum so far, as a number.
+    static std::uint64_t no_sums() {
+        return 0;
+    }
+    static std::uint64_t plus(std::uint64_t sum, V added) {
+        return sum + vaddlvq_u8(added);
+    }
+    static std::uint64_t total(std::uint64_t sum) {
+        return sum;
     }
 
     // Each byte's bit, as x86's movemask gives it: the lanes of each vector are weighed by
@@ -93,43 +112,17 @@ struct Neon {
         return vgetq_lane_u64(vreinterpretq_u64_u8(sums), 0);
     }
 
-    // The sum of 32 bytes from `text`, of which `size` count.
-    std::uint32_t sum_of_32(const char* text, std::size_t size, V weight_two,
-                            V& unsupported) const {
-        const V low_lanes = load(lanes_below(size, 16));
-        const V high_lanes = load(lanes_below(size < 16 ? 0 : size - 16, 16));
-        const V low = added(load(text), weight_two, low_lanes, unsupported);
-        const V high = added(load(text + 16), weight_two, high_lanes, unsupported);
-        return vaddlvq_u8(vaddq_u8(low, high));
-    }
-
-    char short_check(const char* text, std::size_t size) const {
-        V unsupported = vdupq_n_u8(0);
-        const std::uint32_t sum = sum_of_32(text, size, load(weight_two_lanes[0]), unsupported);
-        return LineSum{sum, false, vmaxvq_u8(unsupported) != 0}.check_character();
-    }
-
-    void add(LineSum& line, const char* text, std::size_t size) const {
-        const V weight_two = load(weight_two_lanes[line.odd_length ? 1 : 0]);
-        std::uint64_t sum = 0;
-        V unsupported = vdupq_n_u8(0);
-        for (std::size_t at = 0; at < size; at += 32) {
-            sum += sum_of_32(text + at, size - at, weight_two, unsupported);
-        }
-        line.sum += sum;
-        line.unsupported = line.unsupported || vmaxvq_u8(unsupported) != 0;
-        line.odd_length = line.odd_length != ((size & 1U) != 0);
-    }
-
     kernel::NibbleLookup<NeonLanes> tables;
 };
+
+using Neon = kernel::VectorLoops<NeonVectors>;
 
 std::size_t check_characters_neon(const char* text, std::size_t size, LineCode code,
                                   std::uint32_t* ends, char* checks) {
     return kernel::check_characters<Neon>(text, size, code, ends, checks);
 }
 
-void add_neon(LineSum& line, const char* text, std::size_t size) {
+void add_neon(check_digit_state& line, const char* text, std::size_t size) {
     Neon().add(line, text, size);
 }
 

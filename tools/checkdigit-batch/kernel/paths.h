@@ -1,6 +1,6 @@
 // What the kernel's units share: which paths this build has, how a function is compiled for an
-// instruction set beyond the build's baseline, and each path's two operations, which its own
-// unit defines and dispatch.cpp chooses from.
+// instruction set beyond the build's baseline, and each path's operations, which its own unit
+// defines and dispatch.cpp lists.
 #ifndef CHECKDIGIT_KERNEL_PATHS_H
 #define CHECKDIGIT_KERNEL_PATHS_H
 
@@ -26,12 +26,6 @@
 #endif
 
 namespace kernel {
-
-// One path's operations, as LineKernel calls them.
-struct Operations {
-    std::size_t (*check_characters)(const char*, std::size_t, LineCode, std::uint32_t*, char*);
-    void (*add)(LineSum&, const char*, std::size_t);
-};
 
 extern const Operations portable;
 #ifdef CHECKDIGIT_KERNEL_X86

@@ -1,4 +1,4 @@
-// The path every build has: one byte at a time, with the header's own table of weighted values.
+// The path every build has: one byte at a time, by the header's own functions.
 #include "line_loop.h"
 #include "paths.h"
 
@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -18,22 +19,12 @@ struct Portable {
         return bits;
     }
 
-    static void add(LineSum& line, const char* text, std::size_t size) {
-        const auto& added = checkdigit::detail::weighted_values.added;
-        for (std::size_t i = 0; i < size; ++i) {
-            const std::uint8_t value =
-                added[line.odd_length ? 1 : 0][static_cast<unsigned char>(text[i])];
-            const bool unsupported = value == checkdigit::detail::unsupported;
-            line.unsupported = line.unsupported || unsupported;
-            line.sum += unsupported ? 0U : value;
-            line.odd_length = !line.odd_length;
-        }
+    static void add(check_digit_state& line, const char* text, std::size_t size) {
+        line = checkdigit::feed(line, std::string_view(text, size));
     }
 
     static char short_check(const char* text, std::size_t size) {
-        LineSum sum;
-        add(sum, text, size);
-        return sum.check_character();
+        return checkdigit::compute_check_digit(std::string_view(text, size));
     }
 };
 
@@ -42,7 +33,7 @@ std::size_t check_characters_portable(const char* text, std::size_t size, LineCo
     return kernel::check_characters<Portable>(text, size, code, ends, checks);
 }
 
-void add_portable(LineSum& line, const char* text, std::size_t size) {
+void add_portable(check_digit_state& line, const char* text, std::size_t size) {
     Portable::add(line, text, size);
 }
 

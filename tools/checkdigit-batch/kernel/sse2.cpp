@@ -4,7 +4,6 @@
 // against the header's weighted values for every byte value. The offsets come from the header,
 // so that a change of the rules either reaches this path or stops the build.
 #include "check_digit.h"
-#include "line_loop.h"
 #include "one_lane.h"
 #include "paths.h"
 #include "vector_lanes.h"
@@ -16,11 +15,12 @@
 
 #include <immintrin.h>
 
+#define CHECKDIGIT_LOOP_TARGET CHECKDIGIT_TARGET("sse2")
+#include "vector_loops.h"
+
 namespace {
 
-using kernel::lanes_below;
 using kernel::OneLane;
-using kernel::weight_two_lanes;
 
 // The lane operations that the ranges take, on SSE2's 16 lanes.
 struct Sse2Lanes {
@@ -114,11 +114,19 @@ constexpr bool ranges_follow_header() {
 static_assert(ranges_follow_header(),
               "the rules in check_digit.h need more than the ranges of SSE2");
 
-struct Sse2 {
+// The lane operations that the shared loops take, on SSE2's 16 lanes.
+struct Sse2Vectors {
     using V = __m128i;
+    static constexpr std::size_t width = 16;
 
     CHECKDIGIT_TARGET("sse2") static V load(const void* at) {
         return _mm_loadu_si128(static_cast<const V*>(at));
+    }
+    CHECKDIGIT_TARGET("sse2") static V none() {
+        return _mm_setzero_si128();
+    }
+    CHECKDIGIT_TARGET("sse2") static bool any(V lanes) {
+        return _mm_movemask_epi8(lanes) != 0;
     }
 
     // What each byte adds to the sum, at the weights `weight_two` gives, in the lanes of
@@ -131,6 +139,20 @@ struct Sse2 {
         return _mm_and_si128(lanes, weighted);
     }
 
+    // Sums in two 64-bit lanes.
+    CHECKDIGIT_TARGET("sse2") static V no_sums() {
+        return _mm_setzero_si128();
+    }
+    CHECKDIGIT_TARGET("sse2") static V plus(V sums, V added) {
+        return _mm_add_epi64(sums, _mm_sad_epu8(added, _mm_setzero_si128()));
+    }
+    CHECKDIGIT_TARGET("sse2") static std::uint64_t total(V sums) {
+        sums = _mm_add_epi64(sums, _mm_unpackhi_epi64(sums, sums));
+        std::uint64_t sum = 0;
+        _mm_storel_epi64(static_cast<V*>(static_cast<void*>(&sum)), sums);
+        return sum;
+    }
+
     CHECKDIGIT_TARGET("sse2") static std::uint64_t newlines(const char* block) {
         std::uint64_t bits = 0;
         for (unsigned i = 0; i < 4; ++i) {
@@ -139,47 +161,9 @@ struct Sse2 {
         }
         return bits;
     }
-
-    // The sums of 32 bytes from `text`, of which `size` count, as two vectors whose lanes are
-    // added before one psadbw.
-    CHECKDIGIT_TARGET("sse2")
-    static V sums_of_32(const char* text, std::size_t size, V weight_two, V& unsupported) {
-        const V low_lanes = load(lanes_below(size, 16));
-        const V high_lanes = load(lanes_below(size < 16 ? 0 : size - 16, 16));
-        const V low = added(load(text), weight_two, low_lanes, unsupported);
-        const V high = added(load(text + 16), weight_two, high_lanes, unsupported);
-        return _mm_sad_epu8(_mm_add_epi8(low, high), _mm_setzero_si128());
-    }
-
-    CHECKDIGIT_TARGET("sse2") static std::uint64_t total(V sums) {
-        sums = _mm_add_epi64(sums, _mm_unpackhi_epi64(sums, sums));
-        std::uint64_t sum = 0;
-        _mm_storel_epi64(static_cast<V*>(static_cast<void*>(&sum)), sums);
-        return sum;
-    }
-
-    CHECKDIGIT_TARGET("sse2") static char short_check(const char* text, std::size_t size) {
-        V unsupported = _mm_setzero_si128();
-        const V sums = sums_of_32(text, size, load(weight_two_lanes[0]), unsupported);
-        const auto low_sum = static_cast<std::uint32_t>(_mm_cvtsi128_si32(sums));
-        const auto high_sum =
-            static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-        return LineSum{low_sum + high_sum, false, _mm_movemask_epi8(unsupported) != 0}
-            .check_character();
-    }
-
-    CHECKDIGIT_TARGET("sse2") static void add(LineSum& line, const char* text, std::size_t size) {
-        const V weight_two = load(weight_two_lanes[line.odd_length ? 1 : 0]);
-        V sums = _mm_setzero_si128();
-        V unsupported = _mm_setzero_si128();
-        for (std::size_t at = 0; at < size; at += 32) {
-            sums = _mm_add_epi64(sums, sums_of_32(text + at, size - at, weight_two, unsupported));
-        }
-        line.sum += total(sums);
-        line.unsupported = line.unsupported || _mm_movemask_epi8(unsupported) != 0;
-        line.odd_length = line.odd_length != ((size & 1U) != 0);
-    }
 };
+
+using Sse2 = kernel::VectorLoops<Sse2Vectors>;
 
 CHECKDIGIT_TARGET("sse2")
 CHECKDIGIT_FLATTEN std::size_t check_characters_sse2(const char* text, std::size_t size,
@@ -189,8 +173,8 @@ CHECKDIGIT_FLATTEN std::size_t check_characters_sse2(const char* text, std::size
 }
 
 CHECKDIGIT_TARGET("sse2")
-CHECKDIGIT_FLATTEN void add_sse2(LineSum& line, const char* text, std::size_t size) {
-    Sse2::add(line, text, size);
+CHECKDIGIT_FLATTEN void add_sse2(check_digit_state& line, const char* text, std::size_t size) {
+    Sse2().add(line, text, size);
 }
 
 } // namespace

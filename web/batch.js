@@ -1,0 +1,137 @@
+// A plain list as checkdigit-batch reads it, byte for byte, and what it writes for it: the page
+// computes on a file's bytes, so that its answers equal the tool's whatever the bytes are, and
+// shows a line's bytes that are not UTF-8 as escapes that it marks.
+import { computeMany, firstUnsupported, isValid, compute } from 'pruefziffer';
+
+const LF = 0x0a;
+const CR = 0x0d;
+const BOM = Uint8Array.of(0xef, 0xbb, 0xbf);
+
+function startsWithBom(bytes) {
+    return bytes.length >= 3 && bytes[0] === BOM[0] && bytes[1] === BOM[1] && bytes[2] === BOM[2];
+}
+
+// A file's lines: each ends at an LF, and a CR right before it goes with it; a last line without
+// an LF counts, and an LF at the end starts no line. A UTF-8 byte order mark at the very start is
+// not part of the first line: bom says whether there was one.
+export function splitLines(bytes) {
+    const bom = startsWithBom(bytes);
+    const lines = [];
+    let start = bom ? 3 : 0;
+    while (start < bytes.length) {
+        let end = bytes.indexOf(LF, start);
+        const next = end < 0 ? bytes.length : end + 1;
+        if (end < 0) end = bytes.length;
+        else if (end > start && bytes[end - 1] === CR) end--;
+        lines.push(bytes.subarray(start, end));
+        start = next;
+    }
+    return { bom, lines };
+}
+
+const hex = (byte) => byte.toString(16).toUpperCase().padStart(2, '0');
+
+// Bytes as checkdigit-batch shows them in a failure line, printable ASCII: a backslash, a tab, a
+// CR, an LF and every byte outside 0x20 to 0x7E escaped as in C.
+export function escaped(bytes) {
+    let text = '';
+    for (const byte of bytes) {
+        if (byte === 0x5c) text += '\\\\';
+        else if (byte === 0x09) text += '\\t';
+        else if (byte === 0x0d) text += '\\r';
+        else if (byte === 0x0a) text += '\\n';
+        else if (byte < 0x20 || byte > 0x7e) text += `\\x${hex(byte)}`;
+        else text += String.fromCharCode(byte);
+    }
+    return text;
+}
+
+// Why a line fails verification, as checkdigit-batch -c words it: in bytes, counted from 1.
+export function batchReason(bytes) {
+    if (bytes.length === 0) return 'empty line';
+    const index = firstUnsupported(bytes);
+    if (index < bytes.length) return `unsupported byte 0x${hex(bytes[index])} at column ${index + 1}`;
+    return `expected ${compute(bytes.subarray(0, bytes.length - 1))}`;
+}
+
+// checkdigit-batch shows a failing line whole up to this many bytes, and cut short with "..."
+const SHOWN_LIMIT = 65536;
+
+const encoder = new TextEncoder();
+
+// Joins pieces of text and bytes into one array of bytes.
+function joined(pieces) {
+    const parts = pieces.map((piece) => (typeof piece === 'string' ? encoder.encode(piece) : piece));
+    const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+    let at = 0;
+    for (const part of parts) {
+        bytes.set(part, at);
+        at += part.length;
+    }
+    return bytes;
+}
+
+// What checkdigit-batch writes, in a mode, for lines of a file: first is the index of the first of
+// them in the file (they may be a slice of it), bom whether the file starts with a byte order
+// mark, which append writes through where it stood, and name the file's name for verify's failure
+// lines ('-' for standard input).
+export function batchOutput(mode, lines, { first = 0, bom = false, name = '-' } = {}) {
+    if (mode === 'compute') return encoder.encode(computeMany(lines).map((check) => `${check}\n`).join(''));
+    if (mode === 'append') {
+        const checks = computeMany(lines);
+        const pieces = bom && first === 0 ? [BOM] : [];
+        lines.forEach((line, i) => pieces.push(line, `${checks[i]}\n`));
+        return joined(pieces);
+    }
+    const shownName = escaped(encoder.encode(name));
+    const pieces = [];
+    lines.forEach((line, i) => {
+        if (isValid(line)) return;
+        // A long line is cut short after so many bytes, maybe within a character.
+        const cut = line.length > SHOWN_LIMIT;
+        pieces.push(`${shownName}:${first + i + 1}: ${escaped(cut ? line.subarray(0, SHOWN_LIMIT) : line)}` +
+            `${cut ? '...' : ''}: ${batchReason(line)}\n`);
+    });
+    return encoder.encode(pieces.join(''));
+}
+
+// The length of the UTF-8 sequence that starts at bytes[i] when it is a whole and valid one (no
+// overlong form, no surrogate, nothing above U+10FFFF), else 0.
+function sequenceLength(bytes, i) {
+    const lead = bytes[i];
+    if (lead < 0x80) return 1;
+    const within = (k, low, high) => i + k < bytes.length && bytes[i + k] >= low && bytes[i + k] <= high;
+    const tail = (k) => within(k, 0x80, 0xbf);
+    if (lead >= 0xc2 && lead <= 0xdf) return tail(1) ? 2 : 0;
+    if (lead >= 0xe0 && lead <= 0xef) {
+        const [low, high] = lead === 0xe0 ? [0xa0, 0xbf] : lead === 0xed ? [0x80, 0x9f] : [0x80, 0xbf];
+        return within(1, low, high) && tail(2) ? 3 : 0;
+    }
+    if (lead >= 0xf0 && lead <= 0xf4) {
+        const [low, high] = lead === 0xf0 ? [0x90, 0xbf] : lead === 0xf4 ? [0x80, 0x8f] : [0x80, 0xbf];
+        return within(1, low, high) && tail(2) && tail(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+
+// A line's bytes as the editor shows them: as UTF-8 where they are, and each byte that is not
+// part of a valid UTF-8 character as \xHH, in marks: the [from, to) of each escape in the text.
+export function shownLine(bytes) {
+    let text = '';
+    const marks = [];
+    let valid = 0; // where the run of valid bytes not yet decoded starts
+    for (let i = 0; i < bytes.length;) {
+        const length = sequenceLength(bytes, i);
+        if (length > 0) {
+            i += length;
+            continue;
+        }
+        text += decoder.decode(bytes.subarray(valid, i));
+        marks.push([text.length, text.length + 4]);
+        text += `\\x${hex(bytes[i])}`;
+        valid = ++i;
+    }
+    return { text: text + decoder.decode(bytes.subarray(valid)), marks };
+}

@@ -1,0 +1,218 @@
+// Many codes, in the editor: the mode, each line's result, the summary of the list, the result
+// of the line with the cursor in words, and large texts read in slices. The answers live in the
+// editor's state (answers.js); this module only starts the slices that answer long lists.
+import { Text } from '@codemirror/state';
+import { answerField, answerOf, answersChanged, nextSlice, setMode } from './answers.js';
+import { createEditor } from './editor.js';
+import { MODES, characterAt, unsupportedAt } from './results.js';
+import { t } from './texts.js';
+import { SLICE_MS, startWork } from './work.js';
+
+const byId = (id) => document.getElementById(id);
+const summary = byId('summary');
+const lineResult = byId('line-result');
+const progress = byId('progress');
+// The buttons that give the results, which wait while work is under way.
+const resultButtons = [byId('copy-results'), byId('download-results')];
+
+// Lines answered or put into the editor in one go, between two looks at the time.
+const CHUNK = 16384;
+// Text is split into lines this many characters at a time; a paste longer than this that
+// replaces the whole list is read in slices too.
+const SPLIT_CHARACTERS = 1 << 18;
+
+// What the list holds besides its lines: the name of the file it came from, and for a CSV or TSV
+// file the table, whether its first row names the columns, and the column shown (set by files.js).
+export const list = {
+    fileName: '',
+    table: null, // { table, header, column }
+};
+
+let working = false; // work in slices under way: reading a list, answering it, or making a file
+let reader = null; // the work reading a new list, whose document replaces whatever is typed meanwhile
+let answerer = null; // the work answering lines in slices
+
+// The lines that count, as checkdigit-batch reads them: the editor's empty last line after a
+// final LF starts no line, and an empty editor has none. A table has a line for each row.
+export function lineCount(state) {
+    if (list.table) {
+        const { table, header } = list.table;
+        return Math.max(0, table.rows.length - (header ? 1 : 0));
+    }
+    const { doc } = state;
+    return doc.line(doc.lines).length === 0 ? doc.lines - 1 : doc.lines;
+}
+
+export const modeOf = (state) => state.field(answerField).mode;
+
+// Line n's result as the editor shows it, or null where there is none (yet).
+function resultOf(state, n) {
+    if (n > lineCount(state)) return null;
+    const answer = answerOf(state, n);
+    if (answer === undefined) return null;
+    const mode = MODES[modeOf(state)];
+    const code = state.doc.line(n).text;
+    const problem = mode.problem(code, answer, t);
+    const at = problem === '' ? -1 : unsupportedAt(code);
+    return {
+        text: mode.shown(code, answer, t),
+        problem,
+        at,
+        length: at >= 0 ? characterAt(code, at).length : 0,
+    };
+}
+
+export const editor = createEditor({
+    parent: byId('codes-editor'),
+    attributes: { id: 'codes', 'aria-labelledby': 'codes-label', 'aria-describedby': 'codes-hint line-result' },
+    resultOf,
+    onUpdate(update) {
+        if (update.docChanged || answersChanged(update)) answersMoved(update.state);
+        if (update.docChanged || update.selectionSet || update.focusChanged || answersChanged(update)) {
+            showLineResult(update.state);
+        }
+    },
+    handlers: {
+        paste(event, view) {
+            const { main } = view.state.selection;
+            const text = event.clipboardData.getData('text/plain');
+            if (list.table || text.length < SPLIT_CHARACTERS || main.from > 0 || main.to < view.state.doc.length) return false;
+            event.preventDefault();
+            loadText(text.replace(/\r\n/g, '\n'));
+            return true;
+        },
+    },
+});
+
+// After the lines or their answers changed: lines left without an answer are answered in
+// slices, unless that is under way or a new list is being read.
+function answersMoved(state) {
+    if (state.field(answerField).pending === null) {
+        if (!working) showSummary(state);
+    } else if (answerer === null && reader === null) {
+        // Work started from here would dispatch within this update: it starts right after.
+        const pause = startListWork();
+        answerer = pause;
+        queueMicrotask(() => answerRest(pause, 0));
+    }
+}
+
+// Starts work on the list, which stops any other; the results wait until endWork.
+export function startListWork() {
+    working = true;
+    for (const button of resultButtons) button.disabled = true;
+    return startWork(showProgress);
+}
+
+export function endWork() {
+    working = false;
+    progress.hidden = true;
+    showSummary(editor.view.state);
+}
+
+function showProgress(fraction) {
+    const percent = Math.min(99, Math.round(100 * fraction));
+    progress.hidden = false;
+    progress.value = percent;
+    summary.textContent = t.working(percent);
+}
+
+// Answers the lines still without an answer, in slices, each put into the editor at once. pause
+// is the work's, done the fraction of it already done.
+async function answerRest(pause, done) {
+    answerer = pause;
+    const { view } = editor;
+    for (let slice; (slice = nextSlice(view.state, CHUNK)) !== null;) {
+        const effects = [slice.effect];
+        const started = performance.now();
+        while (slice.next !== null && performance.now() - started < SLICE_MS) {
+            slice = nextSlice(view.state, CHUNK, slice.next);
+            effects.push(slice.effect);
+        }
+        view.dispatch({ effects });
+        if (!(await pause(done + (1 - done) * slice.done))) {
+            if (answerer === pause) answerer = null;
+            return;
+        }
+    }
+    answerer = null;
+    endWork();
+}
+
+export function chooseMode(mode) {
+    editor.view.dispatch({ effects: setMode.of(mode) });
+}
+
+// Makes text the whole list, as a file's lines or a large paste: splits it into lines in slices,
+// then shows them.
+export async function loadText(text) {
+    const pause = startListWork();
+    reader = pause;
+    const lines = [];
+    for (let start = 0; start <= text.length;) {
+        let end = text.indexOf('\n', start + SPLIT_CHARACTERS);
+        if (end < 0) end = text.length;
+        for (const line of text.slice(start, end).split('\n')) lines.push(line);
+        start = end + 1;
+        if (!(await pause((0.25 * start) / text.length))) return;
+    }
+    await showLines(lines, pause, 0.25);
+}
+
+// Makes lines the whole list: puts them into the editor's document in slices, then answers them.
+// pause is the work's, done the fraction of it already done.
+export async function showLines(lines, pause = startListWork(), done = 0) {
+    reader = pause;
+    let doc = null;
+    for (let first = 0; first < lines.length; first += CHUNK) {
+        const piece = lines.slice(first, first + CHUNK);
+        // An appended piece would continue the document's last line: an empty line first ends it.
+        doc = doc === null ? Text.of(piece) : doc.append(Text.of(['', ...piece]));
+        if (!(await pause(done + ((0.5 - done) * first) / lines.length))) return;
+    }
+    const { view } = editor;
+    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: doc ?? '' }, selection: { anchor: 0 } });
+    reader = null;
+    await answerRest(pause, 0.5);
+}
+
+export function showSummary(state) {
+    const count = lineCount(state);
+    const table = list.table !== null;
+    const mode = modeOf(state);
+    const { doc } = state;
+    let wrong = state.field(answerField).failed;
+    // The empty last line that is no line of the list has an answer too.
+    if (count < doc.lines && MODES[mode].failed(answerOf(state, doc.lines))) wrong--;
+    if (count === 0) summary.textContent = '';
+    else if (mode === 'verify') {
+        summary.textContent = wrong === 0 ? t.allRight(count, table) : t.someWrong(wrong, count, table);
+    } else {
+        summary.textContent = wrong === 0 ? t.lines(count, table) : t.unsupported(t.lines(count, table), wrong);
+    }
+    for (const button of resultButtons) button.disabled = count === 0;
+}
+
+// The result of the line that holds the cursor, in words, for a screen reader and for the eye.
+function showLineResult(state) {
+    const n = state.doc.lineAt(state.selection.main.head).number;
+    const result = resultOf(state, n);
+    if (result === null) {
+        lineResult.textContent = '';
+        return;
+    }
+    const text = modeOf(state) === 'verify' || !result.problem ? result.text : `${result.text} (${result.problem})`;
+    lineResult.textContent = list.table ? t.rowResult(rowNumber(n), text) : t.lineResult(n, text);
+}
+
+// A table's row number of editor line n, counting the header row.
+export function rowNumber(n) {
+    return list.table?.header ? n + 1 : n;
+}
+
+// The list's results again, in the language now shown.
+export function showTexts() {
+    editor.redraw();
+    if (!working) showSummary(editor.view.state);
+    showLineResult(editor.view.state);
+}

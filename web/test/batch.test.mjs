@@ -1,0 +1,94 @@
+// A plain list read and answered on its bytes equals checkdigit-batch's output for the same bytes
+// (the dev build's, or the one CHECKDIGIT_BATCH names), whatever they are; and bytes that are not
+// UTF-8 are shown so that they can be told apart.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { basename, dirname, join } from 'node:path';
+import { test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+import { pageModule } from './page-modules.mjs';
+
+const { batchOutput, shownLine, splitLines } = await pageModule('batch.js');
+
+const repository = fileURLToPath(new URL('../..', import.meta.url));
+const tool = process.env.CHECKDIGIT_BATCH ?? join(repository, 'build', 'dev', 'checkdigit-batch');
+const OPTIONS = { compute: [], append: ['-a'], verify: ['-c'] };
+
+function batch(mode, bytes, name) {
+    const run = name === '-' ? spawnSync(tool, OPTIONS[mode], { input: bytes })
+        : spawnSync(tool, [...OPTIONS[mode], basename(name)], { cwd: dirname(name) });
+    assert.equal(run.error, undefined, `cannot run ${tool}`);
+    return new Uint8Array(run.stdout);
+}
+
+function page(mode, bytes, name) {
+    const { bom, lines } = splitLines(bytes);
+    return batchOutput(mode, lines, { bom, name: name === '-' ? '-' : basename(name) });
+}
+
+// Bytes from which the lists are drawn: code characters, line ends, and what is not UTF-8 or is
+// easily mistaken, in UTF-8 and out of it.
+const PIECES = [
+    ...'0123456789aZ*-', ' ', '\t', '\\', '\n', '\r', '\r\n', '\0', 'ü', '€', '😀', '\xef\xbb\xbf',
+    '\xfc', '\xdf', '\xc0\xaf', '\xed\xa0\x80', '\xf4\x90\x80\x80', '\xc3', '\xff\xfe', '\x7f',
+].map((piece) => (/^[\x00-\xff]*$/.test(piece) && !['ü', '€'].includes(piece) ? Buffer.from(piece, 'latin1')
+    : Buffer.from(piece, 'utf8')));
+
+function randomList(random, size) {
+    return new Uint8Array(Buffer.concat(Array.from({ length: size }, () => PIECES[Math.floor(random() * PIECES.length)])));
+}
+
+// A small generator with a seed, so that a failing list can be made again.
+function generator(seed) {
+    let state = seed;
+    return () => {
+        state = (state * 1103515245 + 12345) % 2 ** 31;
+        return state / 2 ** 31;
+    };
+}
+
+test('random bytes give what checkdigit-batch writes, in each mode, from a file and from standard input', (t) => {
+    const dir = mkdtempSync(join(tmpdir(), 'checkdigit-lists-'));
+    t.after(() => rmSync(dir, { recursive: true }));
+    const name = join(dir, 'list \\ \xfc.txt');
+    const random = generator(2026);
+    const lists = [
+        ...Array.from({ length: 40 }, (_, i) => randomList(random, 8 * i)),
+        new TextEncoder().encode('124\n12\n'),
+        new Uint8Array(Buffer.from('\xff\xfe1\x002\x004\x00\n\x001\x002\x00\n\x00', 'latin1')), // UTF-16
+        new Uint8Array(Buffer.from('Gr\xfc\xdfe\n\xc0\xaf\n\xed\xa0\x80\n12\x004\n', 'latin1')),
+        new Uint8Array(70000).fill(0x31),
+    ];
+    for (const bytes of lists) {
+        writeFileSync(name, bytes);
+        for (const mode of Object.keys(OPTIONS)) {
+            const shown = JSON.stringify(Buffer.from(bytes).toString('latin1'));
+            assert.deepEqual(page(mode, bytes, name), batch(mode, bytes, name), `${mode} on a file: ${shown}`);
+            assert.deepEqual(page(mode, bytes, '-'), batch(mode, bytes, '-'), `${mode} on standard input: ${shown}`);
+        }
+    }
+});
+
+test('a byte order mark at the start is not part of the first line; append writes it through', () => {
+    const bytes = new Uint8Array(Buffer.from('\xef\xbb\xbf12\n\xef\xbb\xbf12\n', 'latin1'));
+    const { bom, lines } = splitLines(bytes);
+    assert.equal(bom, true);
+    assert.deepEqual(lines.map((line) => Buffer.from(line).toString('latin1')), ['12', '\xef\xbb\xbf12']);
+    for (const mode of Object.keys(OPTIONS)) assert.deepEqual(page(mode, bytes, '-'), batch(mode, bytes, '-'), mode);
+});
+
+test('bytes that are not UTF-8 are shown as escapes, and marked', () => {
+    const cases = [
+        ['Gr\xfc\xdfe', 'Gr\\xFC\\xDFe', [[2, 6], [6, 10]]],
+        ['M\xc3\xbcller\x00', 'Müller\0', []],
+        ['\xc0\xaf\xed\xa0\x80', '\\xC0\\xAF\\xED\\xA0\\x80', [[0, 4], [4, 8], [8, 12], [12, 16], [16, 20]]],
+        ['\xf0\x9f\x98\x80\xf0\x9f\x98', '😀\\xF0\\x9F\\x98', [[2, 6], [6, 10], [10, 14]]],
+        ['\xf4\x90\x80\x80', '\\xF4\\x90\\x80\\x80', [[0, 4], [4, 8], [8, 12], [12, 16]]],
+        ['\xef\xbb\xbfa\\x41', '\ufeffa\\x41', []],
+    ];
+    for (const [bytes, text, marks] of cases) {
+        assert.deepEqual(shownLine(new Uint8Array(Buffer.from(bytes, 'latin1'))), { text, marks }, text);
+    }
+});

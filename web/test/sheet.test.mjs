@@ -1,0 +1,113 @@
+// Spreadsheet files read as they are and written back with one column more: in their encoding,
+// separator, byte order mark and line ends, the new column the same in every language.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { pageModule } from './page-modules.mjs';
+
+const { ADDED_HEADER, columnCells, readSheet, sheetWithColumn } = await pageModule('sheet.js');
+const { encode } = await pageModule('encoding.js');
+const { computeMany, isValid } = await import('pruefziffer');
+
+// The page's answers for codes in a mode.
+const answersFor = (mode, codes) => (mode === 'verify' ? codes.map(isValid) : computeMany(codes));
+const download = (sheet, mode) => {
+    const codes = columnCells(sheet, sheet.column);
+    return sheetWithColumn(sheet, mode, codes, answersFor(mode, codes));
+};
+
+const latin1 = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
+const utf16le = (text) => encode(text, 'utf-16le', true);
+
+// Each file, what is read from it, and its download in each mode.
+const FILES = [
+    {
+        name: 'semicolons.csv',
+        bytes: latin1('Artikelnummer;Bezeichnung\r\n124;Schraube, verzinkt\r\n12 4;Mutter\r\n'),
+        read: { encoding: 'utf-8', bom: false, separator: ';', header: true, column: 0, by: 'name' },
+        codes: ['124', '12 4'],
+        compute: 'Artikelnummer;Bezeichnung;check character\r\n124;Schraube, verzinkt;2\r\n12 4;Mutter;?\r\n',
+        verify: 'Artikelnummer;Bezeichnung;verified\r\n124;Schraube, verzinkt;ok\r\n' +
+            '12 4;Mutter;unsupported byte 0x20 at column 3\r\n',
+    },
+    {
+        name: 'marked.csv',
+        bytes: latin1('\xef\xbb\xbfcode,name\n125,M\xc3\xbcller\n'),
+        read: { encoding: 'utf-8', bom: true, separator: ',', header: true, column: 0, by: 'name' },
+        codes: ['125'],
+        append: '\xef\xbb\xbfcode,name,with check character\n125,M\xc3\xbcller,1255\n',
+    },
+    {
+        name: 'excel.csv',
+        bytes: latin1('Name;Stra\xdfe;code\r\nM\xfcller;Hauptstra\xdfe 5;124\r\nJ\xfcrgen;Bahnhofstra\xdfe 1;D\xfcbel9\r\n'),
+        read: { encoding: 'windows-1252', bom: false, separator: ';', header: true, column: 2, by: 'name' },
+        codes: ['124', 'Dübel9'],
+        append: 'Name;Stra\xdfe;code;with check character\r\nM\xfcller;Hauptstra\xdfe 5;124;1242\r\n' +
+            'J\xfcrgen;Bahnhofstra\xdfe 1;D\xfcbel9;D\xfcbel9?\r\n',
+        verify: 'Name;Stra\xdfe;code;verified\r\nM\xfcller;Hauptstra\xdfe 5;124;ok\r\n' +
+            'J\xfcrgen;Bahnhofstra\xdfe 1;D\xfcbel9;unsupported byte 0xFC at column 2\r\n',
+    },
+    {
+        name: 'unicode.txt.tsv',
+        bytes: utf16le('Name\tNummer\r\nJörg\t12\r\n'),
+        read: { encoding: 'utf-16le', bom: true, separator: '\t', header: true, column: 1, by: 'name' },
+        codes: ['12'],
+        compute: utf16le('Name\tNummer\tcheck character\r\nJörg\t12\t4\r\n'),
+    },
+    {
+        name: 'quotes.tsv',
+        bytes: latin1('name\tcode\n"Big" Tony\t124\nAnna\t125\n'),
+        read: { separator: '\t', header: true, column: 1 },
+        codes: ['124', '125'],
+        append: 'name\tcode\twith check character\n"Big" Tony\t124\t1242\nAnna\t125\t1255\n',
+    },
+    {
+        name: 'unclosed.csv',
+        bytes: latin1('name,code\n"Anna,124\nBert,125'),
+        read: { separator: ',', header: true, column: 1 },
+        codes: ['124', '125'],
+        errors: [{ row: 2, cell: 1 }],
+        verify: 'name,code,verified\n"Anna,124,ok\nBert,125,expected 4',
+    },
+    {
+        name: 'stock.csv',
+        bytes: latin1('Pos,Lager,Bezeichnung,Art.-Nr.,EAN\n1,A-12,Schraube,DE-124,4006381333931\n'),
+        read: { separator: ',', header: true, column: 3, by: 'name' },
+        codes: ['DE-124'],
+        compute: 'Pos,Lager,Bezeichnung,Art.-Nr.,EAN,check character\n1,A-12,Schraube,DE-124,4006381333931,0\n',
+    },
+];
+
+test('each file is read in its encoding and separator, with its column of codes', () => {
+    for (const file of FILES) {
+        const sheet = readSheet(file.bytes, file.name);
+        for (const [key, value] of Object.entries(file.read)) assert.equal(sheet[key], value, `${file.name}: ${key}`);
+        assert.deepEqual(columnCells(sheet, sheet.column), file.codes, file.name);
+        assert.deepEqual(sheet.table.errors, file.errors ?? [], file.name);
+    }
+});
+
+test('each download is the file with one column more, and the file itself without it', () => {
+    for (const file of FILES) {
+        const sheet = readSheet(file.bytes, file.name);
+        for (const mode of Object.keys(ADDED_HEADER)) {
+            const bytes = download(sheet, mode);
+            if (file[mode] !== undefined) {
+                const expected = typeof file[mode] === 'string' ? latin1(file[mode]) : file[mode];
+                assert.deepEqual(bytes, expected, `${file.name}, ${mode}`);
+            }
+            // Read again, the download is the file again, one column wider.
+            const again = readSheet(bytes, file.name, { separator: sheet.separator });
+            assert.equal(again.encoding, sheet.encoding);
+            assert.equal(again.table.width, sheet.table.width + 1);
+        }
+    }
+});
+
+test('the encoding and separator may be chosen; bytes not in the encoding chosen give no table', () => {
+    const bytes = latin1('a,b;c;d\r\n1,2;3;4\r\n');
+    assert.equal(readSheet(bytes, 'x.csv', { separator: ',' }).table.rows[0].cells.length, 2);
+    assert.equal(readSheet(bytes, 'x.csv').table.rows[0].cells.length, 3);
+    const excel = FILES.find((file) => file.name === 'excel.csv').bytes;
+    assert.deepEqual(readSheet(excel, 'excel.csv', { encoding: 'utf-8' }), { encoding: 'utf-8', text: null });
+    assert.equal(readSheet(excel, 'excel.csv', { encoding: 'windows-1252' }).column, 2);
+});
