@@ -63,7 +63,28 @@ function releaseLongCode() {
 // the tool.
 function writeString(text) {
   // 3 is the most UTF-8 bytes that one UTF-16 unit becomes.
-  return encoder.encodeInto(text, reserve(3 * text.length)).written;
+  const view = reserve(3 * text.length);
+  if (!encoderIsFast && writeAscii(text, 0, text.length, view)) {
+    return text.length;
+  }
+  return encoder.encodeInto(text, view).written;
+}
+
+// Node's TextEncoder writes a string into memory at the speed of a copy; Chromium's takes five
+// times as long as a loop over the string's characters. Outside Node the loop writes a string,
+// and the encoder only one with a character outside ASCII, which the loop cannot write.
+const encoderIsFast = typeof process === 'object' && typeof process.versions?.node === 'string';
+
+// Writes text[start, end) into `view` as bytes, one a character; whether they were all ASCII, and
+// so the string's UTF-8.
+function writeAscii(text, start, end, view) {
+  let seen = 0;
+  for (let i = start; i < end; i++) {
+    const unit = text.charCodeAt(i);
+    view[i - start] = unit;
+    seen |= unit;
+  }
+  return seen < 0x80;
 }
 
 // A short string of ASCII characters is computed here, in JavaScript: writing it into memory
@@ -262,7 +283,9 @@ function computeRun(list, start, count, checks) {
 // bytes are more than one, the codes' bytes do not start where their characters do: each code is
 // then written by itself.
 function computeJoined(joined, start, end, checks) {
-  const ascii = writeString(joined) === joined.length;
+  // A string joined piece by piece is read faster by the encoder than by a loop, even outside
+  // Node.
+  const ascii = encoder.encodeInto(joined, reserve(3 * joined.length)).written === joined.length;
   let offset = 0;
   for (let i = start; i < end; i++) {
     const length = checks[i];
@@ -355,25 +378,12 @@ export function computeLines(text) {
   return checks.join('');
 }
 
-// Node's TextEncoder writes a string into memory at the speed of a copy; Chromium's takes five
-// times as long as a loop over the string's characters. Outside Node the loop writes a chunk, and
-// the encoder only one with a character outside ASCII, which the loop does not write alone.
-const encoderIsFast = typeof process === 'object' && typeof process.versions?.node === 'string';
-
 // Writes the UTF-8 bytes of as much of `text` from `start` as `view` holds; returns the count of
 // characters read and bytes written, as encodeInto does.
 function writeChunk(text, start, view) {
-  if (!encoderIsFast) {
-    const end = Math.min(text.length, start + view.length);
-    let seen = 0;
-    for (let i = start; i < end; i++) {
-      const unit = text.charCodeAt(i);
-      view[i - start] = unit;
-      seen |= unit;
-    }
-    if (seen < 0x80) {
-      return { read: end - start, written: end - start };
-    }
+  const end = Math.min(text.length, start + view.length);
+  if (!encoderIsFast && writeAscii(text, start, end, view)) {
+    return { read: end - start, written: end - start };
   }
   return encoder.encodeInto(text.substring(start, start + view.length), view);
 }

@@ -3,6 +3,7 @@
 // characters they accept.
 import './downloads.js';
 import * as files from './files.js';
+import { showFormulas } from './formula-box.js';
 import * as list from './list.js';
 import { showCode } from './one-code.js';
 import { preferredLanguage, t, useLanguage } from './texts.js';
@@ -19,6 +20,7 @@ function showLanguage(language) {
     files.showTexts();
     showCode();
     list.showTexts();
+    showFormulas();
 }
 
 document.getElementById('language').addEventListener('click', (event) =>

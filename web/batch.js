@@ -57,6 +57,15 @@ export function batchReason(bytes) {
 // checkdigit-batch shows a failing line whole up to this many bytes, and cut short with "..."
 const SHOWN_LIMIT = 65536;
 
+// The line that checkdigit-batch -c writes for a line that fails: shownName is the file's name
+// as escaped, number the line's, counted from 1.
+export function failureLine(shownName, number, line) {
+    // A long line is cut short after so many bytes, maybe within a character.
+    const cut = line.length > SHOWN_LIMIT;
+    return `${shownName}:${number}: ${escaped(cut ? line.subarray(0, SHOWN_LIMIT) : line)}${cut ? '...' : ''}: ` +
+        `${batchReason(line)}\n`;
+}
+
 const encoder = new TextEncoder();
 
 // Joins pieces of text and bytes into one array of bytes.
@@ -84,15 +93,9 @@ export function batchOutput(mode, lines, { first = 0, bom = false, name = '-' } 
         return joined(pieces);
     }
     const shownName = escaped(encoder.encode(name));
-    const pieces = [];
-    lines.forEach((line, i) => {
-        if (isValid(line)) return;
-        // A long line is cut short after so many bytes, maybe within a character.
-        const cut = line.length > SHOWN_LIMIT;
-        pieces.push(`${shownName}:${first + i + 1}: ${escaped(cut ? line.subarray(0, SHOWN_LIMIT) : line)}` +
-            `${cut ? '...' : ''}: ${batchReason(line)}\n`);
-    });
-    return encoder.encode(pieces.join(''));
+    const failures = [];
+    lines.forEach((line, i) => isValid(line) || failures.push(failureLine(shownName, first + i + 1, line)));
+    return encoder.encode(failures.join(''));
 }
 
 // The length of the UTF-8 sequence that starts at bytes[i] when it is a whole and valid one (no

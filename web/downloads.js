@@ -1,47 +1,61 @@
 // The results out, copied or downloaded: what checkdigit-batch writes for a plain list, or the
 // table with one column more.
 import { answerField, answersOf } from './answers.js';
+import { batchOutput as bytesOutput } from './batch.js';
 import { copy } from './clipboard.js';
 import { editor, endWork, lineCount, list, startListWork } from './list.js';
-import { MODES, batchOutput } from './results.js';
-import { columnOf, withColumn } from './table.js';
-import { t } from './texts.js';
+import { batchOutput } from './results.js';
+import { columnCells, sheetText, sheetWithColumn } from './sheet.js';
 
 const byId = (id) => document.getElementById(id);
 const copyResults = byId('copy-results');
 
-// The results as a file, or null if newer work stopped it.
-async function resultsBlob() {
+// Lines of a list of bytes given to checkdigit-batch's output at a time.
+const SLICE_LINES = 65536;
+
+// The results as the parts of a file, or null if newer work stopped it. A table's come as its
+// bytes, or as its text when asText.
+async function results(asText) {
     const pause = startListWork();
     const { state } = editor.view;
     const count = lineCount(state);
     const answers = answersOf(state, count);
     const { mode } = state.field(answerField);
     let parts;
-    if (list.table) {
+    if (list.sheet) {
         // The cells as the file holds them, not as the editor shows their line breaks.
-        const { table, header, column } = list.table;
-        const cells = columnOf(table, column, header).map((code, i) => MODES[mode].shown(code, answers[i], t));
-        parts = [withColumn(table, header, t.addedColumn[mode], cells)];
+        const { sheet } = list;
+        const codes = columnCells(sheet, sheet.column);
+        parts = [(asText ? sheetText : sheetWithColumn)(sheet, mode, codes, answers)];
+    } else if (list.bytes) {
+        const { lines } = list.bytes;
+        parts = [];
+        for (let first = 0; first < lines.length; first += SLICE_LINES) {
+            parts.push(bytesOutput(mode, lines.slice(first, first + SLICE_LINES),
+                { first, bom: list.bom, name: list.fileName }));
+            if (!(await pause(first / lines.length))) return null;
+        }
     } else {
         const codes = [];
         for (const code of state.doc.iterLines(1, count + 1)) codes.push(code);
         parts = await batchOutput(mode, codes, answers, list.fileName || '-', pause);
         if (parts === null) return null;
+        // checkdigit-batch writes a byte order mark that started the file through in append mode.
+        if (list.bom && mode === 'append') parts.unshift('\ufeff');
     }
     endWork();
-    return new Blob(parts, { type: 'text/plain;charset=utf-8' });
+    return parts;
 }
-
 const DOWNLOAD_NAMES = { compute: 'check-characters.txt', append: 'codes-with-check.txt', verify: 'verified.txt' };
 
 async function download() {
-    const blob = await resultsBlob();
-    if (blob === null) return;
+    const parts = await results(false);
+    if (parts === null) return;
+    const blob = new Blob(parts, { type: 'text/plain' });
     const url = URL.createObjectURL(blob);
     const link = document.createElement('a');
     link.href = url;
-    link.download = list.table ? list.fileName : DOWNLOAD_NAMES[editor.view.state.field(answerField).mode];
+    link.download = list.sheet ? list.fileName : DOWNLOAD_NAMES[editor.view.state.field(answerField).mode];
     document.body.append(link);
     link.click();
     link.remove();
@@ -50,7 +64,7 @@ async function download() {
 }
 
 copyResults.addEventListener('click', async () => {
-    const blob = await resultsBlob();
-    if (blob !== null) copy(await blob.text(), copyResults, byId('copy-results-status'));
+    const parts = await results(true);
+    if (parts !== null) copy(await new Blob(parts).text(), copyResults, byId('copy-results-status'));
 });
 byId('download-results').addEventListener('click', download);

@@ -37,9 +37,9 @@ class ResultMarker extends GutterMarker {
     }
 }
 
-// The lines in sight: each with its number as data-line, and its first character that no code may
-// hold underlined, with the reason as its title.
-function lineDecorations(view, resultOf) {
+// The lines in sight: each with its number as data-line, its first character that no code may
+// hold underlined, with the reason as its title, and the stretches that escapesOf marks.
+function lineDecorations(view, resultOf, escapesOf) {
     const builder = new RangeSetBuilder();
     let last = 0;
     for (const { from, to } of view.visibleRanges) {
@@ -48,12 +48,15 @@ function lineDecorations(view, resultOf) {
                 last = line.number;
                 builder.add(line.from, line.from,
                     Decoration.line({ attributes: { 'data-line': String(line.number) } }));
+                const marks = escapesOf(line.number).map(([start, end, title]) =>
+                    [start, end, Decoration.mark({ class: 'not-utf8', attributes: { title } })]);
                 const result = resultOf(view.state, line.number);
                 if (result?.at >= 0) {
-                    const start = line.from + result.at;
-                    builder.add(start, start + result.length,
-                        Decoration.mark({ class: 'unsupported', attributes: { title: result.problem } }));
+                    marks.push([result.at, result.at + result.length,
+                        Decoration.mark({ class: 'unsupported', attributes: { title: result.problem } })]);
                 }
+                marks.sort((a, b) => a[0] - b[0]);
+                for (const [start, end, mark] of marks) builder.add(line.from + start, line.from + end, mark);
             }
             if (line.to >= to) break;
         }
@@ -63,18 +66,19 @@ function lineDecorations(view, resultOf) {
 
 // resultOf(state, n) gives line n's result, { text, problem, at, length } (at the index of its
 // marked character, -1 for none, and length that character's), or null where there is none; the
-// lines' answers are the state's answerField. onUpdate(update) hears every update. handlers are
-// DOM event handlers, which come before the editor's own.
-export function createEditor({ parent, attributes, resultOf, onUpdate, handlers }) {
+// lines' answers are the state's answerField. escapesOf(n) gives the stretches of line n that stand
+// for bytes which are not text, each [from, to, title]. onUpdate(update) hears every update.
+// handlers are DOM event handlers, which come before the editor's own.
+export function createEditor({ parent, attributes, resultOf, escapesOf, onUpdate, handlers }) {
     const readOnly = new Compartment();
     const numbers = new Compartment();
     const marks = ViewPlugin.fromClass(class {
         constructor(view) {
-            this.decorations = lineDecorations(view, resultOf);
+            this.decorations = lineDecorations(view, resultOf, escapesOf);
         }
 
         update(update) {
-            if (redrawn(update) || update.viewportChanged) this.decorations = lineDecorations(update.view, resultOf);
+            if (redrawn(update) || update.viewportChanged) this.decorations = lineDecorations(update.view, resultOf, escapesOf);
         }
     }, { decorations: (plugin) => plugin.decorations });
 

@@ -1,52 +1,122 @@
-// Files, opened or dropped: a plain list goes into the editor as its lines; a CSV or TSV file shows
-// the column of codes, one cell a line and read-only, with the choice of column and header row.
+// Files, opened or dropped, read from their bytes. A plain list goes into the editor as its lines,
+// as checkdigit-batch reads them; one that is not all UTF-8 is shown with its other bytes as
+// escapes, and not for editing. A CSV or TSV file is read in its encoding and separator, and shows
+// its column of codes, one cell a line and read-only, with the choice of separator, encoding,
+// column and header row, and why that column.
+import { shownLine, splitLines } from './batch.js';
+import { decode } from './encoding.js';
 import { editor, list, loadText, rowNumber, showLines } from './list.js';
-import { columnOf, hasHeader, isTableFile, likelyColumn, parseTable } from './table.js';
+import { columnCells, isTableFile, readSheet } from './sheet.js';
 import { t } from './texts.js';
 
 const byId = (id) => document.getElementById(id);
 const fileName = byId('file-name');
+const separatorChoice = byId('separator');
+const encodingChoice = byId('encoding');
 const columnChoice = byId('column');
 const headerBox = byId('header');
+const listNote = byId('list-note');
+
+// A file's bytes, kept while it is open, so that the table can be read again another way.
+let fileBytes = null;
 
 export async function loadFile(file) {
-    const text = await file.text();
+    const bytes = new Uint8Array(await file.arrayBuffer());
     list.fileName = file.name;
     fileName.textContent = file.name;
+    list.bytes = null;
+    list.sheet = null;
     if (isTableFile(file)) {
-        const table = parseTable(text, file.name);
-        const header = hasHeader(table);
-        list.table = { table, header, column: likelyColumn(table, header) };
-        showTable();
+        fileBytes = bytes;
+        list.bom = false;
+        showSheet(readSheet(bytes, file.name));
     } else {
-        // A CR right before LF ends the line with it, as checkdigit-batch reads a file.
-        showText(text.replace(/\r\n/g, '\n'));
+        fileBytes = null;
+        showPlain(bytes);
     }
 }
 
-// A plain list, to be edited, after a table maybe.
-function showText(text) {
-    list.table = null;
+// A plain list. Valid UTF-8 goes into the editor to be edited, a CR right before LF ending the
+// line with it; other bytes are kept as they are and shown line by line.
+function showPlain(bytes) {
+    hideTable();
+    const { bom, lines } = splitLines(bytes);
+    list.bom = bom;
+    const utf8 = decode(bytes.subarray(bom ? 3 : 0), 'utf-8');
+    if (utf8 !== null) {
+        listNote.textContent = bom ? t.byteOrderMark : '';
+        editor.configure(true, (n) => n);
+        loadText(utf8.text.replace(/\r\n/g, '\n'));
+        return;
+    }
+    const shown = lines.map(shownLine);
+    list.bytes = { lines, escapes: shown.map(({ text, marks }) => marks.map(([from, to]) =>
+        [from, to, text.slice(from + 2, to)])) };
+    listNote.textContent = t.notUtf8;
+    editor.configure(false, (n) => n);
+    showLines(shown.map(({ text }) => text));
+}
+
+function hideTable() {
     byId('table-controls').hidden = true;
-    editor.configure(true, (n) => n);
-    loadText(text);
+    byId('codes-label').textContent = t.codes;
+    byId('codes-hint').textContent = t.codesHint;
 }
 
 function columnName(index) {
-    const { table, header } = list.table;
-    return header && table.rows[0][index] ? table.rows[0][index] : t.columnName(index + 1);
+    const { table, header } = list.sheet;
+    return header && table.rows[0].cells[index] ? table.rows[0].cells[index] : t.columnName(index + 1);
+}
+
+// Why the page took the column it shows, as chooseColumn says it, or nothing once another is chosen.
+function columnReason(sheet) {
+    if (sheet.column !== sheet.chosen.column) return '';
+    if (sheet.chosen.by === 'name') return t.byName(sheet.chosen.name);
+    return t.byContent(sheet.chosen.column + 1, sheet.chosen.count, sheet.chosen.of);
+}
+
+// The errors of the table's rows, the first few of them.
+function tableErrors(sheet) {
+    if (sheet.text === null) return t.notInEncoding(encodingChoice.selectedOptions[0].text);
+    const { errors } = sheet.table;
+    const shown = errors.slice(0, 3).map(({ row, cell }) => t.unclosedQuote(row, cell));
+    if (errors.length > shown.length) shown.push(t.moreErrors(errors.length - shown.length));
+    return shown.join(' ');
+}
+
+// A table read (again), its column of codes shown.
+function showSheet(sheet) {
+    const { column, by, name, count, of } = sheet;
+    list.sheet = { ...sheet, chosen: { column, by, name, count, of } };
+    listNote.textContent = '';
+    byId('table-controls').hidden = false;
+    separatorChoice.value = sheet.separator ?? separatorChoice.value;
+    encodingChoice.value = sheet.encoding;
+    showColumn();
 }
 
 // The chosen column's cells, one a line and read-only. A line break within a cell shows as ␤, so
 // that every cell stays one line and keeps its length.
-function showTable() {
-    const { table, header, column } = list.table;
-    byId('table-controls').hidden = false;
-    headerBox.checked = header;
-    columnChoice.replaceChildren(...Array.from({ length: table.width }, (_, i) =>
-        new Option(columnName(i), String(i), false, i === column)));
+function showColumn() {
+    const { sheet } = list;
+    const width = sheet.text === null ? 0 : sheet.table.width;
+    headerBox.checked = sheet.header ?? false;
+    columnChoice.replaceChildren(...Array.from({ length: width }, (_, i) =>
+        new Option(columnName(i), String(i), false, i === sheet.column)));
+    showTableTexts();
     editor.configure(false, rowNumber);
-    showLines(columnOf(table, column, header).map((code) => code.replace(/[\r\n]/g, '␤')));
+    const codes = sheet.text === null ? [] : columnCells(sheet, sheet.column);
+    showLines(codes.map((code) => code.replace(/[\r\n]/g, '␤')));
+}
+
+function showTableTexts() {
+    const { sheet } = list;
+    for (const option of separatorChoice.options) option.text = t.separators[option.value];
+    byId('column-reason').textContent = sheet.text === null ? '' : columnReason(sheet);
+    byId('table-errors').textContent = tableErrors(sheet);
+    byId('codes-label').textContent = sheet.text === null ? t.codes
+        : t.tableCodes(sheet.header ? `“${columnName(sheet.column)}”` : sheet.column + 1, list.fileName);
+    byId('codes-hint').textContent = t.tableHint;
 }
 
 // Dropping a file on the editor opens it; dropped text goes in as the editor puts it.
@@ -71,11 +141,14 @@ editor.handle({
     },
 });
 
-// The file's name and the columns' names again, in the language now shown.
+// The file's texts again, in the language now shown.
 export function showTexts() {
     if (!list.fileName) fileName.textContent = t.noFile;
-    if (list.table) {
+    if (list.sheet) {
         for (const option of columnChoice.options) option.text = columnName(Number(option.value));
+        showTableTexts();
+    } else {
+        listNote.textContent = list.bytes ? t.notUtf8 : list.bom ? t.byteOrderMark : '';
     }
 }
 
@@ -84,17 +157,24 @@ byId('file').addEventListener('change', (event) => {
     if (file) loadFile(file);
     event.target.value = ''; // so that choosing the same file again reads it again
 });
+// Another separator or encoding reads the file again, and judges its header and column afresh.
+for (const choice of [separatorChoice, encodingChoice]) {
+    choice.addEventListener('change', () => showSheet(readSheet(fileBytes, list.fileName,
+        { encoding: encodingChoice.value, separator: separatorChoice.value })));
+}
 columnChoice.addEventListener('change', () => {
-    list.table.column = Number(columnChoice.value);
-    showTable();
+    list.sheet.column = Number(columnChoice.value);
+    showColumn();
 });
 byId('close-table').addEventListener('click', () => {
     list.fileName = '';
+    list.sheet = null;
+    fileBytes = null;
     fileName.textContent = t.noFile;
-    showText('');
+    showPlain(new Uint8Array());
     editor.view.focus();
 });
 headerBox.addEventListener('change', () => {
-    list.table.header = headerBox.checked;
-    showTable();
+    list.sheet.header = headerBox.checked;
+    showColumn();
 });

@@ -21,11 +21,15 @@ const CHUNK = 16384;
 // replaces the whole list is read in slices too.
 const SPLIT_CHARACTERS = 1 << 18;
 
-// What the list holds besides its lines: the name of the file it came from, and for a CSV or TSV
-// file the table, whether its first row names the columns, and the column shown (set by files.js).
+// What the list holds besides its lines (set by files.js): the name of the file it came from;
+// for a CSV or TSV file the sheet (sheet.js) with the header row and the column shown; for a plain
+// file that is not all UTF-8 its lines' bytes, which the editor shows with escapes and cannot
+// edit, { lines, escapes }; and whether the file started with a byte order mark.
 export const list = {
     fileName: '',
-    table: null, // { table, header, column }
+    sheet: null,
+    bytes: null,
+    bom: false,
 };
 
 let working = false; // work in slices under way: reading a list, answering it, or making a file
@@ -33,17 +37,22 @@ let reader = null; // the work reading a new list, whose document replaces whate
 let answerer = null; // the work answering lines in slices
 
 // The lines that count, as checkdigit-batch reads them: the editor's empty last line after a
-// final LF starts no line, and an empty editor has none. A table has a line for each row.
+// final LF starts no line, and an empty editor has none. A table has a line for each row, and a
+// list of bytes one for each of its lines.
 export function lineCount(state) {
-    if (list.table) {
-        const { table, header } = list.table;
-        return Math.max(0, table.rows.length - (header ? 1 : 0));
+    if (list.sheet) {
+        const { text, table, header } = list.sheet;
+        return text === null ? 0 : Math.max(0, table.rows.length - (header ? 1 : 0));
     }
+    if (list.bytes) return list.bytes.lines.length;
     const { doc } = state;
     return doc.line(doc.lines).length === 0 ? doc.lines - 1 : doc.lines;
 }
 
 export const modeOf = (state) => state.field(answerField).mode;
+
+// The escapes in line n of a list of bytes: each [from, to, hex], the byte's value, or none.
+const escapesIn = (n) => list.bytes?.escapes[n - 1] ?? [];
 
 // Line n's result as the editor shows it, or null where there is none (yet).
 function resultOf(state, n) {
@@ -52,20 +61,24 @@ function resultOf(state, n) {
     if (answer === undefined) return null;
     const mode = MODES[modeOf(state)];
     const code = state.doc.line(n).text;
-    const problem = mode.problem(code, answer, t);
+    let problem = mode.problem(code, answer, t);
+    let text = mode.shown(code, answer, t);
     const at = problem === '' ? -1 : unsupportedAt(code);
-    return {
-        text: mode.shown(code, answer, t),
-        problem,
-        at,
-        length: at >= 0 ? characterAt(code, at).length : 0,
-    };
+    // The first byte that no code may hold may be one that is not UTF-8, shown as an escape: the
+    // byte is named, not the escape's backslash. Every character before it is one byte.
+    const escape = escapesIn(n).find(([from]) => from === at);
+    if (escape) {
+        problem = t.notAllowed(t.notUtf8Byte(escape[2]), at + 1);
+        if (modeOf(state) === 'verify') text = t.wrong(t.notAllowedShort(t.notUtf8Byte(escape[2]), at + 1));
+    }
+    return { text, problem, at, length: escape ? 4 : at >= 0 ? characterAt(code, at).length : 0 };
 }
 
 export const editor = createEditor({
     parent: byId('codes-editor'),
     attributes: { id: 'codes', 'aria-labelledby': 'codes-label', 'aria-describedby': 'codes-hint line-result' },
     resultOf,
+    escapesOf: (n) => escapesIn(n).map(([from, to, hex]) => [from, to, t.notUtf8Title(hex)]),
     onUpdate(update) {
         if (update.docChanged || answersChanged(update)) answersMoved(update.state);
         if (update.docChanged || update.selectionSet || update.focusChanged || answersChanged(update)) {
@@ -76,7 +89,7 @@ export const editor = createEditor({
         paste(event, view) {
             const { main } = view.state.selection;
             const text = event.clipboardData.getData('text/plain');
-            if (list.table || text.length < SPLIT_CHARACTERS || main.from > 0 || main.to < view.state.doc.length) return false;
+            if (list.sheet || text.length < SPLIT_CHARACTERS || main.from > 0 || main.to < view.state.doc.length) return false;
             event.preventDefault();
             loadText(text.replace(/\r\n/g, '\n'));
             return true;
@@ -178,7 +191,7 @@ export async function showLines(lines, pause = startListWork(), done = 0) {
 
 export function showSummary(state) {
     const count = lineCount(state);
-    const table = list.table !== null;
+    const table = list.sheet !== null;
     const mode = modeOf(state);
     const { doc } = state;
     let wrong = state.field(answerField).failed;
@@ -201,13 +214,15 @@ function showLineResult(state) {
         lineResult.textContent = '';
         return;
     }
-    const text = modeOf(state) === 'verify' || !result.problem ? result.text : `${result.text} (${result.problem})`;
-    lineResult.textContent = list.table ? t.rowResult(rowNumber(n), text) : t.lineResult(n, text);
+    // The whole reason: the one beside the line is short in verify mode.
+    let text = result.text;
+    if (result.problem) text = modeOf(state) === 'verify' ? t.wrong(result.problem) : `${text} (${result.problem})`;
+    lineResult.textContent = list.sheet ? t.rowResult(rowNumber(n), text) : t.lineResult(n, text);
 }
 
 // A table's row number of editor line n, counting the header row.
 export function rowNumber(n) {
-    return list.table?.header ? n + 1 : n;
+    return list.sheet?.header ? n + 1 : n;
 }
 
 // The list's results again, in the language now shown.

@@ -1,6 +1,7 @@
 // What the page says about each code, in each mode, from the package's answers: the result beside
 // a line, why a code fails, and the lines that checkdigit-batch would write for the same codes.
 import { compute, computeMany, firstUnsupported, isValid } from 'pruefziffer';
+import { escaped, failureLine } from './batch.js';
 
 // Where a code first holds a character that no code may hold, as an index into the string, or
 // -1. The package counts UTF-8 bytes, but every character before the first unsupported one is
@@ -24,9 +25,10 @@ export function describe(character, t) {
     return `U+${character.codePointAt(0).toString(16).toUpperCase().padStart(4, '0')}`;
 }
 
-// Why a code holding an unsupported character fails; its position counts characters from 1.
-export function notAllowed(code, index, t) {
-    return t.notAllowed(describe(characterAt(code, index), t), index + 1);
+// Why a code holding an unsupported character fails, in full or short; its position counts
+// characters from 1.
+export function notAllowed(code, index, t, short = false) {
+    return (short ? t.notAllowedShort : t.notAllowed)(describe(characterAt(code, index), t), index + 1);
 }
 
 // The last character of a code and the code before it.
@@ -36,11 +38,11 @@ function splitLast(code) {
     return [characters.join(''), last];
 }
 
-// Why a line fails verification, as the page says it.
-export function verifyReason(line, t) {
+// Why a line fails verification, as the page says it, in full or short.
+export function verifyReason(line, t, short = false) {
     if (line === '') return t.emptyLine;
     const index = unsupportedAt(line);
-    if (index >= 0) return notAllowed(line, index, t);
+    if (index >= 0) return notAllowed(line, index, t, short);
     const [code, last] = splitLast(line);
     return t.endsIn(describe(last, t), compute(code));
 }
@@ -83,7 +85,7 @@ export const MODES = {
     },
     verify: {
         answers: verifyMany,
-        shown: (code, valid, t) => (valid ? t.ok : t.wrong(verifyReason(code, t))),
+        shown: (code, valid, t) => (valid ? t.ok : t.wrong(verifyReason(code, t, true))),
         problem: (code, valid, t) => (valid ? '' : verifyReason(code, t)),
         failed: (valid) => !valid,
     },
@@ -96,35 +98,7 @@ export function codeStatus(code, t) {
     const [rest, last] = splitLast(code);
     const check = compute(rest);
     if (check === '?') return '';
-    return isValid(code) ? t.endsInCheck(code, check) : t.endsInOther(code, describe(last, t), rest, check);
-}
-
-// checkdigit-batch shows a failing line whole up to this many bytes, and cut short with "..."
-const SHOWN_LIMIT = 65536;
-
-// Why a line, as bytes, fails, as checkdigit-batch -c says it: in bytes, counted from 1.
-function batchReason(bytes) {
-    if (bytes.length === 0) return 'empty line';
-    const index = firstUnsupported(bytes);
-    if (index < bytes.length) {
-        return `unsupported byte 0x${bytes[index].toString(16).toUpperCase().padStart(2, '0')} at column ${index + 1}`;
-    }
-    return `expected ${compute(bytes.subarray(0, bytes.length - 1))}`;
-}
-
-// Bytes as checkdigit-batch shows them in a failure line, printable ASCII: a backslash, a tab, a
-// CR, an LF and every byte outside 0x20 to 0x7E escaped as in C.
-function escaped(bytes) {
-    let text = '';
-    for (const byte of bytes) {
-        if (byte === 0x5c) text += '\\\\';
-        else if (byte === 0x09) text += '\\t';
-        else if (byte === 0x0d) text += '\\r';
-        else if (byte === 0x0a) text += '\\n';
-        else if (byte < 0x20 || byte > 0x7e) text += `\\x${byte.toString(16).toUpperCase().padStart(2, '0')}`;
-        else text += String.fromCharCode(byte);
-    }
-    return text;
+    return isValid(code) ? t.endsInCheck(code, check, rest) : t.endsInOther(code, describe(last, t), rest, check);
 }
 
 // What checkdigit-batch writes for these codes in this mode, as the parts of a Blob, made in
@@ -141,11 +115,7 @@ export async function batchOutput(mode, codes, answers, name, pause) {
             const bytes = encodeMany(slice);
             const shownName = escaped(encoder.encode(name));
             for (let i = 0; i < slice.length; i++) {
-                if (answers[first + i]) continue;
-                // A long line is cut short after so many bytes, maybe within a character.
-                const cut = bytes[i].length > SHOWN_LIMIT;
-                text += `${shownName}:${first + i + 1}: ${escaped(cut ? bytes[i].subarray(0, SHOWN_LIMIT) : bytes[i])}`;
-                text += `${cut ? '...' : ''}: ${batchReason(bytes[i])}\n`;
+                if (!answers[first + i]) text += failureLine(shownName, first + i + 1, bytes[i]);
             }
         }
         parts.push(text);

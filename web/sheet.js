@@ -50,11 +50,14 @@ export function addedCells(mode, codes, answers, encoding) {
     return codes.map((code, i) => (answers[i] ? 'ok' : batchReason(codeBytes(code, encoding))));
 }
 
-// The file's bytes with one column more: its header ADDED_HEADER[mode], its cells for the codes of
-// the chosen column and the answers for them, in the file's own separator, line ends, encoding and
-// byte order mark.
+// The file's text with one column more: its header ADDED_HEADER[mode], its cells for the codes of
+// the chosen column and the answers for them, in the file's own separator and line ends.
+export function sheetText(sheet, mode, codes, answers) {
+    const { text, table, separator, header, encoding } = sheet;
+    return withColumn(text, table, separator, header, ADDED_HEADER[mode], addedCells(mode, codes, answers, encoding));
+}
+
+// That text as the file's bytes: in its encoding, after its byte order mark if it has one.
 export function sheetWithColumn(sheet, mode, codes, answers) {
-    const { text, table, separator, header, encoding, bom } = sheet;
-    const cells = addedCells(mode, codes, answers, encoding);
-    return encode(withColumn(text, table, separator, header, ADDED_HEADER[mode], cells), encoding, bom);
+    return encode(sheetText(sheet, mode, codes, answers), sheet.encoding, sheet.bom);
 }

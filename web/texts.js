@@ -20,6 +20,19 @@ export const TEXTS = {
         checkLabel: 'Check character',
         appendedLabel: 'With it appended',
         copy: 'Copy',
+        formulaHeading: 'In a spreadsheet',
+        formulaIntro: 'In Calc or Excel this formula gives the check character of a code, with ' +
+            'nothing to install: paste it beside the code and fill it down. It gives ? for a ' +
+            'character that no code may hold, and 0 for an empty cell.',
+        formulaCell: 'Cell of the code',
+        noCell: 'Name a cell such as A2 or $C$5.',
+        formulaEnglish: 'In English (Excel, LibreOffice Calc)',
+        formulaGerman: 'In German Excel',
+        workbooks: 'Or a workbook with the formula down column B:',
+        leadingZeros: 'A code typed into a cell formatted as a number loses its leading zeros: ' +
+            '0123 becomes 123, whose check character is another. Format the column as text before ' +
+            'typing or pasting the codes, as the workbooks do, or start each code with an ' +
+            "apostrophe: '0123.",
         manyHeading: 'Many codes',
         modeLegend: 'For each line show',
         compute: 'its check character',
@@ -31,8 +44,25 @@ export const TEXTS = {
         open: 'Open a file…',
         noFile: 'No file opened',
         column: 'Column with the codes',
+        separator: 'Separator',
+        encoding: 'Encoding',
+        separators: { ',': 'comma', ';': 'semicolon', '\t': 'tab' },
         headerRow: 'The first row names the columns',
         tableHint: 'The codes of the chosen column, one a row, as the file holds them.',
+        // The editor's label with a table open, and why the page took the column it shows.
+        tableCodes: (column, file) => `Codes from the column ${column} of ${file}`,
+        byName: (column) => `Codes from the column “${column}”: its name says so.`,
+        byContent: (n, count, of) => `Codes from column ${n}: ${count} of its ${plural(of, 'cell', 'cells')} ` +
+            `look like codes.`,
+        unclosedQuote: (row, cell) => `Row ${row}: a quote in cell ${cell} is not closed where the cell ends; ` +
+            'the cell is read as it stands.',
+        moreErrors: (n) => `… and ${n} more such rows.`,
+        notInEncoding: (encoding) => `This file is not ${encoding}: choose another encoding.`,
+        byteOrderMark: 'The file starts with a byte order mark, which is not part of its first line.',
+        notUtf8: 'Not all of this file is UTF-8: each byte that is not is shown as \\x and its value, ' +
+            'marked, and answered as checkdigit-batch answers it. The list is shown as read, not for editing.',
+        notUtf8Byte: (hex) => `byte 0x${hex}`,
+        notUtf8Title: (hex) => `byte 0x${hex}, which is not UTF-8`,
         closeTable: 'Close the file and type codes',
         copyResults: 'Copy results',
         download: 'Download',
@@ -46,15 +76,19 @@ export const TEXTS = {
         emptyLine: 'empty line',
         endsIn: (last, check) => `ends in ${last}, not ${check}`,
         notAllowed: (character, position) => `${character} at position ${position} is not allowed`,
+        // The same, short enough to stand beside a line.
+        notAllowedShort: (character, position) => `${character} at ${position}`,
         quoted: (character) => `“${character}”`,
         space: 'space',
         tab: 'tab',
         noBreakSpace: 'no-break space',
         lineResult: (line, result) => `Line ${line}: ${result}`,
         rowResult: (row, result) => `Row ${row}: ${result}`,
-        endsInCheck: (code, check) => `${code} ends in its check character ${check}`,
-        endsInOther: (code, last, rest, check) =>
-            `${code} ends in ${last}; the check character of ${rest || 'the empty code'} is ${check}`,
+        // Whether a code as typed already ends in its check character, said after its own.
+        endsInCheck: (code, check, rest) => `Already complete: ${code} ends in ${check}, the check character ` +
+            `of ${rest || 'the empty code'}.`,
+        endsInOther: (code, last, rest, check) => `If ${last} is meant as a check character: that of ` +
+            `${rest || 'the empty code'} would be ${check}.`,
         // The summary of a list.
         lines: (n, table) => plural(n, table ? 'row' : 'line', table ? 'rows' : 'lines'),
         unsupported: (lines, n) => `${lines}, ${n} with a character that no code may hold`,
@@ -62,8 +96,6 @@ export const TEXTS = {
             : `All ${n} ${table ? 'rows' : 'lines'} are right`),
         someWrong: (wrong, n, table) => `${wrong} of ${plural(n, table ? 'row is' : 'line is',
             table ? 'rows are' : 'lines are')} wrong`,
-        // The column that a downloaded table gains.
-        addedColumn: { compute: 'check character', append: 'with check character', verify: 'verified' },
     },
     de: {
         title: 'Prüfziffer eines Codes',
@@ -80,6 +112,19 @@ export const TEXTS = {
         checkLabel: 'Prüfziffer',
         appendedLabel: 'Mit Prüfziffer',
         copy: 'Kopieren',
+        formulaHeading: 'In einer Tabellenkalkulation',
+        formulaIntro: 'In Calc oder Excel gibt diese Formel die Prüfziffer eines Codes, ohne dass ' +
+            'etwas installiert werden muss: neben den Code einfügen und nach unten ausfüllen. Sie ' +
+            'gibt ? für ein Zeichen, das kein Code enthalten darf, und 0 für eine leere Zelle.',
+        formulaCell: 'Zelle des Codes',
+        noCell: 'Nennen Sie eine Zelle wie A2 oder $C$5.',
+        formulaEnglish: 'Auf Englisch (Excel, LibreOffice Calc)',
+        formulaGerman: 'Im deutschen Excel',
+        workbooks: 'Oder eine Arbeitsmappe mit der Formel in Spalte B:',
+        leadingZeros: 'Ein Code, der in eine als Zahl formatierte Zelle getippt wird, verliert ' +
+            'seine führenden Nullen: Aus 0123 wird 123, mit einer anderen Prüfziffer. Formatieren ' +
+            'Sie die Spalte vor dem Tippen oder Einfügen als Text, wie die Arbeitsmappen es tun, ' +
+            "oder beginnen Sie jeden Code mit einem Apostroph: '0123.",
         manyHeading: 'Viele Codes',
         modeLegend: 'Für jede Zeile zeigen',
         compute: 'ihre Prüfziffer',
@@ -91,8 +136,26 @@ export const TEXTS = {
         open: 'Datei öffnen…',
         noFile: 'Keine Datei geöffnet',
         column: 'Spalte mit den Codes',
+        separator: 'Trennzeichen',
+        encoding: 'Zeichenkodierung',
+        separators: { ',': 'Komma', ';': 'Semikolon', '\t': 'Tabulator' },
         headerRow: 'Die erste Zeile benennt die Spalten',
         tableHint: 'Die Codes der gewählten Spalte, einer je Zeile, wie die Datei sie enthält.',
+        tableCodes: (column, file) => `Codes aus der Spalte ${column} von ${file}`,
+        byName: (column) => `Codes aus der Spalte „${column}“: Ihr Name sagt es.`,
+        byContent: (n, count, of) => `Codes aus Spalte ${n}: ${count} von ${plural(of, 'Zelle', 'Zellen')} ` +
+            `sehen wie Codes aus.`,
+        unclosedQuote: (row, cell) => `Zeile ${row}: Ein Anführungszeichen in Zelle ${cell} wird nicht ` +
+            'geschlossen, wo die Zelle endet; die Zelle wird gelesen, wie sie dasteht.',
+        moreErrors: (n) => `… und ${n} weitere solche Zeilen.`,
+        notInEncoding: (encoding) => `Diese Datei ist nicht ${encoding}: Bitte eine andere Zeichenkodierung wählen.`,
+        byteOrderMark: 'Die Datei beginnt mit einer Byte-Reihenfolge-Markierung, die nicht zu ihrer ersten ' +
+            'Zeile gehört.',
+        notUtf8: 'Nicht alles in dieser Datei ist UTF-8: Jedes Byte, das es nicht ist, steht als \\x und sein ' +
+            'Wert da, markiert, und wird beantwortet, wie checkdigit-batch es beantwortet. Die Liste wird ' +
+            'gezeigt, wie sie gelesen wurde, nicht zum Bearbeiten.',
+        notUtf8Byte: (hex) => `Byte 0x${hex}`,
+        notUtf8Title: (hex) => `Byte 0x${hex}, das kein UTF-8 ist`,
         closeTable: 'Datei schließen und Codes tippen',
         copyResults: 'Ergebnisse kopieren',
         download: 'Herunterladen',
@@ -105,20 +168,21 @@ export const TEXTS = {
         emptyLine: 'leere Zeile',
         endsIn: (last, check) => `endet auf ${last}, nicht auf ${check}`,
         notAllowed: (character, position) => `${character} an Stelle ${position} ist nicht erlaubt`,
+        notAllowedShort: (character, position) => `${character} an Stelle ${position}`,
         quoted: (character) => `„${character}“`,
         space: 'Leerzeichen',
         tab: 'Tabulator',
         noBreakSpace: 'geschütztes Leerzeichen',
         lineResult: (line, result) => `Zeile ${line}: ${result}`,
         rowResult: (row, result) => `Zeile ${row}: ${result}`,
-        endsInCheck: (code, check) => `${code} endet auf seine Prüfziffer ${check}`,
-        endsInOther: (code, last, rest, check) =>
-            `${code} endet auf ${last}; die Prüfziffer ${rest ? `von ${rest}` : 'des leeren Codes'} ist ${check}`,
+        endsInCheck: (code, check, rest) => `Schon vollständig: ${code} endet auf ${check}, die Prüfziffer ` +
+            `${rest ? `von ${rest}` : 'des leeren Codes'}.`,
+        endsInOther: (code, last, rest, check) => `Falls ${last} als Prüfziffer gemeint ist: Die ` +
+            `${rest ? `von ${rest}` : 'des leeren Codes'} wäre ${check}.`,
         lines: (n) => plural(n, 'Zeile', 'Zeilen'),
         unsupported: (lines, n) => `${lines}, ${n} mit einem Zeichen, das kein Code enthalten darf`,
         allRight: (n) => (n === 1 ? 'Die Zeile ist richtig' : `Alle ${n} Zeilen sind richtig`),
         someWrong: (wrong, n) => `${wrong} von ${n} Zeilen ${wrong === 1 ? 'ist' : 'sind'} falsch`,
-        addedColumn: { compute: 'Prüfziffer', append: 'mit Prüfziffer', verify: 'geprüft' },
     },
 };
 

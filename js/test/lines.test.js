@@ -129,7 +129,7 @@ test('computeLines agrees with computeMany on random text', () => {
   }
 });
 
-test('outside Node, where strings are written by a loop, computeLines gives the same', () => {
+test('outside Node, where strings are written by a loop, the answers are the same', () => {
   // The CommonJS entry in a context of its own, which has no `process`, as a browser has none.
   const module = { exports: {} };
   const context = vm.createContext({ TextEncoder, TextDecoder, module, exports: module.exports,
@@ -141,6 +141,14 @@ test('outside Node, where strings are written by a loop, computeLines gives the 
     assert.equal(module.exports.computeLines(text), computeLines(text), `seed ${seed}`);
     const ascii = text.replace(/[^\n\r -~]/gu, '');
     assert.equal(module.exports.computeLines(ascii), computeLines(ascii), `ASCII, seed ${seed}`);
+    // Codes of every length, which computeMany writes into memory in runs, and compute the long
+    // ones by themselves.
+    const codes = splitLines(text);
+    // (The context's arrays are of its own realm: their contents are compared as one string.)
+    assert.equal(module.exports.computeMany(codes).join(''), computeMany(codes).join(''));
+    const long = codes.filter((code) => code.length > 40);
+    assert.equal(long.map((code) => module.exports.compute(code)).join(''),
+      long.map((code) => compute(code)).join(''));
   }
 });
 

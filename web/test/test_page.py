@@ -144,10 +144,10 @@ def test_unsupported_character_is_named_with_its_position(page_from_disk, code, 
 
 # What one-code verification says: whether the code already ends in its check character.
 CODE_STATUS = [
-    ("DE-12*ab9", "DE-12*ab9 ends in its check character 9"),
-    ("DE-12*ab8", "DE-12*ab8 ends in “8”; the check character of DE-12*ab is 9"),
-    ("5", "5 ends in “5”; the check character of the empty code is 0"),
-    ("124 ", "124  ends in space; the check character of 124 is 2"),
+    ("DE-12*ab9", "Already complete: DE-12*ab9 ends in 9, the check character of DE-12*ab."),
+    ("DE-12*ab8", "If “8” is meant as a check character: that of DE-12*ab would be 9."),
+    ("5", "If “5” is meant as a check character: that of the empty code would be 0."),
+    ("124 ", "If space is meant as a check character: that of 124 would be 2."),
     ("1 24", ""),  # the code before its last character has none
 ]
 
@@ -170,9 +170,9 @@ VERIFIED = [
     "ok",
     "ok",
     "wrong: ends in “5”, not 4",
-    "wrong: space at position 2 is not allowed",
+    "wrong: space at 2",
     "wrong: empty line",
-    "wrong: space at position 3 is not allowed",  # the last character counts too
+    "wrong: space at 3",  # the last character counts too
     "wrong: ends in “b”, not 1",
 ]
 
@@ -195,7 +195,9 @@ def test_pasted_list_in_each_mode(page):
     assert text_of(page, "summary") == ""
     paste(page, "codes", TO_VERIFY)
     assert results(page) == list(enumerate(VERIFIED, 1))
-    assert marked(page) == [(4, " ", VERIFIED[3][7:]), (6, " ", VERIFIED[5][7:])]
+    # Beside the line the reason is short; the mark's title has it whole.
+    assert marked(page) == [(4, " ", "space at position 2 is not allowed"),
+                            (6, " ", "space at position 3 is not allowed")]
     assert text_of(page, "summary") == "5 of 7 lines are wrong"
 
     clear(page, "codes")
@@ -432,7 +434,7 @@ def test_table_file_column_chosen_and_downloaded_with_a_column_more(page_from_di
     choose_mode(page, "verify")
     element(page, "file").send_keys(str(table))
     wait_for(page, lambda: results(page) == [(1, "ok"), (2, "ok"),
-                                             (3, "wrong: space at position 3 is not allowed")])
+                                             (3, "wrong: space at 3")])
     assert text_of(page, "file-name") == "people.csv"
     column = element(page, "column")
     assert [option.text for option in column.find_elements(By.TAG_NAME, "option")] == \
@@ -453,8 +455,8 @@ def test_table_file_column_chosen_and_downloaded_with_a_column_more(page_from_di
     assert download(page, tmp_path / "out", "people.csv").decode() == (
         'name,code,note,verified\n'
         '"Smith, John",DE-12*ab9,"line one\nline two",ok\n'
-        'Müller,124,plain,ok\n'
-        '"Doe, ""Jane""",12 4,"x, y",wrong: space at position 3 is not allowed\n'
+        '"Müller",124,plain,ok\n'
+        '"Doe, ""Jane""",12 4,"x, y",unsupported byte 0x20 at column 3\n'
     )
 
     # Another column: the line break within a cell shows as ␤, and the cell is its code.
@@ -510,7 +512,7 @@ def test_english_and_german(browser):
         assert page.title == "Prüfziffer eines Codes"
         assert element(page, "check-label").text == "Prüfziffer"
         element(page, "code").send_keys("DE-12*ab8")
-        assert text_of(page, "code-status") == "DE-12*ab8 endet auf „8“; die Prüfziffer von DE-12*ab ist 9"
+        assert text_of(page, "code-status") == "Falls „8“ als Prüfziffer gemeint ist: Die von DE-12*ab wäre 9."
         insert_text(page, "code", " ")
         assert text_of(page, "problem") == "Leerzeichen an Stelle 10 ist nicht erlaubt"
         choose_mode(page, "verify")
