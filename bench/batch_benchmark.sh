@@ -18,16 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 codes_of_size() { # writes $1 random codes
-    awk -v n="$1" 'BEGIN {
-        srand(20261213)
-        alphabet = "*-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-        for (k = 0; k < n; k++) {
-            length_ = 8 + int(rand() * 13)
-            code = ""
-            for (i = 0; i < length_; i++) code = code substr(alphabet, 1 + int(rand() * 64), 1)
-            print code
-        }
-    }'
+    awk -v n="$1" -f "$here/random_codes.awk"
 }
 
 ratio() { # the ratio of two figures of the table in $1: NAME COLUMN NAME

@@ -1,7 +1,8 @@
 // Differential fuzz target: the C entry point, the constexpr form evaluated at run time, and the
 // state fed the input in two pieces must all agree with the tests' independent reference on
 // every input. checkdigit-batch's line kernel, on every path this machine runs, must agree with
-// the library on each line of the input, and on the input added in the same two pieces.
+// the library on each line of the input in each mode, and on the input added in the same two
+// pieces.
 #include "check_digit.h"
 #include "line_kernel.h"
 #include "reference.h"
@@ -10,23 +11,67 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
 
-// The library's check character for a line as checkdigit-batch reads it, without a CR before
-// its LF.
-char library_answer(std::string_view line, LineCode code) {
-    if (!line.empty() && line.back() == '\r') {
-        line.remove_suffix(1);
+// What checkdigit-batch writes for the lines of `text` that end in LF, by the library, as the
+// kernel answers them in `mode` (verify: a line's number for each line that fails).
+std::string library_answers(const char* text, std::size_t size, KernelMode mode) {
+    std::string out;
+    std::size_t start = 0;
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < size; ++at) {
+        if (text[at] != '\n') {
+            continue;
+        }
+        std::size_t length = at - start;
+        length -= length > 0 && text[at - 1] == '\r' ? 1U : 0U;
+        const char* const code = text + start;
+        if (mode == KernelMode::verify) {
+            if (check_digit_is_valid(code, length) == 0) {
+                out += std::to_string(line) + ' ';
+            }
+        } else {
+            if (mode == KernelMode::append) {
+                out.append(code, length);
+            }
+            out += compute_check_digit(code, static_cast<std::int32_t>(length));
+            out += '\n';
+        }
+        start = at + 1;
+        ++line;
     }
-    if (code == LineCode::whole_line) {
-        return compute_check_digit(line.data(), static_cast<std::int32_t>(line.size()));
+    return out;
+}
+
+// The same from the kernel, with as little room for its output as a line's answer may need.
+std::string kernel_answers(const LineKernel& kernel, const std::vector<char>& buffer,
+                           std::size_t size, KernelMode mode, std::size_t room) {
+    std::string out;
+    std::vector<char> written(room);
+    std::size_t bytes = 0;
+    std::size_t lines = 0;
+    for (;;) {
+        const Answered answered = kernel.answer(buffer.data() + bytes, size - bytes, mode,
+                                                written.data(), written.data() + room);
+        out.append(written.data(), answered.out);
+        bytes += answered.bytes;
+        lines += answered.lines;
+        if (!answered.stopped) {
+            return out;
+        }
+        if (mode == KernelMode::verify) {
+            out += std::to_string(lines) + ' ';
+            while (buffer[bytes] != '\n') {
+                ++bytes;
+            }
+            ++bytes;
+            ++lines;
+        }
     }
-    return line.empty()
-               ? '?'
-               : compute_check_digit(line.data(), static_cast<std::int32_t>(line.size() - 1));
 }
 
 void compare_kernel(const char* text, std::size_t size, std::size_t cut) {
@@ -34,36 +79,19 @@ void compare_kernel(const char* text, std::size_t size, std::size_t cut) {
     std::vector<char> buffer(text, text + size);
     buffer.insert(buffer.end(), line_kernel_padding, '\n');
     buffer[size] = '7';
-    std::vector<std::uint32_t> ends(size);
-    std::vector<char> checks(size);
     for (const KernelPathEntry& path : kernel_paths) {
         if (!path_available(path)) {
             continue;
         }
         const LineKernel kernel(path);
-        for (const LineCode code : {LineCode::whole_line, LineCode::all_but_last_byte}) {
-            const std::size_t count =
-                kernel.check_characters(buffer.data(), size, code, ends.data(), checks.data());
-            std::size_t start = 0;
-            std::size_t line = 0;
-            for (std::size_t at = 0; at < size; ++at) {
-                if (text[at] != '\n') {
-                    continue;
-                }
-                const char expected =
-                    library_answer(std::string_view(text + start, at - start), code);
-                if (line >= count || ends[line] != at || checks[line] != expected) {
-                    std::fprintf(stderr, "kernel path %s, line %zu at %zu: %d, library %d\n",
-                                 path.name, line, start, line < count ? checks[line] : -1,
-                                 expected);
-                    std::abort();
-                }
-                ++line;
-                start = at + 1;
-            }
-            if (line != count) {
-                std::fprintf(stderr, "kernel path %s: %zu lines, not %zu\n", path.name, count,
-                             line);
+        for (const KernelMode mode :
+             {KernelMode::compute, KernelMode::append, KernelMode::verify}) {
+            // Room for the longest line's answer and the fixed-size copy of append.
+            const std::size_t room = size + 40;
+            const std::string expected = library_answers(text, size, mode);
+            if (kernel_answers(kernel, buffer, size, mode, room) != expected) {
+                std::fprintf(stderr, "kernel path %s, mode %d: not the library's answers\n",
+                             path.name, static_cast<int>(mode));
                 std::abort();
             }
         }

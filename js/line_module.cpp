@@ -2,13 +2,15 @@
 // built twice, with SIMD128 and without, since a runtime without SIMD rejects any module that
 // holds a vector instruction: the package takes the first that its runtime accepts. The SIMD128
 // path looks each byte up by its two nibbles in the tables that the kernel builds from the
-// header, as the NEON path does, 16 lanes at once; the other is the kernel's portable path.
+// header, as the NEON path does, 16 lanes at once; the other feeds each line to the header, as
+// the kernel's portable path does.
 #include "line_loop.h"
 #include "nibble_tables.h"
 #include "paths.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #ifdef __wasm_simd128__
 
@@ -43,6 +45,9 @@ struct Simd128Lanes {
     }
     static V both(V a, V b) {
         return wasm_v128_and(a, b);
+    }
+    static V either(V a, V b) {
+        return wasm_v128_or(a, b);
     }
     static V but_not(V a, V b) {
         return wasm_v128_andnot(a, b);
@@ -84,10 +89,9 @@ struct Simd128Vectors {
 
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
     static V added(V text, V weight_two, V lanes, V& unsupported) {
-        V classes = wasm_u8x16_splat(0);
-        const V weighted = tables().weighted(text, weight_two, classes);
-        const V no_class = wasm_i8x16_eq(classes, wasm_u8x16_splat(0));
-        unsupported = wasm_v128_or(unsupported, wasm_v128_and(lanes, no_class));
+        V unsupported_here = wasm_u8x16_splat(0);
+        const V weighted = tables().weighted(text, weight_two, unsupported_here);
+        unsupported = wasm_v128_or(unsupported, wasm_v128_and(lanes, unsupported_here));
         return wasm_v128_and(lanes, weighted);
     }
 
@@ -122,19 +126,56 @@ using Simd128 = kernel::VectorLoops<Simd128Vectors>;
 
 #endif // __wasm_simd128__
 
+namespace {
+
+// The LFs of the 64 bytes at `block`, as bits.
+std::uint64_t newlines(const char* block) {
+#ifdef __wasm_simd128__
+    return Simd128Vectors::newlines(block);
+#else
+    std::uint64_t bits = 0;
+    for (unsigned i = 0; i < 64; ++i) {
+        bits |= static_cast<std::uint64_t>(block[i] == '\n' ? 1U : 0U) << i;
+    }
+    return bits;
+#endif
+}
+
+void add(check_digit_state& line, const char* text, std::size_t size) {
+#ifdef __wasm_simd128__
+    Simd128::add(line, text, size);
+#else
+    line = checkdigit::feed(line, std::string_view(text, size)); // as the portable path does
+#endif
+}
+
+} // namespace
+
 // For each line of text[0, size) that ends in LF: its check character in `checks` and the offset
-// of its LF in `ends`, as LineKernel::check_characters gives them for whole lines; `size` bytes
-// of room in `checks` and `size` entries in `ends`, and 64 bytes after the text that may be
-// read. Gives the number of lines.
+// of its LF in `ends`, as checkdigit-batch answers whole lines (a CR before the LF is not the
+// line's); `size` bytes of room in `checks` and `size` entries in `ends`, and 64 bytes after the
+// text that may be read. Gives the number of lines.
 extern "C" __attribute__((export_name("check_lines"))) std::uint32_t
 check_lines(const char* text, std::uint32_t size, char* checks, std::uint32_t* ends) {
-#ifdef __wasm_simd128__
-    return static_cast<std::uint32_t>(
-        kernel::check_characters<Simd128>(text, size, LineCode::whole_line, ends, checks));
-#else
-    return static_cast<std::uint32_t>(
-        kernel::portable.check_characters(text, size, LineCode::whole_line, ends, checks));
-#endif
+    std::uint32_t count = 0;
+    std::uint32_t start = 0;
+    for (std::uint32_t block = 0; block < size; block += 64) {
+        std::uint64_t bits = newlines(text + block);
+        if (size - block < 64) {
+            bits &= (std::uint64_t{1} << (size - block)) - 1U;
+        }
+        for (; bits != 0; bits &= bits - 1U) {
+            const std::uint32_t end = block + static_cast<std::uint32_t>(kernel::lowest_bit(bits));
+            const std::uint32_t length =
+                end - start - (end > start && text[end - 1] == '\r' ? 1U : 0U);
+            check_digit_state line{};
+            add(line, text + start, length);
+            checks[count] = checkdigit::finish(line);
+            ends[count++] = end;
+            start = end + 1;
+        }
+    }
+    return count;
 }
 
 // How many bytes after its text the kernel may read.

@@ -115,7 +115,7 @@ function showTableTexts() {
     byId('column-reason').textContent = sheet.text === null ? '' : columnReason(sheet);
     byId('table-errors').textContent = tableErrors(sheet);
     byId('codes-label').textContent = sheet.text === null ? t.codes
-        : t.tableCodes(sheet.header ? `“${columnName(sheet.column)}”` : sheet.column + 1, list.fileName);
+        : t.tableCodes(sheet.header ? t.quoted(columnName(sheet.column)) : sheet.column + 1, list.fileName);
     byId('codes-hint').textContent = t.tableHint;
 }
 

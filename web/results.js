@@ -44,7 +44,7 @@ export function verifyReason(line, t, short = false) {
     const index = unsupportedAt(line);
     if (index >= 0) return notAllowed(line, index, t, short);
     const [code, last] = splitLast(line);
-    return t.endsIn(describe(last, t), compute(code));
+    return (short ? t.endsInShort : t.endsIn)(describe(last, t), compute(code));
 }
 
 const encoder = new TextEncoder();

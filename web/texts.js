@@ -50,7 +50,8 @@ export const TEXTS = {
         headerRow: 'The first row names the columns',
         tableHint: 'The codes of the chosen column, one a row, as the file holds them.',
         // The editor's label with a table open, and why the page took the column it shows.
-        tableCodes: (column, file) => `Codes from the column ${column} of ${file}`,
+        tableCodes: (column, file) => (typeof column === 'number' ? `Codes from column ${column} of ${file}`
+            : `Codes from the column ${column} of ${file}`),
         byName: (column) => `Codes from the column “${column}”: its name says so.`,
         byContent: (n, count, of) => `Codes from column ${n}: ${count} of its ${plural(of, 'cell', 'cells')} ` +
             `look like codes.`,
@@ -75,6 +76,7 @@ export const TEXTS = {
         wrong: (why) => `wrong: ${why}`,
         emptyLine: 'empty line',
         endsIn: (last, check) => `ends in ${last}, not ${check}`,
+        endsInShort: (last, check) => `ends in ${last}, not ${check}`,
         notAllowed: (character, position) => `${character} at position ${position} is not allowed`,
         // The same, short enough to stand beside a line.
         notAllowedShort: (character, position) => `${character} at ${position}`,
@@ -141,7 +143,8 @@ export const TEXTS = {
         separators: { ',': 'Komma', ';': 'Semikolon', '\t': 'Tabulator' },
         headerRow: 'Die erste Zeile benennt die Spalten',
         tableHint: 'Die Codes der gewählten Spalte, einer je Zeile, wie die Datei sie enthält.',
-        tableCodes: (column, file) => `Codes aus der Spalte ${column} von ${file}`,
+        tableCodes: (column, file) => (typeof column === 'number' ? `Codes aus Spalte ${column} von ${file}`
+            : `Codes aus der Spalte ${column} von ${file}`),
         byName: (column) => `Codes aus der Spalte „${column}“: Ihr Name sagt es.`,
         byContent: (n, count, of) => `Codes aus Spalte ${n}: ${count} von ${plural(of, 'Zelle', 'Zellen')} ` +
             `sehen wie Codes aus.`,
@@ -167,6 +170,7 @@ export const TEXTS = {
         wrong: (why) => `falsch: ${why}`,
         emptyLine: 'leere Zeile',
         endsIn: (last, check) => `endet auf ${last}, nicht auf ${check}`,
+        endsInShort: (last, check) => `endet auf ${last} statt ${check}`,
         notAllowed: (character, position) => `${character} an Stelle ${position} ist nicht erlaubt`,
         notAllowedShort: (character, position) => `${character} an Stelle ${position}`,
         quoted: (character) => `„${character}“`,

@@ -1,29 +1,12 @@
 #include "append_sink.h"
 
-#include <cstring>
+#include "written_answers.h"
 
 AppendSink::AppendSink(Output& out, const KernelPathEntry& path)
-    : out_(out), answers_(LineCode::whole_line, path),
-      line_(answers_.kernel(), LineCode::whole_line) {}
+    : out_(out), kernel_(path), line_(kernel_, LineCode::whole_line) {}
 
-WholeLines AppendSink::whole_lines(const char* text, std::size_t size, LinePlace /*first*/) {
-    const std::size_t count = answers_.answer(text, size);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view code = answers_.line(text, i);
-        if (code.size() <= 32) {
-            // A fixed-size copy, which the padding allows, then the two bytes over its end.
-            char* const at = out_.room(32 + 2);
-            std::memcpy(at, code.data(), 32);
-            at[code.size()] = answers_.check(i);
-            at[code.size() + 1] = '\n';
-            out_.advance(code.size() + 2);
-        } else {
-            out_.write(code);
-            out_.put(answers_.check(i));
-            out_.put('\n');
-        }
-    }
-    return {answers_.bytes(count), count};
+WholeLines AppendSink::whole_lines(const char* text, std::size_t size, LinePlace first) {
+    return write_answers(kernel_, KernelMode::append, text, size, out_, *this, first);
 }
 
 void AppendSink::piece(std::string_view bytes, bool ends_line, LinePlace /*place*/) {

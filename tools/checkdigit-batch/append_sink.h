@@ -6,8 +6,8 @@
 #ifndef CHECKDIGIT_BATCH_APPEND_SINK_H
 #define CHECKDIGIT_BATCH_APPEND_SINK_H
 
-#include "line_answers.h"
 #include "line_in_pieces.h"
+#include "line_kernel.h"
 #include "line_sink.h"
 #include "output.h"
 
@@ -31,7 +31,7 @@ class AppendSink final : public LineSink {
     void clear_line();
 
     Output& out_;
-    LineAnswers answers_;
+    LineKernel kernel_;
     LineInPieces line_;
     std::string held_;     // the line's bytes so far, while they are few enough to hold
     bool written_ = false; // the line was too long to hold, and its bytes are written as they come

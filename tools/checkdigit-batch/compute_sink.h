@@ -2,8 +2,8 @@
 #ifndef CHECKDIGIT_BATCH_COMPUTE_SINK_H
 #define CHECKDIGIT_BATCH_COMPUTE_SINK_H
 
-#include "line_answers.h"
 #include "line_in_pieces.h"
+#include "line_kernel.h"
 #include "line_sink.h"
 #include "output.h"
 
@@ -20,7 +20,7 @@ class ComputeSink final : public LineSink {
 
   private:
     Output& out_;
-    LineAnswers answers_;
+    LineKernel kernel_;
     LineInPieces line_;
 };
 

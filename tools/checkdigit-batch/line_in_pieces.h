@@ -9,9 +9,13 @@
 #include <cstdint>
 #include <string_view>
 
+// Which bytes of a line are its code: the whole line (to compute or append its check
+// character), or all but its last byte (to verify that byte).
+enum class LineCode { whole_line, all_but_last_byte };
+
 class LineInPieces {
   public:
-    // `code` says which bytes of the line are its code, as the kernel takes them for whole lines.
+    // `code` says which bytes of the line are its code.
     LineInPieces(const LineKernel& kernel, LineCode code) : kernel_(&kernel), code_(code) {}
 
     // Adds the next piece of the line. The kernel reads past the end of a piece longer than its

@@ -44,6 +44,15 @@ class Output {
         return buffer_.data() + used_;
     }
 
+    // The room left in the buffer, from next() to end(): the caller fills some of it, then says
+    // with advance() how much.
+    char* next() {
+        return buffer_.data() + used_;
+    }
+    char* end() {
+        return buffer_.data() + buffer_.size();
+    }
+
     void advance(std::size_t size) {
         used_ += size;
     }

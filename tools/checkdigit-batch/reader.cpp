@@ -3,7 +3,9 @@
 #include "line_kernel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -11,7 +13,22 @@ constexpr std::string_view utf8_byte_order_mark = "\xEF\xBB\xBF";
 
 } // namespace
 
-Reader::Reader(LineSink& sink) : sink_(sink), chunk_(capacity + line_kernel_padding) {}
+namespace {
+
+// The kernel reads the chunk in blocks of 64 bytes from its start, so the chunk starts a cache
+// line, whatever the allocator gives.
+constexpr std::size_t chunk_alignment = 64;
+
+char* aligned(std::vector<char>& storage) {
+    const auto address = reinterpret_cast<std::uintptr_t>(storage.data());
+    return storage.data() + (chunk_alignment - address % chunk_alignment) % chunk_alignment;
+}
+
+} // namespace
+
+Reader::Reader(LineSink& sink)
+    : sink_(sink), storage_(capacity + line_kernel_padding + chunk_alignment - 1),
+      chunk_(aligned(storage_)) {}
 
 void Reader::start_file(const char* name) {
     name_ = name;
@@ -42,7 +59,7 @@ bool Reader::take_mark(std::string_view& chunk) {
 
 void Reader::take(std::size_t size) {
     const auto piece = pieces();
-    std::string_view chunk(chunk_.data(), size);
+    std::string_view chunk(chunk_, size);
     if (at_start_ && !take_mark(chunk)) {
         return;
     }

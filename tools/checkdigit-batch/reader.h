@@ -26,7 +26,7 @@ class Reader {
 
     // Where the caller reads to: `capacity` bytes.
     char* buffer() {
-        return chunk_.data();
+        return chunk_;
     }
 
     // Takes the `size` bytes that the caller has read into buffer(): the whole lines go to the
@@ -54,7 +54,8 @@ class Reader {
     }
 
     LineSink& sink_;
-    std::vector<char> chunk_; // with the kernel's padding after it
+    std::vector<char> storage_; // of the chunk
+    char* chunk_;               // aligned for the kernel, with its padding after it
     LineSplitter splitter_;
     const char* name_ = "-";
     std::uint64_t lines_ = 0;   // the lines of the file that have ended so far

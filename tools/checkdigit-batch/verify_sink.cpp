@@ -2,26 +2,41 @@
 
 #include "check_digit.h"
 
-VerifySink::VerifySink(Output& out, const KernelPathEntry& path)
-    : out_(out), answers_(LineCode::all_but_last_byte, path),
-      line_(answers_.kernel(), LineCode::all_but_last_byte) {}
+#include <cstring>
 
-// The kernel gives each line's check character: only the lines that fail go through the
-// reporting, which works out why.
+VerifySink::VerifySink(Output& out, const KernelPathEntry& path)
+    : out_(out), kernel_(path), line_(kernel_, LineCode::all_but_last_byte) {}
+
+// The kernel stops at each line that fails: only those go through the reporting, which works out
+// why.
 WholeLines VerifySink::whole_lines(const char* text, std::size_t size, LinePlace first) {
-    const std::size_t count = answers_.answer(text, size);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string_view line = answers_.line(text, i);
-        const char check = answers_.check(i);
-        // An empty line, which has no last byte, never holds.
-        if (line.empty() || !checkdigit::detail::ends_in_check(check, line.back())) {
-            ++lines_failed_;
-            report_failure(out_, first.file, first.line + i, line.substr(0, shown_limit + 1),
-                           failure_of(line.size(), first_unsupported_in(line), check));
+    WholeLines done{0, 0};
+    for (;;) {
+        const Answered answered = kernel_.answer(text + done.bytes, size - done.bytes,
+                                                 KernelMode::verify, nullptr, nullptr);
+        done.bytes += answered.bytes;
+        done.lines += answered.lines;
+        if (!answered.stopped) {
+            break;
         }
+        const char* const start = text + done.bytes;
+        const auto* const lf =
+            static_cast<const char*>(std::memchr(start, '\n', size - done.bytes));
+        std::string_view line(start, static_cast<std::size_t>(lf - start));
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        // An empty line has no code.
+        const char check =
+            line.empty() ? '?' : checkdigit::compute_check_digit(line.substr(0, line.size() - 1));
+        ++lines_failed_;
+        report_failure(out_, first.file, first.line + done.lines, line.substr(0, shown_limit + 1),
+                       failure_of(line.size(), first_unsupported_in(line), check));
+        done.bytes = static_cast<std::size_t>(lf - text) + 1;
+        ++done.lines;
     }
-    lines_verified_ += count;
-    return {answers_.bytes(count), count};
+    lines_verified_ += done.lines;
+    return done;
 }
 
 void VerifySink::piece(std::string_view bytes, bool ends_line, LinePlace place) {

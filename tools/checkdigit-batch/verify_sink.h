@@ -4,8 +4,8 @@
 #define CHECKDIGIT_BATCH_VERIFY_SINK_H
 
 #include "failure_report.h"
-#include "line_answers.h"
 #include "line_in_pieces.h"
+#include "line_kernel.h"
 #include "line_sink.h"
 #include "output.h"
 
@@ -31,7 +31,7 @@ class VerifySink final : public LineSink {
 
   private:
     Output& out_;
-    LineAnswers answers_;
+    LineKernel kernel_;
     LineInPieces line_;
     ShownLine shown_;
     std::uint64_t lines_verified_ = 0;

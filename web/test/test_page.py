@@ -517,7 +517,7 @@ def test_english_and_german(browser):
         assert text_of(page, "problem") == "Leerzeichen an Stelle 10 ist nicht erlaubt"
         choose_mode(page, "verify")
         paste(page, "codes", "125\n124")
-        assert results(page) == [(1, "falsch: endet auf „5“, nicht auf 4"), (2, "ok")]
+        assert results(page) == [(1, "falsch: endet auf „5“ statt 4"), (2, "ok")]
         assert text_of(page, "summary") == "1 von 2 Zeilen ist falsch"
         german = texts_shown(page)
 

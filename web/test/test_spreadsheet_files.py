@@ -171,6 +171,7 @@ def test_download_is_the_same_in_every_language(page_from_disk, tmp_path):
     assert page.find_element(By.TAG_NAME, "html").get_attribute("lang") == "de"
     assert download(page, tmp_path / "out", sheet.name) == sheet.download("verify")
     assert text_of(page, "column-reason") == "Codes aus der Spalte „Artikelnummer“: Ihr Name sagt es."
+    assert text_of(page, "codes-label") == "Codes aus der Spalte „Artikelnummer“ von semicolons.csv"
 
 
 def test_separator_and_encoding_can_be_changed(page_from_disk, tmp_path):
@@ -261,6 +262,9 @@ def test_screenshots_of_a_semicolon_file(page_from_disk, tmp_path):
     for language, name in (("en", "semicolon-file.png"), ("de", "semicolon-file-de.png")):
         if language == "de":
             element(page, "language").click()
+        # Each reason fits beside its line, whole.
+        assert page.execute_script("""return Array.from(document.querySelectorAll('.result'),
+            (r) => r.scrollWidth <= r.clientWidth)""") == [True] * len(sheet.codes)
         size = page.execute_script(
             "return [document.documentElement.scrollWidth, document.documentElement.scrollHeight]")
         shot = page.execute_cdp_cmd("Page.captureScreenshot", {

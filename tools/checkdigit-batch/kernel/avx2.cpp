@@ -1,5 +1,4 @@
-// The AVX2 path: bytes looked up by nibble in tables from the header, 32 lanes at once, so that a
-// line of up to 32 bytes is one vector.
+// The AVX2 path: bytes looked up by nibble in tables from the header, 32 lanes at once.
 #include "nibble_tables.h"
 #include "paths.h"
 #include "vector_lanes.h"
@@ -41,6 +40,9 @@ struct Avx2Lanes {
     CHECKDIGIT_TARGET("avx2") static V both(V a, V b) {
         return _mm256_and_si256(a, b);
     }
+    CHECKDIGIT_TARGET("avx2") static V either(V a, V b) {
+        return _mm256_or_si256(a, b);
+    }
     CHECKDIGIT_TARGET("avx2") static V but_not(V a, V b) {
         return _mm256_andnot_si256(b, a);
     }
@@ -58,17 +60,28 @@ struct Avx2Lanes {
     }
 };
 
+// The nibble tables as AVX2 holds them: loaded where they are used, which an optimising
+// compiler takes out of the loop; a vector kept in an object would need the object aligned to
+// 32 bytes wherever it is copied.
+CHECKDIGIT_TARGET("avx2") __m256i table(const std::uint8_t (&entries)[16]) {
+    return _mm256_broadcastsi128_si256(
+        _mm_loadu_si128(static_cast<const __m128i*>(static_cast<const void*>(entries))));
+}
+
+CHECKDIGIT_TARGET("avx2") kernel::NibbleLookup<Avx2Lanes> tables() {
+    return {table(nibble_tables.value_of_high), table(nibble_tables.class_of_high),
+            table(nibble_tables.classes_of_low), table(nibble_tables.doubled)};
+}
+
 // The lane operations that the shared loops take, on AVX2's 32 lanes.
-struct Avx2Vectors {
-    using V = __m256i;
+struct Avx2Vectors : Avx2Lanes {
     static constexpr std::size_t width = 32;
 
     CHECKDIGIT_TARGET("avx2") static V load(const void* at) {
         return _mm256_loadu_si256(static_cast<const V*>(at));
     }
-    CHECKDIGIT_TARGET("avx2") static V table(const std::uint8_t (&entries)[16]) {
-        return _mm256_broadcastsi128_si256(
-            _mm_loadu_si128(static_cast<const __m128i*>(static_cast<const void*>(entries))));
+    CHECKDIGIT_TARGET("avx2") static void store(void* at, V lanes) {
+        _mm256_store_si256(static_cast<V*>(at), lanes);
     }
     CHECKDIGIT_TARGET("avx2") static V none() {
         return _mm256_setzero_si256();
@@ -76,21 +89,13 @@ struct Avx2Vectors {
     CHECKDIGIT_TARGET("avx2") static bool any(V lanes) {
         return _mm256_testz_si256(lanes, lanes) == 0;
     }
-
     // What each byte adds to the sum, at the weights `weight_two` gives, in the lanes of
     // `lanes`; `unsupported` gains the lanes of bytes of no character class.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
     CHECKDIGIT_TARGET("avx2") static V added(V text, V weight_two, V lanes, V& unsupported) {
-        // Loaded here, where an optimising compiler takes them out of the loop: a vector kept
-        // in the object would need the object aligned to 32 bytes wherever it is copied.
-        const kernel::NibbleLookup<Avx2Lanes> tables{
-            table(nibble_tables.value_of_high), table(nibble_tables.class_of_high),
-            table(nibble_tables.classes_of_low), table(nibble_tables.doubled)};
-        V classes = _mm256_setzero_si256();
-        const V weighted = tables.weighted(text, weight_two, classes);
-        unsupported = _mm256_or_si256(
-            unsupported,
-            _mm256_and_si256(lanes, _mm256_cmpeq_epi8(classes, _mm256_setzero_si256())));
+        V unsupported_here = _mm256_setzero_si256();
+        const V weighted = tables().weighted(text, weight_two, unsupported_here);
+        unsupported = _mm256_or_si256(unsupported, _mm256_and_si256(lanes, unsupported_here));
         return _mm256_and_si256(lanes, weighted);
     }
 
@@ -110,31 +115,51 @@ struct Avx2Vectors {
         return sum;
     }
 
-    CHECKDIGIT_TARGET("avx2") static std::uint64_t newlines(const char* block) {
-        const V newline = _mm256_set1_epi8('\n');
-        const V low = _mm256_cmpeq_epi8(load(block), newline);
-        const V high = _mm256_cmpeq_epi8(load(block + 32), newline);
-        return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(low))} |
-               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(high))} << 32U;
+    // For the prefix sums: two groups of 16 lanes.
+    CHECKDIGIT_TARGET("avx2") static V value(V text, V& unsupported) {
+        return tables().value(text, unsupported);
+    }
+    CHECKDIGIT_TARGET("avx2") static V doubled(V value) {
+        return tables().doubled_value(value);
+    }
+    CHECKDIGIT_TARGET("avx2") static V shift_in(V before, V lanes) {
+        return _mm256_alignr_epi8(lanes, _mm256_permute2x128_si256(before, lanes, 0x21), 15);
+    }
+    CHECKDIGIT_TARGET("avx2") static V prefix_in_groups(V lanes) {
+        lanes = _mm256_add_epi8(lanes, _mm256_slli_si256(lanes, 2));
+        lanes = _mm256_add_epi8(lanes, _mm256_slli_si256(lanes, 4));
+        return _mm256_add_epi8(lanes, _mm256_slli_si256(lanes, 8));
+    }
+    CHECKDIGIT_TARGET("avx2") static V last_pair_in_groups(V lanes) {
+        return _mm256_shuffle_epi32(_mm256_shufflehi_epi16(lanes, 0xFF), 0xFF);
+    }
+    CHECKDIGIT_TARGET("avx2") static V across_groups(V lanes) {
+        const V low_group = last_pair_in_groups(lanes);
+        return _mm256_add_epi8(lanes, _mm256_permute2x128_si256(low_group, low_group, 0x08));
+    }
+    CHECKDIGIT_TARGET("avx2") static V last_pair(V lanes) {
+        const V pairs = last_pair_in_groups(lanes);
+        return _mm256_permute2x128_si256(pairs, pairs, 0x11);
+    }
+    CHECKDIGIT_TARGET("avx2") static std::uint64_t bits(const V (&lanes)[2]) {
+        return std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes[0]))} |
+               std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(lanes[1]))} << 32U;
     }
 };
 
-using Avx2 = kernel::VectorLoops<Avx2Vectors>;
-
 CHECKDIGIT_TARGET("avx2")
-CHECKDIGIT_FLATTEN std::size_t check_characters_avx2(const char* text, std::size_t size,
-                                                     LineCode code, std::uint32_t* ends,
-                                                     char* checks) {
-    return kernel::check_characters<Avx2>(text, size, code, ends, checks);
+CHECKDIGIT_FLATTEN Answered answer_avx2(const char* text, std::size_t size, KernelMode mode,
+                                        char* out, char* out_end) {
+    return kernel::answer<kernel::PrefixBlocks<Avx2Vectors>>(text, size, mode, out, out_end);
 }
 
 CHECKDIGIT_TARGET("avx2")
 CHECKDIGIT_FLATTEN void add_avx2(check_digit_state& line, const char* text, std::size_t size) {
-    Avx2().add(line, text, size);
+    kernel::VectorLoops<Avx2Vectors>::add(line, text, size);
 }
 
 } // namespace
 
-const kernel::Operations kernel::avx2 = {check_characters_avx2, add_avx2};
+const kernel::Operations kernel::avx2 = {answer_avx2, add_avx2};
 
 #endif // CHECKDIGIT_KERNEL_X86

@@ -1,5 +1,6 @@
 // The check characters of many lines at once, for checkdigit-batch: vector code that finds the
-// lines of a buffer and computes each line's check character with no per-byte branch.
+// lines of a buffer and computes each line's check character with no per-byte branch, writing
+// the answers straight into the output.
 //
 // Unlike compute_check_digit, which reads no byte after the first unsupported one, the kernel
 // reads the whole buffer it is given and `line_kernel_padding` bytes after it, which the caller
@@ -20,15 +21,25 @@
 // How far past the end of its buffer the kernel may read.
 constexpr std::size_t line_kernel_padding = 64;
 
-// Which bytes of each line are its code: the whole line (to compute or append its check
-// character), or all but its last byte (to verify that byte).
-enum class LineCode { whole_line, all_but_last_byte };
+// What the kernel writes for each line that ends in LF, as the tool's modes ask: its check
+// character and LF (compute); the line without its CR, then its check character and LF
+// (append); or nothing, stopping before a line that is not a code followed by its check
+// character (verify). A CR right before the LF is not the line's.
+enum class KernelMode { compute, append, verify };
+
+// How far the kernel went: the lines it answered, and the bytes they take with their LFs.
+struct Answered {
+    std::size_t bytes;
+    std::size_t lines;
+    char* out;    // past what it wrote
+    bool stopped; // before a line that did not fit into the room left, or that fails (verify)
+};
 
 namespace kernel {
 
 // One path's operations, which its own unit defines.
 struct Operations {
-    std::size_t (*check_characters)(const char*, std::size_t, LineCode, std::uint32_t*, char*);
+    Answered (*answer)(const char*, std::size_t, KernelMode, char*, char*);
     void (*add)(check_digit_state&, const char*, std::size_t);
 };
 
@@ -63,14 +74,12 @@ class LineKernel {
     explicit LineKernel(const KernelPathEntry& path = fastest_path())
         : operations_(path.operations) {}
 
-    // For each line of text[0, size) that ends in LF, in order: the offset of its LF in `ends`,
-    // and in `checks` the check character ('0' to '9' or '?') of the line's code, as `code`
-    // takes it; a CR right before the LF is not the line's, and an empty line has no code
-    // without its last byte ('?'). Bytes after the last LF are left for the caller. Both arrays
-    // have room for `size` entries; `size` is below 2^32. Gives the number of lines.
-    std::size_t check_characters(const char* text, std::size_t size, LineCode code,
-                                 std::uint32_t* ends, char* checks) const {
-        return operations_->check_characters(text, size, code, ends, checks);
+    // Answers the lines of text[0, size) that end in LF, from the first, as `mode` asks, writing
+    // into [out, out_end), until a line stops it or no LF follows. Bytes after the last LF are
+    // left for the caller.
+    Answered answer(const char* text, std::size_t size, KernelMode mode, char* out,
+                    char* out_end) const {
+        return operations_->answer(text, size, mode, out, out_end);
     }
 
     // Feeds text[0, size), the next piece of a line, into `line`, as check_digit_feed would.

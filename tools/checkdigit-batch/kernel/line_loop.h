@@ -1,8 +1,6 @@
-// The loops that every path shares. A block of 64 bytes is compared with LF at once, and the
-// position of every LF goes into `ends`. Then each line is one step: a line of up to 32 bytes in
-// one call of the path's short_check, which has no branch on the line's bytes, so the only
-// branches per line are on its length, which are predictable. Longer lines, and pieces of a line,
-// go through the path's add.
+// What every path shares: how one line is answered by the header's own functions, which the
+// portable path does for every line and the vector paths for the rare line that their fast way
+// leaves (one with an unsupported byte, or a CR before its LF).
 //
 // Reading the file through mmap instead of read() was tried: on the machines measured it cost
 // more user and system time than the copy it saves.
@@ -14,6 +12,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace kernel {
 
@@ -37,46 +37,26 @@ inline check_digit_state fed(check_digit_state line, std::uint64_t sum, bool uns
     return line;
 }
 
-// LineKernel::check_characters on the path `Path`, which gives `newlines` (the LFs of 64 bytes
-// as bits), `short_check` (the check character of up to 32 bytes) and `add`.
-template <typename Path>
-std::size_t check_characters(const char* text, std::size_t size, LineCode code, std::uint32_t* ends,
-                             char* checks) {
-    const Path path;
-    std::size_t count = 0;
-    for (std::size_t block = 0; block < size; block += 64) {
-        std::uint64_t bits = path.newlines(text + block);
-        if (size - block < 64) {
-            bits &= (std::uint64_t{1} << (size - block)) - 1U;
-        }
-        for (; bits != 0; bits &= bits - 1U) {
-            ends[count++] =
-                static_cast<std::uint32_t>(block + static_cast<unsigned>(lowest_bit(bits)));
-        }
+// Answers `line`, the bytes before an LF, as `mode` asks: false, with nothing written, if it
+// does not fit into [out, out_end) or fails (verify).
+inline bool answer_line(std::string_view line, KernelMode mode, char*& out, const char* out_end) {
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
     }
-    std::size_t start = 0;
-    for (std::size_t line = 0; line < count; start = ends[line] + 1, ++line) {
-        const std::size_t end = ends[line];
-        std::size_t length = end - start;
-        if (length > 0 && text[end - 1] == '\r') {
-            --length;
-        }
-        if (code == LineCode::all_but_last_byte) {
-            if (length == 0) {
-                checks[line] = '?'; // no code at all
-                continue;
-            }
-            --length;
-        }
-        if (length <= 32) {
-            checks[line] = path.short_check(text + start, length);
-        } else {
-            check_digit_state sum{};
-            path.add(sum, text + start, length);
-            checks[line] = checkdigit::finish(sum);
-        }
+    if (mode == KernelMode::verify) {
+        return checkdigit::is_valid(line);
     }
-    return count;
+    const std::size_t copied = mode == KernelMode::append ? line.size() : 0;
+    if (static_cast<std::size_t>(out_end - out) < copied + 2) {
+        return false;
+    }
+    if (copied != 0) {
+        std::memcpy(out, line.data(), copied);
+    }
+    out[copied] = checkdigit::compute_check_digit(line);
+    out[copied + 1] = '\n';
+    out += copied + 2;
+    return true;
 }
 
 } // namespace kernel

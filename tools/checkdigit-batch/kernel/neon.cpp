@@ -1,5 +1,5 @@
 // The NEON path: bytes looked up by nibble in tables from the header, like AVX2, 16 lanes at
-// once, so that a line of up to 32 bytes is two vectors.
+// once.
 #include "nibble_tables.h"
 #include "paths.h"
 #include "vector_lanes.h"
@@ -41,6 +41,9 @@ struct NeonLanes {
     static V both(V a, V b) {
         return vandq_u8(a, b);
     }
+    static V either(V a, V b) {
+        return vorrq_u8(a, b);
+    }
     static V but_not(V a, V b) {
         return vbicq_u8(a, b);
     }
@@ -59,12 +62,14 @@ struct NeonLanes {
 };
 
 // The lane operations that the shared loops take, on NEON's 16 lanes.
-struct NeonVectors {
-    using V = uint8x16_t;
+struct NeonVectors : NeonLanes {
     static constexpr std::size_t width = 16;
 
     static V load(const void* at) {
         return vld1q_u8(static_cast<const std::uint8_t*>(at));
+    }
+    static void store(void* at, V lanes) {
+        vst1q_u8(static_cast<std::uint8_t*>(at), lanes);
     }
     static V none() {
         return vdupq_n_u8(0);
@@ -72,16 +77,17 @@ struct NeonVectors {
     static bool any(V lanes) {
         return vmaxvq_u8(lanes) != 0;
     }
+    // The nibble tables, loaded where they are used, which the compiler takes out of the loop.
+    static kernel::NibbleLookup<NeonLanes> tables() {
+        return {vld1q_u8(nibble_tables.value_of_high), vld1q_u8(nibble_tables.class_of_high),
+                vld1q_u8(nibble_tables.classes_of_low), vld1q_u8(nibble_tables.doubled)};
+    }
 
-    // The tables are loaded once for a call of the kernel, not once for each vector.
-    NeonVectors()
-        : tables{vld1q_u8(nibble_tables.value_of_high), vld1q_u8(nibble_tables.class_of_high),
-                 vld1q_u8(nibble_tables.classes_of_low), vld1q_u8(nibble_tables.doubled)} {}
-
-    V added(V text, V weight_two, V lanes, V& unsupported) const {
-        V classes = vdupq_n_u8(0);
-        const V weighted = tables.weighted(text, weight_two, classes);
-        unsupported = vorrq_u8(unsupported, vandq_u8(lanes, vceqzq_u8(classes)));
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
+    static V added(V text, V weight_two, V lanes, V& unsupported) {
+        V unsupported_here = vdupq_n_u8(0);
+        const V weighted = tables().weighted(text, weight_two, unsupported_here);
+        unsupported = vorrq_u8(unsupported, vandq_u8(lanes, unsupported_here));
         return vandq_u8(lanes, weighted);
     }
 
@@ -96,38 +102,52 @@ struct NeonVectors {
         return sum;
     }
 
+    // For the prefix sums: one group of 16 lanes.
+    static V value(V text, V& unsupported) {
+        return tables().value(text, unsupported);
+    }
+    static V doubled(V value) {
+        return tables().doubled_value(value);
+    }
+    static V shift_in(V before, V lanes) {
+        return vextq_u8(before, lanes, 15);
+    }
+    static V prefix_in_groups(V lanes) {
+        const V zero = vdupq_n_u8(0);
+        lanes = vaddq_u8(lanes, vextq_u8(zero, lanes, 14));
+        lanes = vaddq_u8(lanes, vextq_u8(zero, lanes, 12));
+        return vaddq_u8(lanes, vextq_u8(zero, lanes, 8));
+    }
+    static V across_groups(V lanes) {
+        return lanes;
+    }
+    static V last_pair(V lanes) {
+        return vreinterpretq_u8_u16(vdupq_laneq_u16(vreinterpretq_u16_u8(lanes), 7));
+    }
     // Each byte's bit, as x86's movemask gives it: the lanes of each vector are weighed by
     // their bit and added pairwise down to 8 bytes.
-    static std::uint64_t newlines(const char* block) {
+    static std::uint64_t bits(const V (&lanes)[4]) {
         static constexpr std::uint8_t bit_of_lane[16] = {1, 2, 4, 8, 16, 32, 64, 128,
                                                          1, 2, 4, 8, 16, 32, 64, 128};
         const V bit = vld1q_u8(bit_of_lane);
-        const V newline = vdupq_n_u8('\n');
-        V found[4];
-        for (unsigned i = 0; i < 4; ++i) {
-            found[i] = vandq_u8(vceqq_u8(load(block + std::size_t{16} * i), newline), bit);
-        }
-        V sums = vpaddq_u8(vpaddq_u8(found[0], found[1]), vpaddq_u8(found[2], found[3]));
+        V sums = vpaddq_u8(vpaddq_u8(vandq_u8(lanes[0], bit), vandq_u8(lanes[1], bit)),
+                           vpaddq_u8(vandq_u8(lanes[2], bit), vandq_u8(lanes[3], bit)));
         sums = vpaddq_u8(sums, sums);
         return vgetq_lane_u64(vreinterpretq_u64_u8(sums), 0);
     }
-
-    kernel::NibbleLookup<NeonLanes> tables;
 };
 
-using Neon = kernel::VectorLoops<NeonVectors>;
-
-std::size_t check_characters_neon(const char* text, std::size_t size, LineCode code,
-                                  std::uint32_t* ends, char* checks) {
-    return kernel::check_characters<Neon>(text, size, code, ends, checks);
+Answered answer_neon(const char* text, std::size_t size, KernelMode mode, char* out,
+                     char* out_end) {
+    return kernel::answer<kernel::PrefixBlocks<NeonVectors>>(text, size, mode, out, out_end);
 }
 
 void add_neon(check_digit_state& line, const char* text, std::size_t size) {
-    Neon().add(line, text, size);
+    kernel::VectorLoops<NeonVectors>::add(line, text, size);
 }
 
 } // namespace
 
-const kernel::Operations kernel::neon = {check_characters_neon, add_neon};
+const kernel::Operations kernel::neon = {answer_neon, add_neon};
 
 #endif // CHECKDIGIT_KERNEL_NEON

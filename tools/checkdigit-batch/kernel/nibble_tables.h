@@ -77,21 +77,33 @@ template <typename Lanes>
 struct NibbleLookup {
     using V = typename Lanes::V;
 
-    // What each byte of `text` adds to the sum, at weight 2 in the lanes of `weight_two` and 1
-    // in the others; `classes` gets lanes of 0 where a byte has no class. Written once for the
-    // lanes of AVX2 and NEON, and for OneLane, whose instance is checked below.
-    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
-    CHECKDIGIT_NIBBLE_TARGET() constexpr V weighted(V text, V weight_two, V& classes) const {
+    // Each byte's value, 0 for a byte of no class, whose lanes `unsupported` gets as 0xFF.
+    // Written once for the lanes of AVX2 and NEON, and for OneLane, whose instance is checked
+    // below.
+    CHECKDIGIT_NIBBLE_TARGET() constexpr V value(V text, V& unsupported) const {
         const V high = Lanes::high_nibbles(text);
         const V low = Lanes::low_nibbles(text);
-        classes =
+        const V classes =
             Lanes::both(Lanes::look_up(class_of_high, high), Lanes::look_up(classes_of_low, low));
+        unsupported = Lanes::equal(classes, Lanes::bytes(0));
         V value = Lanes::add(Lanes::look_up(value_of_high, high), low); // at most 9 + 15
         for (int step = 0; step < 2; ++step) { // 10 off where it goes, twice: no division
             value = Lanes::minimum(value, Lanes::subtract(value, Lanes::bytes(10)));
         }
-        value = Lanes::but_not(value, Lanes::equal(text, Lanes::bytes('-')));
-        return Lanes::select(weight_two, Lanes::look_up(doubled, value), value);
+        return Lanes::but_not(value,
+                              Lanes::either(unsupported, Lanes::equal(text, Lanes::bytes('-'))));
+    }
+
+    CHECKDIGIT_NIBBLE_TARGET() constexpr V doubled_value(V value) const {
+        return Lanes::look_up(doubled, value);
+    }
+
+    // What each byte of `text` adds to the sum, at weight 2 in the lanes of `weight_two` and 1
+    // in the others.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
+    CHECKDIGIT_NIBBLE_TARGET() constexpr V weighted(V text, V weight_two, V& unsupported) const {
+        const V single = value(text, unsupported);
+        return Lanes::select(weight_two, doubled_value(single), single);
     }
 
     typename Lanes::Table value_of_high;
@@ -103,18 +115,23 @@ struct NibbleLookup {
 constexpr bool nibble_lookup_follows_header() {
     const NibbleLookup<OneLane> tables = {nibble_tables.value_of_high, nibble_tables.class_of_high,
                                           nibble_tables.classes_of_low, nibble_tables.doubled};
-    for (unsigned row = 0; row < 2; ++row) {
-        for (unsigned byte = 0; byte < 256; ++byte) {
-            std::uint8_t classes = 0;
-            const std::uint8_t value =
-                tables.weighted(static_cast<std::uint8_t>(byte), row == 0 ? 0xFF : 0, classes);
-            const std::uint8_t expected = checkdigit::detail::weighted_values.added[row][byte];
-            const bool agrees = expected == checkdigit::detail::unsupported
-                                    ? classes == 0
-                                    : classes != 0 && value == expected;
-            if (!agrees) {
-                return false;
-            }
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const auto text = static_cast<std::uint8_t>(byte);
+        const auto& added = checkdigit::detail::weighted_values.added;
+        const bool supported = added[1][byte] != checkdigit::detail::unsupported;
+        std::uint8_t unsupported = 0;
+        const std::uint8_t value = tables.value(text, unsupported);
+        std::uint8_t weighted_unsupported[2] = {};
+        const std::uint8_t weighted[2] = {tables.weighted(text, 0xFF, weighted_unsupported[0]),
+                                          tables.weighted(text, 0, weighted_unsupported[1])};
+        const bool agrees =
+            supported ? unsupported == 0 && value == added[1][byte] &&
+                            tables.doubled_value(value) == added[0][byte] &&
+                            weighted[0] == added[0][byte] && weighted[1] == added[1][byte]
+                      : unsupported == 0xFF && value == 0 && weighted_unsupported[0] == 0xFF &&
+                            weighted_unsupported[1] == 0xFF;
+        if (!agrees) {
+            return false;
         }
     }
     return true;

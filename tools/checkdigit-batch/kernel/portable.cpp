@@ -1,42 +1,41 @@
-// The path every build has: one byte at a time, by the header's own functions.
+// The path every build has: one line at a time, one byte at a time, by the header's own
+// functions.
 #include "line_loop.h"
 #include "paths.h"
 
 #include "check_digit.h"
 
 #include <cstddef>
-#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace {
 
-struct Portable {
-    static std::uint64_t newlines(const char* block) {
-        std::uint64_t bits = 0;
-        for (unsigned i = 0; i < 64; ++i) {
-            bits |= static_cast<std::uint64_t>(block[i] == '\n' ? 1U : 0U) << i;
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters,readability-non-const-parameter)
+Answered answer_portable(const char* text, std::size_t size, KernelMode mode, char* out,
+                         char* out_end) {
+    Answered answered{0, 0, out, false};
+    for (;;) {
+        const auto* lf = static_cast<const char*>(
+            std::memchr(text + answered.bytes, '\n', size - answered.bytes));
+        if (lf == nullptr) {
+            return answered;
         }
-        return bits;
+        const char* const start = text + answered.bytes;
+        if (!kernel::answer_line(std::string_view(start, static_cast<std::size_t>(lf - start)),
+                                 mode, answered.out, out_end)) {
+            answered.stopped = true;
+            return answered;
+        }
+        answered.bytes = static_cast<std::size_t>(lf - text) + 1;
+        ++answered.lines;
     }
-
-    static void add(check_digit_state& line, const char* text, std::size_t size) {
-        line = checkdigit::feed(line, std::string_view(text, size));
-    }
-
-    static char short_check(const char* text, std::size_t size) {
-        return checkdigit::compute_check_digit(std::string_view(text, size));
-    }
-};
-
-std::size_t check_characters_portable(const char* text, std::size_t size, LineCode code,
-                                      std::uint32_t* ends, char* checks) {
-    return kernel::check_characters<Portable>(text, size, code, ends, checks);
 }
 
 void add_portable(check_digit_state& line, const char* text, std::size_t size) {
-    Portable::add(line, text, size);
+    line = checkdigit::feed(line, std::string_view(text, size));
 }
 
 } // namespace
 
-const kernel::Operations kernel::portable = {check_characters_portable, add_portable};
+const kernel::Operations kernel::portable = {answer_portable, add_portable};

@@ -70,43 +70,64 @@ constexpr typename Lanes::V at_most(typename Lanes::V a, unsigned char limit) {
     return Lanes::equal(Lanes::minimum(a, Lanes::bytes(limit)), a);
 }
 
-// What each byte of `text` adds to the sum, at weight 2 in the lanes of `weight_two` and 1 in
-// the others; `supported` gets lanes of 0xFF where a byte has a class, and 0 where not.
+// Each byte's value, 0 for a byte of no class, whose lanes `unsupported` gets as 0xFF.
 template <typename Lanes>
 CHECKDIGIT_TARGET("sse2")
-// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
-constexpr typename Lanes::V weighted_by_ranges(typename Lanes::V text, typename Lanes::V weight_two,
-                                               typename Lanes::V& supported) {
+constexpr typename Lanes::V
+    value_by_ranges(typename Lanes::V text, typename Lanes::V& unsupported) {
     using V = typename Lanes::V;
     const V digit = Lanes::subtract(text, Lanes::bytes('0'));
     const V is_digit = at_most<Lanes>(digit, 9);
     const V letter = Lanes::subtract(Lanes::either(text, Lanes::bytes(0x20)), Lanes::bytes('a'));
     const V is_letter = at_most<Lanes>(letter, 25);
-    supported = Lanes::either(Lanes::either(is_digit, is_letter),
-                              Lanes::either(Lanes::equal(text, Lanes::bytes('*')),
-                                            Lanes::equal(text, Lanes::bytes('-'))));
+    const V supported = Lanes::either(Lanes::either(is_digit, is_letter),
+                                      Lanes::either(Lanes::equal(text, Lanes::bytes('*')),
+                                                    Lanes::equal(text, Lanes::bytes('-'))));
+    unsupported = Lanes::but_not(Lanes::bytes(0xFF), supported);
     // At most 25 + 9 before the modulo, which three conditional subtractions of 10 make.
-    V value =
+    const V value =
         Lanes::either(Lanes::both(is_digit, Lanes::add(digit, Lanes::bytes(digit_offset))),
                       Lanes::both(is_letter, Lanes::add(letter, Lanes::bytes(letter_offset))));
-    value = less_if_above<Lanes>(less_if_above<Lanes>(less_if_above<Lanes>(value, 10), 10), 10);
-    const V doubled = less_if_above<Lanes>(Lanes::add(value, value), 9);
-    return Lanes::either(Lanes::both(weight_two, doubled), Lanes::but_not(value, weight_two));
+    return less_if_above<Lanes>(less_if_above<Lanes>(less_if_above<Lanes>(value, 10), 10), 10);
+}
+
+template <typename Lanes>
+CHECKDIGIT_TARGET("sse2")
+constexpr typename Lanes::V doubled_by_ranges(typename Lanes::V value) {
+    return less_if_above<Lanes>(Lanes::add(value, value), 9);
+}
+
+// What each byte of `text` adds to the sum, at weight 2 in the lanes of `weight_two` and 1 in
+// the others.
+template <typename Lanes>
+CHECKDIGIT_TARGET("sse2")
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
+constexpr typename Lanes::V weighted_by_ranges(typename Lanes::V text, typename Lanes::V weight_two,
+                                               typename Lanes::V& unsupported) {
+    const typename Lanes::V value = value_by_ranges<Lanes>(text, unsupported);
+    return Lanes::either(Lanes::both(weight_two, doubled_by_ranges<Lanes>(value)),
+                         Lanes::but_not(value, weight_two));
 }
 
 constexpr bool ranges_follow_header() {
-    for (unsigned row = 0; row < 2; ++row) {
-        for (unsigned byte = 0; byte < 256; ++byte) {
-            std::uint8_t supported = 0;
-            const std::uint8_t value = weighted_by_ranges<OneLane>(static_cast<std::uint8_t>(byte),
-                                                                   row == 0 ? 0xFF : 0, supported);
-            const std::uint8_t expected = checkdigit::detail::weighted_values.added[row][byte];
-            const bool agrees = expected == checkdigit::detail::unsupported
-                                    ? supported == 0
-                                    : supported == 0xFF && value == expected;
-            if (!agrees) {
-                return false;
-            }
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const auto text = static_cast<std::uint8_t>(byte);
+        const auto& added = checkdigit::detail::weighted_values.added;
+        const bool supported = added[1][byte] != checkdigit::detail::unsupported;
+        std::uint8_t unsupported = 0;
+        const std::uint8_t value = value_by_ranges<OneLane>(text, unsupported);
+        std::uint8_t weighted_unsupported[2] = {};
+        const std::uint8_t weighted[2] = {
+            weighted_by_ranges<OneLane>(text, 0xFF, weighted_unsupported[0]),
+            weighted_by_ranges<OneLane>(text, 0, weighted_unsupported[1])};
+        const bool agrees =
+            supported ? unsupported == 0 && value == added[1][byte] &&
+                            doubled_by_ranges<OneLane>(value) == added[0][byte] &&
+                            weighted[0] == added[0][byte] && weighted[1] == added[1][byte]
+                      : unsupported == 0xFF && value == 0 && weighted_unsupported[0] == 0xFF &&
+                            weighted_unsupported[1] == 0xFF;
+        if (!agrees) {
+            return false;
         }
     }
     return true;
@@ -115,12 +136,14 @@ static_assert(ranges_follow_header(),
               "the rules in check_digit.h need more than the ranges of SSE2");
 
 // The lane operations that the shared loops take, on SSE2's 16 lanes.
-struct Sse2Vectors {
-    using V = __m128i;
+struct Sse2Vectors : Sse2Lanes {
     static constexpr std::size_t width = 16;
 
     CHECKDIGIT_TARGET("sse2") static V load(const void* at) {
         return _mm_loadu_si128(static_cast<const V*>(at));
+    }
+    CHECKDIGIT_TARGET("sse2") static void store(void* at, V lanes) {
+        _mm_store_si128(static_cast<V*>(at), lanes);
     }
     CHECKDIGIT_TARGET("sse2") static V none() {
         return _mm_setzero_si128();
@@ -133,9 +156,9 @@ struct Sse2Vectors {
     // `lanes`; `unsupported` gains the lanes of bytes of no character class.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
     CHECKDIGIT_TARGET("sse2") static V added(V text, V weight_two, V lanes, V& unsupported) {
-        V supported = _mm_setzero_si128();
-        const V weighted = weighted_by_ranges<Sse2Lanes>(text, weight_two, supported);
-        unsupported = _mm_or_si128(unsupported, _mm_andnot_si128(supported, lanes));
+        V unsupported_here = _mm_setzero_si128();
+        const V weighted = weighted_by_ranges<Sse2Lanes>(text, weight_two, unsupported_here);
+        unsupported = _mm_or_si128(unsupported, _mm_and_si128(lanes, unsupported_here));
         return _mm_and_si128(lanes, weighted);
     }
 
@@ -153,32 +176,50 @@ struct Sse2Vectors {
         return sum;
     }
 
-    CHECKDIGIT_TARGET("sse2") static std::uint64_t newlines(const char* block) {
+    // For the prefix sums: one group of 16 lanes.
+    CHECKDIGIT_TARGET("sse2") static V value(V text, V& unsupported) {
+        return value_by_ranges<Sse2Lanes>(text, unsupported);
+    }
+    CHECKDIGIT_TARGET("sse2") static V doubled(V value) {
+        return doubled_by_ranges<Sse2Lanes>(value);
+    }
+    CHECKDIGIT_TARGET("sse2") static V shift_in(V before, V lanes) {
+        return _mm_or_si128(_mm_slli_si128(lanes, 1), _mm_srli_si128(before, 15));
+    }
+    CHECKDIGIT_TARGET("sse2") static V prefix_in_groups(V lanes) {
+        lanes = _mm_add_epi8(lanes, _mm_slli_si128(lanes, 2));
+        lanes = _mm_add_epi8(lanes, _mm_slli_si128(lanes, 4));
+        return _mm_add_epi8(lanes, _mm_slli_si128(lanes, 8));
+    }
+    CHECKDIGIT_TARGET("sse2") static V across_groups(V lanes) {
+        return lanes;
+    }
+    CHECKDIGIT_TARGET("sse2") static V last_pair(V lanes) {
+        return _mm_shuffle_epi32(_mm_shufflehi_epi16(lanes, 0xFF), 0xFF);
+    }
+    CHECKDIGIT_TARGET("sse2") static std::uint64_t bits(const V (&lanes)[4]) {
         std::uint64_t bits = 0;
         for (unsigned i = 0; i < 4; ++i) {
-            const V found = _mm_cmpeq_epi8(load(block + std::size_t{16} * i), _mm_set1_epi8('\n'));
-            bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(found))} << (16 * i);
+            bits |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(lanes[i]))}
+                    << (16 * i);
         }
         return bits;
     }
 };
 
-using Sse2 = kernel::VectorLoops<Sse2Vectors>;
-
 CHECKDIGIT_TARGET("sse2")
-CHECKDIGIT_FLATTEN std::size_t check_characters_sse2(const char* text, std::size_t size,
-                                                     LineCode code, std::uint32_t* ends,
-                                                     char* checks) {
-    return kernel::check_characters<Sse2>(text, size, code, ends, checks);
+CHECKDIGIT_FLATTEN Answered answer_sse2(const char* text, std::size_t size, KernelMode mode,
+                                        char* out, char* out_end) {
+    return kernel::answer<kernel::PrefixBlocks<Sse2Vectors>>(text, size, mode, out, out_end);
 }
 
 CHECKDIGIT_TARGET("sse2")
 CHECKDIGIT_FLATTEN void add_sse2(check_digit_state& line, const char* text, std::size_t size) {
-    Sse2().add(line, text, size);
+    kernel::VectorLoops<Sse2Vectors>::add(line, text, size);
 }
 
 } // namespace
 
-const kernel::Operations kernel::sse2 = {check_characters_sse2, add_sse2};
+const kernel::Operations kernel::sse2 = {answer_sse2, add_sse2};
 
 #endif // CHECKDIGIT_KERNEL_X86

@@ -2,15 +2,33 @@
 // CHECKDIGIT_LOOP_TARGET, the instruction set that its lanes need, before it includes this
 // header, so that the loops are compiled for it: a vector kept on the stack of a function
 // compiled without it need not be aligned for it.
+//
+// Whole lines are answered through prefix sums. With v(j) the value of byte j and d(j) its
+// doubled value (both 0 for an LF), let R(j) = d(j - 1) + v(j). A line that follows an LF at
+// q and ends at the LF at e weighs its bytes 2, 1, 2, 1, ... from q + 1, so its sum is that of
+// R(j) over q < j <= e with j of q's parity: for an odd length R(e) = d(e - 1) + 0 ends it, for
+// an even one R(e - 1). So with S(i) the sum of R(j) over j <= i of i's parity, the line's sum
+// is S(e or e - 1) - S(q): two loads and a subtraction a line, whatever its length.
+//
+// Each block of 64 bytes gives its LFs and its unsupported bytes as bits, and S for each of its
+// bytes: R by lookups and a shift of one byte, then the sums of each parity within each 16
+// bytes by three shifts and adds, then the carries from the 16 bytes before. Only S modulo 10
+// matters, so S is kept in a byte by subtracting multiples of 10 where it could overflow, and
+// the difference of two such bytes, which lies in (-128, 128), gives the check character and
+// LF through a table. A line crossing blocks needs nothing more: its start's S is kept. A line
+// with an unsupported byte, or a CR before its LF, is answered by the header's functions.
 #ifndef CHECKDIGIT_KERNEL_VECTOR_LOOPS_H
 #define CHECKDIGIT_KERNEL_VECTOR_LOOPS_H
 
 #include "check_digit.h"
+#include "line_kernel.h"
 #include "line_loop.h"
 #include "vector_lanes.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #ifndef CHECKDIGIT_LOOP_TARGET
 #error "a vector path defines CHECKDIGIT_LOOP_TARGET before it includes vector_loops.h"
@@ -18,41 +36,243 @@
 
 namespace kernel {
 
-// The add and short_check of a vector path, around the operations of its lanes, which `Lanes`
-// gives. `Lanes` gives: `width` lanes of type V, load(), none() (all lanes 0) and any(), added()
-// (each byte's weighted value in the lanes asked for, and its unsupported lanes), and sums of those
-// values through no_sums(), plus() and total().
+// The add of a vector path, for a line that comes in pieces, around the operations of its
+// lanes, which `Lanes` gives: `width` lanes of type V,
+// load(), none() (all lanes 0) and any(), added() (each byte's weighted value in the lanes
+// asked for, and its unsupported lanes), and sums of those values through no_sums(), plus()
+// and total().
 template <typename Lanes>
 struct VectorLoops : Lanes {
     using V = typename Lanes::V;
-    using Lanes::Lanes;
 
-    CHECKDIGIT_LOOP_TARGET void add(check_digit_state& line, const char* text,
-                                    std::size_t size) const {
-        const V weight_two = this->load(weight_two_lanes[line.odd_length]);
-        auto sums = this->no_sums();
-        V unsupported = this->none();
+    CHECKDIGIT_LOOP_TARGET static void add(check_digit_state& line, const char* text,
+                                           std::size_t size) {
+        const V weight_two = Lanes::load(weight_two_lanes[line.odd_length]);
+        auto sums = Lanes::no_sums();
+        V unsupported = Lanes::none();
         for (std::size_t at = 0; at < size; at += Lanes::width) {
-            const V lanes = this->load(lanes_below(size - at, Lanes::width));
-            sums = this->plus(sums,
-                              this->added(this->load(text + at), weight_two, lanes, unsupported));
+            const V lanes = Lanes::load(lanes_below(size - at, Lanes::width));
+            sums = Lanes::plus(
+                sums, Lanes::added(Lanes::load(text + at), weight_two, lanes, unsupported));
         }
-        line = fed(line, this->total(sums), this->any(unsupported), size);
-    }
-
-    // The check character of a line of up to 32 bytes, in a fixed number of vectors.
-    CHECKDIGIT_LOOP_TARGET char short_check(const char* text, std::size_t size) const {
-        const V weight_two = this->load(weight_two_lanes[0]);
-        auto sums = this->no_sums();
-        V unsupported = this->none();
-        for (std::size_t at = 0; at < 32; at += Lanes::width) {
-            const V lanes = this->load(lanes_below(size > at ? size - at : 0, Lanes::width));
-            sums = this->plus(sums,
-                              this->added(this->load(text + at), weight_two, lanes, unsupported));
-        }
-        return this->any(unsupported) ? '?' : static_cast<char>('0' + this->total(sums) % 10U);
+        line = fed(line, Lanes::total(sums), Lanes::any(unsupported), size);
     }
 };
+
+// The check character and LF of a difference of two sums: at [128 + difference].
+struct AnswerPairs {
+    char at[256][2];
+};
+
+constexpr AnswerPairs make_answer_pairs() {
+    AnswerPairs pairs{};
+    for (unsigned i = 0; i < 256; ++i) {
+        pairs.at[i][0] = static_cast<char>('0' + (i + 1000U - 128U) % 10U);
+        pairs.at[i][1] = '\n';
+    }
+    return pairs;
+}
+
+alignas(64) inline constexpr AnswerPairs answer_pairs = make_answer_pairs();
+
+// Of a block of 64 bytes: its LFs, and its bytes of no character class but LF.
+struct BlockBits {
+    std::uint64_t newlines;
+    std::uint64_t unsupported;
+};
+
+// The prefix sums of blocks, from the operations of `Lanes`: `width` lanes of 16-byte groups,
+// value() of each byte (0 for an unsupported one, whose lanes it gives) and doubled(), shift_in()
+// (the vector one byte on, with the last byte of the one before in front), prefix_in_groups()
+// (the sums of each parity within each group), across_groups() (the last two sums of the groups
+// before added to each group of a vector), last_pair() (the vector's last two bytes, in every
+// pair of lanes), and bits() of the lanes of 0xFF of the vectors of 64 bytes.
+template <typename Lanes>
+struct PrefixBlocks {
+    using V = typename Lanes::V;
+    static constexpr unsigned vectors = 64 / Lanes::width;
+
+    // What a block takes from the one before.
+    struct Carry {
+        V last_doubled; // d of the last byte, in the last lane
+        V sums;         // S of the last two bytes, in every pair of lanes
+    };
+
+    CHECKDIGIT_LOOP_TARGET static Carry start() {
+        return {Lanes::bytes(0), Lanes::bytes(0)};
+    }
+
+    // a - b where a >= b, else a: a byte's value modulo b, where it was below 2b.
+    CHECKDIGIT_LOOP_TARGET static V less(V a, unsigned char b) {
+        return Lanes::minimum(a, Lanes::subtract(a, Lanes::bytes(b)));
+    }
+
+    // Writes S of the 64 bytes at `text` to `sums`.
+    CHECKDIGIT_LOOP_TARGET static BlockBits block(const char* text, Carry& carry,
+                                                  std::uint8_t* sums) {
+        V newline[vectors];
+        V unknown[vectors]; // the unsupported bytes but LF
+        for (unsigned i = 0; i < vectors; ++i) {
+            const V bytes = Lanes::load(text + Lanes::width * i);
+            V unsupported = Lanes::bytes(0);
+            const V value = Lanes::value(bytes, unsupported); // 0 there, and so for an LF
+            const V doubled = Lanes::doubled(value);
+            newline[i] = Lanes::equal(bytes, Lanes::bytes('\n'));
+            unknown[i] = Lanes::but_not(unsupported, newline[i]);
+            // R below 19, then 10; the sums of 8 of those below 73, then 40; with those of the
+            // group before in the vector (AVX2) below 80, and with the carry below 120.
+            const V pairs =
+                less(Lanes::add(Lanes::shift_in(carry.last_doubled, doubled), value), 10);
+            carry.last_doubled = doubled;
+            const V in_vector = Lanes::across_groups(less(Lanes::prefix_in_groups(pairs), 40));
+            const V sum = Lanes::add(in_vector, carry.sums);
+            Lanes::store(sums + Lanes::width * i, sum);
+            carry.sums = less(less(Lanes::last_pair(sum), 80), 40); // below 40 again
+        }
+        return {Lanes::bits(newline), Lanes::bits(unknown)};
+    }
+};
+
+inline int highest_bit(std::uint64_t bits) {
+#if defined(__GNUC__)
+    return 63 - __builtin_clzll(bits);
+#else
+    int at = 63;
+    for (; (bits >> at & 1U) == 0; --at) {
+    }
+    return at;
+#endif
+}
+
+inline std::size_t count_bits(std::uint64_t bits) {
+#if defined(__GNUC__)
+    return static_cast<std::size_t>(__builtin_popcountll(bits));
+#else
+    std::size_t count = 0;
+    for (; bits != 0; bits &= bits - 1U) {
+        ++count;
+    }
+    return count;
+#endif
+}
+
+// The bits of the first `count` bytes of a block.
+inline std::uint64_t below(std::size_t count) {
+    return count < 64 ? (std::uint64_t{1} << count) - 1U : ~std::uint64_t{0};
+}
+
+// Where the line after the last of `lfs`, the LFs of the block at `block`, starts; `start` if
+// there are none.
+inline std::size_t after_last(std::uint64_t lfs, std::size_t block, std::size_t start) {
+    return lfs == 0 ? start : block + static_cast<unsigned>(highest_bit(lfs)) + 1;
+}
+
+// Whether the line whose LF is the lowest of `lfs` has none of the `unsupported` bytes, which
+// then lose those up to that LF.
+inline bool plain_line(std::uint64_t& unsupported, std::uint64_t lfs) {
+    if (unsupported == 0) {
+        return true;
+    }
+    const std::uint64_t through_lf = lfs ^ (lfs - 1U);
+    const bool plain = (unsupported & through_lf) == 0;
+    unsupported &= ~through_lf;
+    return plain;
+}
+
+// A line of `length` bytes from `line` in append or verify, or one that is not plain in any mode,
+// given S at its LF (`at`) and 128 - S at the LF before it (`offset`): false to stop before it.
+template <KernelMode mode>
+CHECKDIGIT_LOOP_TARGET bool answer_other_line(const char* line, std::size_t length, bool plain,
+                                              const std::uint8_t* at, unsigned odd, unsigned offset,
+                                              char*& out, const char* out_end) {
+    if (!plain) {
+        return answer_line(std::string_view(line, length), mode, out, out_end);
+    }
+    if (mode == KernelMode::verify) {
+        // The code is all but the last byte, which holds only if it is a digit. For a code of
+        // odd length, the sum at e - 1 holds the last byte's value too.
+        const unsigned last =
+            length == 0 ? 10U : static_cast<unsigned char>(line[length - 1]) - unsigned{'0'};
+        return last <= 9 && answer_pairs.at[*(at - 1 - odd) + offset - (odd != 0 ? 0U : last)][0] ==
+                                line[length - 1];
+    }
+    if (static_cast<std::size_t>(out_end - out) < length + 2 + 32) {
+        return false;
+    }
+    // A fixed-size copy, which the padding allows, then the two bytes over its end.
+    std::memcpy(out, line, length <= 32 ? 32 : length);
+    std::memcpy(out + length, answer_pairs.at[*(at - 1 + odd) + offset], 2);
+    out += length + 2;
+    return true;
+}
+
+// LineKernel::answer on a vector path, in `mode`. A line of compute costs as little as the
+// compiler can keep in registers: the lines, and where the next starts, are counted from the
+// LFs of a block once it is done.
+template <typename Blocks, KernelMode mode>
+CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size, char* out,
+                                             char* const out_end) {
+    // [64 + i] is S of byte i of the block; [62] and [63] are those of the block before.
+    alignas(64) std::uint8_t sums[128] = {};
+    auto carry = Blocks::start();
+    std::size_t start = 0; // of the next line
+    std::size_t lines = 0;
+    // Of the LF before the next line, at -1 for the first: 128 - S, and the parity of its place.
+    unsigned offset = 128;
+    unsigned base_parity = 1;
+    std::uint64_t unsupported_before = 0; // 1 when the open line has one in a block before
+    for (std::size_t block = 0; block < size; block += 64) {
+        const BlockBits bits = Blocks::block(text + block, carry, sums + 64);
+        const std::uint64_t block_newlines = bits.newlines & below(size - block);
+        // Room for two bytes for every line of the block, so that compute need not look.
+        const bool roomy = mode != KernelMode::compute || out_end - out >= 128;
+        // The open line's unsupported byte stands for the block's first line at its first byte.
+        std::uint64_t unsupported = bits.unsupported | unsupported_before;
+        for (std::uint64_t newlines = block_newlines; newlines != 0; newlines &= newlines - 1U) {
+            const auto e = static_cast<unsigned>(lowest_bit(newlines));
+            const std::uint8_t* const at = sums + 64 + e;     // S at the LF
+            const unsigned odd = (e ^ base_parity ^ 1U) & 1U; // the line's length is odd
+            const bool plain = plain_line(unsupported, newlines);
+            const std::uint64_t done = block_newlines ^ newlines;
+            if (mode == KernelMode::compute && plain && (roomy || out_end - out >= 2)) {
+                std::memcpy(out, answer_pairs.at[*(at - 1 + odd) + offset], 2);
+                out += 2;
+            } else {
+                const std::size_t line_start =
+                    mode == KernelMode::compute ? after_last(done, block, start) : start;
+                if ((mode == KernelMode::compute && plain) ||
+                    !answer_other_line<mode>(text + line_start, block + e - line_start, plain, at,
+                                             odd, offset, out, out_end)) {
+                    return {line_start, lines + count_bits(done), out, true};
+                }
+            }
+            offset = 128U - *at;
+            base_parity = e & 1U;
+            start = mode == KernelMode::compute ? start : block + e + 1;
+        }
+        lines += count_bits(block_newlines);
+        start = after_last(block_newlines, block, start);
+        unsupported_before = unsupported != 0 ? 1U : 0U;
+        sums[62] = sums[126];
+        sums[63] = sums[127];
+    }
+    return {start, lines, out, false};
+}
+
+// LineKernel::answer on a vector path.
+template <typename Blocks>
+CHECKDIGIT_LOOP_TARGET Answered answer(const char* text, std::size_t size, KernelMode mode,
+                                       char* out, char* out_end) {
+    switch (mode) {
+    case KernelMode::compute:
+        return answer_lines<Blocks, KernelMode::compute>(text, size, out, out_end);
+    case KernelMode::append:
+        return answer_lines<Blocks, KernelMode::append>(text, size, out, out_end);
+    case KernelMode::verify:
+        break;
+    }
+    return answer_lines<Blocks, KernelMode::verify>(text, size, out, out_end);
+}
 
 } // namespace kernel
 
