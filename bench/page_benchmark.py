@@ -2,8 +2,11 @@
 codes opened from a file and pasted, then one character typed into a line. It prints, for each
 way in and each mode, the time until every result and the summary are there, the longest time the
 page did not answer (the longest task), and the time from a key press to its line's new result.
+Then the same for a file of a short line and a very long one (the short one edited), with the time to download the
+results and the longest task while it is made.
 
-usage: /usr/bin/python3 bench/page_benchmark.py [--lines N] [--repeat R]   (after the wasm workflow)
+usage: /usr/bin/python3 bench/page_benchmark.py [--lines N] [--repeat R] [--long-mb M]
+       (after the wasm workflow; --lines 0 or --long-mb 0 leaves that part out)
 
 The targets: 10^6 lines answered within 2 s; a typed character's result within 100 ms; no task
 longer than 200 ms. A benchmark, not a test: it reports figures and fails on nothing."""
@@ -13,6 +16,7 @@ import random
 import statistics
 import sys
 import tempfile
+import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "web" / "test"))
@@ -34,6 +38,7 @@ new PerformanceObserver((list) => {
 }).observe({ type: 'longtask' });
 const begin = () => { bench.start = performance.now(); bench.done = 0; bench.longest = 0; };
 document.getElementById('file').addEventListener('change', begin, true);
+document.getElementById('download-results').addEventListener('click', begin, true);
 document.addEventListener('paste', begin, true);
 const summary = document.getElementById('summary');
 new MutationObserver(() => {
@@ -80,11 +85,15 @@ def open_fresh(driver, mode):
     driver.find_element(By.CSS_SELECTOR, f'input[name="mode"][value="{mode}"]').click()
 
 
-def edit_latency(driver):
-    """Types a character at the end of the editor's last line but one."""
+def edit_latency(driver, first=False):
+    """Types a character at the end of the editor's last line but one, or of its first line."""
     editor = driver.find_element(By.ID, "codes")
-    editor.send_keys(Keys.CONTROL, Keys.END)
-    editor.send_keys(Keys.ARROW_UP, Keys.END)
+    if first:
+        editor.send_keys(Keys.CONTROL, Keys.HOME)
+        editor.send_keys(Keys.END)
+    else:
+        editor.send_keys(Keys.CONTROL, Keys.END)
+        editor.send_keys(Keys.ARROW_UP, Keys.END)
     line = int(driver.find_element(By.ID, "line-result").text.split(":")[0].split()[-1])
     driver.execute_script("window.editDone = null;" + EDIT, line, "window.editDone")
     editor.send_keys("7")
@@ -93,32 +102,81 @@ def edit_latency(driver):
     return driver.execute_script("return window.editDone")
 
 
+def many_lines(driver, lines, repeat, directory):
+    print(f"{lines} lines, median of {repeat} runs (ms)")
+    print(f"{'way in':8} {'mode':8} {'all results':>12} {'longest task':>13} {'one edit':>9}")
+    path = codes_file(lines, directory)
+    text = path.read_text()
+    for way in ("file", "paste"):
+        for mode in ("compute", "append", "verify"):
+            runs = []
+            for _ in range(repeat):
+                open_fresh(driver, mode)
+                if way == "file":
+                    driver.find_element(By.ID, "file").send_keys(str(path))
+                else:
+                    driver.execute_async_script(
+                        "navigator.clipboard.writeText(arguments[0]).then(arguments[1])", text)
+                    driver.find_element(By.ID, "codes").click()
+                    driver.find_element(By.ID, "codes").send_keys(Keys.CONTROL, "v")
+                load, longest = wait_done(driver)
+                runs.append((load, longest, edit_latency(driver)))
+            load, longest, edit = (statistics.median(column) for column in zip(*runs))
+            print(f"{way:8} {mode:8} {load:12.0f} {longest:13.0f} {edit:9.0f}", flush=True)
+
+
+def long_line_file(megabytes, directory):
+    path = Path(directory) / "long.txt"
+    with path.open("w", encoding="ascii", newline="\n") as out:
+        out.write("12\n")
+        for _ in range(megabytes):
+            out.write("DE-12*ab" * (1 << 17))
+        out.write("\n")
+    return path
+
+
+def download_time(driver, directory):
+    """Clicks Download and gives the time until the file is there, and the longest task meanwhile."""
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": directory})
+    for old in Path(directory).iterdir():
+        old.unlink()
+    started = time.monotonic()
+    driver.find_element(By.ID, "download-results").click()
+    WebDriverWait(driver, 300, poll_frequency=0.05).until(
+        lambda d: any(Path(directory).iterdir()) and not list(Path(directory).glob("*.crdownload")))
+    return 1000 * (time.monotonic() - started), driver.execute_script("return bench.longest")
+
+
+def long_line(driver, megabytes, repeat, directory):
+    print(f"\na short line and one of {megabytes} MiB, median of {repeat} runs (ms)")
+    print(f"{'mode':8} {'all results':>12} {'longest task':>13} {'one edit':>9} {'download':>9} {'longest task':>13}")
+    path = long_line_file(megabytes, directory)
+    downloads = Path(directory) / "downloads"
+    downloads.mkdir()
+    for mode in ("compute", "append", "verify"):
+        runs = []
+        for _ in range(repeat):
+            open_fresh(driver, mode)
+            driver.find_element(By.ID, "file").send_keys(str(path))
+            load, longest = wait_done(driver)
+            edit = edit_latency(driver, first=True)
+            runs.append((load, longest, edit, *download_time(driver, str(downloads))))
+        figures = (statistics.median(column) for column in zip(*runs))
+        print(f"{mode:8} " + " ".join(f"{figure:{width}.0f}" for figure, width in zip(figures, (12, 13, 9, 9, 13))),
+              flush=True)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--lines", type=int, default=1_000_000)
     parser.add_argument("--repeat", type=int, default=3)
+    parser.add_argument("--long-mb", type=int, default=200)
     args = parser.parse_args()
-    print(f"{args.lines} lines, median of {args.repeat} runs (ms)")
-    print(f"{'way in':8} {'mode':8} {'all results':>12} {'longest task':>13} {'one edit':>9}")
     with tempfile.TemporaryDirectory() as directory, chromium(directory) as driver:
-        path = codes_file(args.lines, directory)
-        text = path.read_text()
-        for way in ("file", "paste"):
-            for mode in ("compute", "append", "verify"):
-                runs = []
-                for _ in range(args.repeat):
-                    open_fresh(driver, mode)
-                    if way == "file":
-                        driver.find_element(By.ID, "file").send_keys(str(path))
-                    else:
-                        driver.execute_async_script(
-                            "navigator.clipboard.writeText(arguments[0]).then(arguments[1])", text)
-                        driver.find_element(By.ID, "codes").click()
-                        driver.find_element(By.ID, "codes").send_keys(Keys.CONTROL, "v")
-                    load, longest = wait_done(driver)
-                    runs.append((load, longest, edit_latency(driver)))
-                load, longest, edit = (statistics.median(column) for column in zip(*runs))
-                print(f"{way:8} {mode:8} {load:12.0f} {longest:13.0f} {edit:9.0f}", flush=True)
+        if args.lines:
+            many_lines(driver, args.lines, args.repeat, directory)
+        if args.long_mb:
+            long_line(driver, args.long_mb, args.repeat, directory)
 
 
 if __name__ == "__main__":

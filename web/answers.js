@@ -10,8 +10,8 @@ import { MODES } from './results.js';
 // be answered in slices, so that the page keeps answering.
 export const EDIT_LINES = 20000;
 
-// One line's answer. Answers of the same kind are one shared value, so that a million lines
-// hold only their positions.
+// One line's answer (see results.js). Equal answers are one shared value, so that a million
+// lines hold only their positions.
 class Answer extends RangeValue {
     constructor(answer) {
         super();
@@ -28,7 +28,6 @@ Answer.prototype.mapMode = MapMode.TrackBefore;
 
 const shared = new Map();
 function answerValue(answer) {
-    if (typeof answer === 'object') return new Answer(answer);
     let value = shared.get(answer);
     if (value === undefined) shared.set(answer, (value = new Answer(answer)));
     return value;
@@ -48,8 +47,15 @@ function answerLines(doc, mode, first, last) {
     return placed(mode, from, codes, MODES[mode].answers(codes));
 }
 
-// The lines from the one that starts at from to the one that ends at to.
-const linesBetween = (doc, from, to) => doc.sliceString(from, to).split('\n');
+// The lines from the one that starts at from to the one that ends at to: many short lines are
+// quickest cut from one string, and long ones are taken as the document holds them, uncopied.
+function linesBetween(doc, from, to) {
+    if (to - from < LONG_SLICE) return doc.sliceString(from, to).split('\n');
+    const lines = [];
+    for (const line of doc.iterLines(doc.lineAt(from).number, doc.lineAt(to).number + 1)) lines.push(line);
+    return lines;
+}
+const LONG_SLICE = 1 << 22;
 
 function placed(mode, from, codes, answers) {
     const ranges = new Array(codes.length);

@@ -4,7 +4,7 @@ import { answerField, answersOf } from './answers.js';
 import { batchOutput as bytesOutput } from './batch.js';
 import { copy } from './clipboard.js';
 import { editor, endWork, lineCount, list, startListWork } from './list.js';
-import { batchOutput } from './results.js';
+import { MODES, batchOutput } from './results.js';
 import { columnCells, sheetText, sheetWithColumn } from './sheet.js';
 
 const byId = (id) => document.getElementById(id);
@@ -26,7 +26,7 @@ async function results(asText) {
         // The cells as the file holds them, not as the editor shows their line breaks.
         const { sheet } = list;
         const codes = columnCells(sheet, sheet.column);
-        parts = [(asText ? sheetText : sheetWithColumn)(sheet, mode, codes, answers)];
+        parts = [(asText ? sheetText : sheetWithColumn)(sheet, mode, codes, answers.map(MODES[mode].plain))];
     } else if (list.bytes) {
         const { lines } = list.bytes;
         parts = [];

@@ -46,7 +46,7 @@ function showPlain(bytes) {
     if (utf8 !== null) {
         listNote.textContent = bom ? t.byteOrderMark : '';
         editor.configure(true, (n) => n);
-        loadText(utf8.text.replace(/\r\n/g, '\n'));
+        loadText(utf8.text);
         return;
     }
     const shown = lines.map(shownLine);

@@ -4,7 +4,7 @@
 import { Text } from '@codemirror/state';
 import { answerField, answerOf, answersChanged, nextSlice, setMode } from './answers.js';
 import { createEditor } from './editor.js';
-import { MODES, characterAt, unsupportedAt } from './results.js';
+import { MODES, characterAt } from './results.js';
 import { t } from './texts.js';
 import { SLICE_MS, startWork } from './work.js';
 
@@ -61,12 +61,12 @@ function resultOf(state, n) {
     if (answer === undefined) return null;
     const mode = MODES[modeOf(state)];
     const code = state.doc.line(n).text;
+    const at = mode.at(answer);
     let problem = mode.problem(code, answer, t);
     let text = mode.shown(code, answer, t);
-    const at = problem === '' ? -1 : unsupportedAt(code);
     // The first byte that no code may hold may be one that is not UTF-8, shown as an escape: the
     // byte is named, not the escape's backslash. Every character before it is one byte.
-    const escape = escapesIn(n).find(([from]) => from === at);
+    const escape = at >= 0 && escapesIn(n).find(([from]) => from === at);
     if (escape) {
         problem = t.notAllowed(t.notUtf8Byte(escape[2]), at + 1);
         if (modeOf(state) === 'verify') text = t.wrong(t.notAllowedShort(t.notUtf8Byte(escape[2]), at + 1));
@@ -91,7 +91,7 @@ export const editor = createEditor({
             const text = event.clipboardData.getData('text/plain');
             if (list.sheet || text.length < SPLIT_CHARACTERS || main.from > 0 || main.to < view.state.doc.length) return false;
             event.preventDefault();
-            loadText(text.replace(/\r\n/g, '\n'));
+            loadText(text);
             return true;
         },
     },
@@ -157,18 +157,30 @@ export function chooseMode(mode) {
 }
 
 // Makes text the whole list, as a file's lines or a large paste: splits it into lines in slices,
-// then shows them.
+// then shows them. A line ends at an LF, and a CR right before the LF goes with it, as
+// checkdigit-batch reads a file. The text is looked at a piece of bounded length at a time, so
+// that a line of any length is split in slices too.
 export async function loadText(text) {
     const pause = startListWork();
     reader = pause;
     const lines = [];
-    for (let start = 0; start <= text.length;) {
-        let end = text.indexOf('\n', start + SPLIT_CHARACTERS);
-        if (end < 0) end = text.length;
-        for (const line of text.slice(start, end).split('\n')) lines.push(line);
-        start = end + 1;
-        if (!(await pause((0.25 * start) / text.length))) return;
+    const take = (piece, ended) => {
+        const parts = piece.split('\n');
+        for (let i = 0; i < parts.length; i++) {
+            const line = parts[i];
+            lines.push((ended || i < parts.length - 1) && line.endsWith('\r') ? line.slice(0, -1) : line);
+        }
+    };
+    let start = 0;
+    for (let at = 0; at < text.length; at += SPLIT_CHARACTERS) {
+        const lastBreak = text.slice(at, at + SPLIT_CHARACTERS).lastIndexOf('\n');
+        if (lastBreak >= 0) {
+            take(text.slice(start, at + lastBreak), true);
+            start = at + lastBreak + 1;
+        }
+        if (!(await pause((0.25 * at) / text.length))) return;
     }
+    take(text.slice(start), false);
     await showLines(lines, pause, 0.25);
 }
 

@@ -1,7 +1,7 @@
 // What the page says about each code, in each mode, from the package's answers: the result beside
 // a line, why a code fails, and the lines that checkdigit-batch would write for the same codes.
 import { compute, computeMany, firstUnsupported, isValid } from 'pruefziffer';
-import { escaped, failureLine } from './batch.js';
+import { escaped } from './batch.js';
 
 // Where a code first holds a character that no code may hold, as an index into the string, or
 // -1. The package counts UTF-8 bytes, but every character before the first unsupported one is
@@ -31,63 +31,91 @@ export function notAllowed(code, index, t, short = false) {
     return (short ? t.notAllowedShort : t.notAllowed)(describe(characterAt(code, index), t), index + 1);
 }
 
-// The last character of a code and the code before it.
+// The last character of a code and the code before it, without taking the whole code apart.
 function splitLast(code) {
-    const characters = Array.from(code);
-    const last = characters.pop();
-    return [characters.join(''), last];
+    const pair = /[\ud800-\udbff][\udc00-\udfff]$/.test(code.slice(-2));
+    const cut = Math.max(0, code.length - (pair ? 2 : 1));
+    return [code.slice(0, cut), code.slice(cut)];
 }
 
-// Why a line fails verification, as the page says it, in full or short.
-export function verifyReason(line, t, short = false) {
-    if (line === '') return t.emptyLine;
-    const index = unsupportedAt(line);
-    if (index >= 0) return notAllowed(line, index, t, short);
-    const [code, last] = splitLast(line);
-    return (short ? t.endsInShort : t.endsIn)(describe(last, t), compute(code));
+// A long line shown by its start and its end, so that what stands beside it stays short.
+const SHOWN_START = 32;
+const SHOWN_END = 24;
+
+export function shortened(line) {
+    if (line.length <= SHOWN_START + SHOWN_END + 1) return line;
+    // A cut between the two halves of a character moves before it.
+    const inPair = (i) => /^[\ud800-\udbff][\udc00-\udfff]$/.test(line.slice(i - 1, i + 1));
+    const start = inPair(SHOWN_START) ? SHOWN_START - 1 : SHOWN_START;
+    const end = line.length - SHOWN_END - (inPair(line.length - SHOWN_END) ? 1 : 0);
+    return `${line.slice(0, start)}…${line.slice(end)}`;
 }
 
-const encoder = new TextEncoder();
+// Each line's answer holds what its result says, so that showing it again never reads the whole
+// line: in compute and append mode the check character, or for a line that has none the index of
+// its first character that no code may hold; in verify mode true for a line that ends in the
+// check character of the rest, else why not: '' for an empty line, the index of its first
+// character that no code may hold, or the check character that the rest has.
 
-// The codes as bytes, encoded together, and each code's bytes within them. A code given to the
-// package as a string is encoded by itself, which costs a browser more than the check does.
-function encodeMany(codes) {
-    if (codes.some((code) => code.includes('\n'))) return codes.map((code) => encoder.encode(code));
-    const bytes = encoder.encode(codes.join('\n'));
-    const each = new Array(codes.length);
-    let start = 0;
-    for (let i = 0; i < codes.length; i++) {
-        const end = i + 1 < codes.length ? bytes.indexOf(10, start) : bytes.length;
-        each[i] = bytes.subarray(start, end);
-        start = end + 1;
-    }
-    return each;
+function computeAnswers(codes) {
+    const checks = computeMany(codes);
+    for (let i = 0; i < codes.length; i++) if (checks[i] === '?') checks[i] = unsupportedAt(codes[i]);
+    return checks;
 }
 
-function verifyMany(codes) {
-    return encodeMany(codes).map(isValid);
+function verifyAnswers(codes) {
+    const split = codes.map(splitLast);
+    const expected = computeMany(split.map(([rest]) => rest));
+    // Whether the last character alone may stand in a code.
+    const lastAlone = computeMany(split.map(([, last]) => last));
+    return codes.map((code, i) => {
+        if (code === '') return '';
+        if (expected[i] === '?') return unsupportedAt(code);
+        if (lastAlone[i] === '?') return split[i][0].length;
+        return split[i][1] === expected[i] ? true : expected[i];
+    });
 }
 
-// The modes: each line's answer (a check character, or whether the line holds), the result shown
-// beside the line, and why that result is marked, or '' when it is not.
+const checkOf = (answer) => (typeof answer === 'number' ? '?' : answer);
+const unsupportedIndex = (answer) => (typeof answer === 'number' ? answer : -1);
+
+// Why a line fails verification, from its answer, as the page says it, in full or short.
+function verifyReason(line, answer, t, short = false) {
+    if (answer === '') return t.emptyLine;
+    if (typeof answer === 'number') return notAllowed(line, answer, t, short);
+    return (short ? t.endsInShort : t.endsIn)(describe(splitLast(line)[1], t), answer);
+}
+
+const computeProblem = (code, answer, t) => (typeof answer === 'number' ? notAllowed(code, answer, t) : '');
+
+// The modes: each line's answers, the result shown beside a line (short, whatever its length),
+// why that result is marked ('' when it is not), the index of the character to mark (-1 for
+// none), whether the answer is a failure, and the answer as the package gives it (a check
+// character, or whether the line holds).
 export const MODES = {
     compute: {
-        answers: computeMany,
-        shown: (code, check) => check,
-        problem: (code, check, t) => (check === '?' ? notAllowed(code, unsupportedAt(code), t) : ''),
-        failed: (check) => check === '?',
+        answers: computeAnswers,
+        shown: (code, answer) => checkOf(answer),
+        problem: computeProblem,
+        at: unsupportedIndex,
+        failed: (answer) => typeof answer === 'number',
+        plain: checkOf,
     },
     append: {
-        answers: computeMany,
-        shown: (code, check) => code + check,
-        problem: (code, check, t) => (check === '?' ? notAllowed(code, unsupportedAt(code), t) : ''),
-        failed: (check) => check === '?',
+        answers: computeAnswers,
+        shown: (code, answer) => shortened(code) + checkOf(answer),
+        problem: computeProblem,
+        at: unsupportedIndex,
+        failed: (answer) => typeof answer === 'number',
+        plain: checkOf,
     },
     verify: {
-        answers: verifyMany,
-        shown: (code, valid, t) => (valid ? t.ok : t.wrong(verifyReason(code, t, true))),
-        problem: (code, valid, t) => (valid ? '' : verifyReason(code, t)),
-        failed: (valid) => !valid,
+        answers: verifyAnswers,
+        shown: (code, answer, t) => (answer === true ? t.ok : t.wrong(verifyReason(code, answer, t, true))),
+        problem: (code, answer, t) => (answer === true ? '' : verifyReason(code, answer, t)),
+        at: unsupportedIndex,
+        failed: (answer) => answer !== true,
+        plain: (answer) => answer === true,
     },
 };
 
@@ -101,6 +129,44 @@ export function codeStatus(code, t) {
     return isValid(code) ? t.endsInCheck(code, check, rest) : t.endsInOther(code, describe(last, t), rest, check);
 }
 
+// checkdigit-batch shows a failing line whole up to this many bytes, and cut short with "..."
+const SHOWN_LIMIT = 65536;
+
+const encoder = new TextEncoder();
+
+// Why a line fails, from its answer, as checkdigit-batch -c says it: in bytes, counted from 1.
+// Every character before the first that no code may hold is one byte.
+function batchReason(line, answer) {
+    if (answer === '') return 'empty line';
+    if (typeof answer === 'number') {
+        const byte = encoder.encode(characterAt(line, answer))[0];
+        return `unsupported byte 0x${byte.toString(16).toUpperCase().padStart(2, '0')} at column ${answer + 1}`;
+    }
+    return `expected ${answer}`;
+}
+
+// A failing line as checkdigit-batch shows it: its bytes, cut short after so many, maybe within a
+// character, with "..." after them. Only its start is encoded: each character is a byte or more.
+function shownLine(line) {
+    const bytes = encoder.encode(line.length > SHOWN_LIMIT ? line.slice(0, SHOWN_LIMIT + 1) : line);
+    return bytes.length > SHOWN_LIMIT ? `${escaped(bytes.subarray(0, SHOWN_LIMIT))}...` : escaped(bytes);
+}
+
+// A long line goes into the file a piece at a time, each piece made into bytes in a slice of its
+// own, and never cut between the two halves of a character.
+const PIECE = 1 << 20;
+
+async function addLine(parts, line, pause, done) {
+    for (let start = 0; start < line.length;) {
+        let end = Math.min(line.length, start + PIECE);
+        if (/[\ud800-\udbff]/.test(line[end - 1]) && end < line.length) end--;
+        parts.push(line.length <= PIECE ? line : new Blob([line.slice(start, end)]));
+        start = end;
+        if (!(await pause(done))) return false;
+    }
+    return true;
+}
+
 // What checkdigit-batch writes for these codes in this mode, as the parts of a Blob, made in
 // slices of lines: pause(fraction done) lets the page answer between them and says whether to go
 // on. name is the file's name in verify mode's failure lines, '-' for standard input.
@@ -109,13 +175,20 @@ export async function batchOutput(mode, codes, answers, name, pause) {
     for (let first = 0; first < codes.length; first += 65536) {
         const slice = codes.slice(first, first + 65536);
         let text = '';
-        if (mode === 'compute') text = answers.slice(first, first + slice.length).join('\n') + '\n';
-        else if (mode === 'append') text = slice.map((code, i) => code + answers[first + i]).join('\n') + '\n';
-        else {
-            const bytes = encodeMany(slice);
+        if (mode === 'compute') text = answers.slice(first, first + slice.length).map(checkOf).join('\n') + '\n';
+        else if (mode === 'append' && !slice.some((code) => code.length > SHOWN_LIMIT)) {
+            text = slice.map((code, i) => code + checkOf(answers[first + i])).join('\n') + '\n';
+        } else if (mode === 'append') {
+            for (let i = 0; i < slice.length; i++) {
+                if (!(await addLine(parts, slice[i], pause, first / codes.length))) return null;
+                parts.push(`${checkOf(answers[first + i])}\n`);
+            }
+        } else {
             const shownName = escaped(encoder.encode(name));
             for (let i = 0; i < slice.length; i++) {
-                if (!answers[first + i]) text += failureLine(shownName, first + i + 1, bytes[i]);
+                const answer = answers[first + i];
+                if (answer === true) continue;
+                text += `${shownName}:${first + i + 1}: ${shownLine(slice[i])}: ${batchReason(slice[i], answer)}\n`;
             }
         }
         parts.push(text);

@@ -73,6 +73,11 @@ def marked(driver):
             (m) => [Number(m.closest('.cm-line').dataset.line), m.textContent, m.title])""")]
 
 
+def shortened(line):
+    """A line as the page shows it beside itself: a long one by its start and its end."""
+    return line if len(line) <= 57 else f"{line[:32]}…{line[-24:]}"
+
+
 def wait_for(driver, condition):
     return WebDriverWait(driver, 5).until(lambda d: condition())
 
@@ -401,6 +406,8 @@ def test_each_result_stays_beside_its_line_when_scrolled(page_from_disk, mode):
         expected = ["wrong: " if n in failing else "ok" for n in range(1, 3001)]
     else:
         expected = run_batch(["-a"] if mode == "append" else [], text.encode()).decode().splitlines()
+        if mode == "append":
+            expected = [shortened(line[:-1]) + line[-1] for line in expected]
     choose_mode(page, mode)
     paste(page, "codes", text)
     wait_for(page, lambda: text_of(page, "summary").startswith("3000 lines")
@@ -491,6 +498,41 @@ def test_tab_separated_file(page_from_disk, tmp_path):
         == ["Column 1", "Column 2"]
     assert lines(page) == ["DE-12*ab", "ab"]  # the column whose cells have check characters
     assert results(page) == [(1, "9"), (2, "3")]
+
+
+# Lines of a mebibyte: one without a fault, one with a character that no code may hold far in,
+# and one that ends in its check character.
+LONG = "DE-12*ab" * 131072
+LONG_LINES = [LONG, LONG[:900000] + " " + LONG[900000:]]
+LONG_LINES.append(run_batch(["-a"], (LONG + "\n").encode()).decode().strip())
+
+
+@pytest.mark.parametrize("mode, options, name", DOWNLOADS)
+def test_long_lines_show_a_short_result_and_download_whole(page_from_disk, tmp_path, mode, options, name):
+    """What stands beside a long line and what the status says of it are short; the download
+    holds the whole line."""
+    page = page_from_disk
+    choose_mode(page, mode)
+    checks = run_batch([], "".join(line + "\n" for line in LONG_LINES).encode()).decode().split()
+    expected = {
+        "compute": checks,
+        # The start of the line and its end, with its check character.
+        "append": [shortened(line) + check for line, check in zip(LONG_LINES, checks)],
+        "verify": [f"wrong: ends in “b”, not {run_batch([], (LONG[:-1] + chr(10)).encode()).decode().strip()}",
+                   "wrong: space at 900001", "ok"],
+    }[mode]
+    for line, result in zip(LONG_LINES, expected):
+        clear(page, "codes")
+        (tmp_path / "long.txt").write_text(f"12\n{line}\n", encoding="ascii")
+        element(page, "file").send_keys(str(tmp_path / "long.txt"))
+        WebDriverWait(page, 60).until(lambda d: element(d, "download-results").is_enabled()
+                                      and len(results(d)) == 2)
+        assert results(page)[1] == (2, result)
+        element(page, "codes").send_keys(Keys.CONTROL, Keys.HOME)
+        element(page, "codes").send_keys(Keys.DOWN)
+        assert text_of(page, "line-result").startswith("Line 2: ")
+        assert len(text_of(page, "line-result")) < 120
+        assert download(page, tmp_path, name) == run_batch(options, cwd=tmp_path, args=["long.txt"])
 
 
 def test_large_paste_is_read_in_slices(page_from_disk, tmp_path):
@@ -635,8 +677,8 @@ def test_phone_width_and_screenshots(page_from_disk):
     choose_mode(page, "append")
     element(page, "codes").send_keys(Keys.CONTROL, Keys.END)
     element(page, "codes").send_keys(Keys.ENTER, "DE-12*ab" * 8)
-    long_code = run_batch(["-a"], ("DE-12*ab" * 8).encode()).decode().strip()
-    wait_for(page, lambda: results(page)[-1] == (8, long_code))
+    appended = run_batch(["-a"], ("DE-12*ab" * 8).encode()).decode().strip()
+    wait_for(page, lambda: results(page)[-1] == (8, shortened(appended[:-1]) + appended[-1]))
     line, result, editor = page.execute_script("""
         return ['.cm-line[data-line="8"]', '.result[data-line="8"]', '.cm-editor'].map(
             (selector) => document.querySelector(selector).getBoundingClientRect().toJSON());""")
