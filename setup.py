@@ -23,9 +23,11 @@ def has_bdist_wheel():
 
 
 def header_version():
-    """The project's version, which include/check_digit.h states."""
+    """The project's version, from the three numbers that include/check_digit.h states."""
     header = (Path(__file__).parent / "include" / "check_digit.h").read_text(encoding="utf-8")
-    return re.search(r'#define CHECK_DIGIT_VERSION_STRING "([^"]+)"', header).group(1)
+    stated = re.findall(r"^#define CHECK_DIGIT_VERSION_(MAJOR|MINOR|PATCH) (\d+)$", header, re.M)
+    numbers = dict(stated)
+    return "{MAJOR}.{MINOR}.{PATCH}".format(**numbers)
 
 
 # The limited API has the buffer protocol, a str's UTF-8 form without a copy and a type's own name

@@ -12,7 +12,8 @@ if(CHECKDIGIT_CXX_LIBRARY_HEADERS_ONLY)
     # The tool alone, with its page and the licence. The library compiled here is no library for
     # the system's programs: it was built against musl's headers, theirs against the system's.
     install(TARGETS checkdigit RUNTIME COMPONENT Runtime)
-    install(FILES man/checkdigit.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+    install(FILES ${CHECKDIGIT_MAN_DIR}/checkdigit.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT Runtime)
     return()
 endif()
 
@@ -67,15 +68,15 @@ if(WIN32)
     install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT Runtime)
 else()
-    install(FILES man/checkdigit.1 man/checkdigit-batch.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-        COMPONENT Runtime)
+    install(FILES ${CHECKDIGIT_MAN_DIR}/checkdigit.1 ${CHECKDIGIT_MAN_DIR}/checkdigit-batch.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
     install(FILES
-        man/compute_check_digit.3
-        man/check_digit_is_valid.3
-        man/check_digit_first_unsupported.3
-        man/check_digit_init.3
-        man/check_digit_feed.3
-        man/check_digit_finish.3
+        ${CHECKDIGIT_MAN_DIR}/compute_check_digit.3
+        ${CHECKDIGIT_MAN_DIR}/check_digit_is_valid.3
+        ${CHECKDIGIT_MAN_DIR}/check_digit_first_unsupported.3
+        ${CHECKDIGIT_MAN_DIR}/check_digit_init.3
+        ${CHECKDIGIT_MAN_DIR}/check_digit_feed.3
+        ${CHECKDIGIT_MAN_DIR}/check_digit_finish.3
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
         COMPONENT Development)
 endif()

@@ -10,12 +10,17 @@
 
 /* Every comment here is a C comment, since a C89 caller's preprocessor reads the C++ part too.
  *
- * The library's version, which a caller may test at compile time. This is the project's one
- * statement of its version: the build reads it from here. */
+ * The library's version, which a caller may test at compile time. These three numbers are the
+ * project's one statement of its version: the string is made from them, and the build, the
+ * packages and the man pages take them from here. */
 #define CHECK_DIGIT_VERSION_MAJOR 1
 #define CHECK_DIGIT_VERSION_MINOR 2
 #define CHECK_DIGIT_VERSION_PATCH 0
-#define CHECK_DIGIT_VERSION_STRING "1.2.0"
+#define CHECK_DIGIT_VERSION_TEXT_(major, minor, patch) #major "." #minor "." #patch
+#define CHECK_DIGIT_VERSION_TEXT(major, minor, patch) CHECK_DIGIT_VERSION_TEXT_(major, minor, patch)
+#define CHECK_DIGIT_VERSION_STRING                                                                 \
+    CHECK_DIGIT_VERSION_TEXT(CHECK_DIGIT_VERSION_MAJOR, CHECK_DIGIT_VERSION_MINOR,                 \
+                             CHECK_DIGIT_VERSION_PATCH)
 
 #include <stddef.h>
 #include <stdint.h>

@@ -249,8 +249,9 @@ test('the module exports the C functions of the header and nothing else, and is 
 
 test('the package has the version of the library', () => {
   const manifest = JSON.parse(readFileSync(join(packageDir, 'package.json'), 'utf8'));
-  const version = header.match(/^#define CHECK_DIGIT_VERSION_STRING "(.*)"$/m)[1];
-  assert.equal(manifest.version, version);
+  const version = execFileSync('sh', [join(sourceDir, 'packaging', 'version.sh')],
+    { encoding: 'utf8' });
+  assert.equal(manifest.version, version.trimEnd());
 });
 
 // Random codes: mostly the supported characters, sometimes any other byte or character but the

@@ -10,8 +10,7 @@ out=$(realpath -m "$1")
 repo=$(realpath "$(dirname "$0")/../..")
 pg_config=${PG_CONFIG:-pg_config}
 
-version=$(sed -n 's/^#define CHECK_DIGIT_VERSION_STRING "\(.*\)"$/\1/p' \
-    "$repo/include/check_digit.h")
+version=$("$repo/packaging/version.sh")
 pg_major=$("$pg_config" --version | sed -n 's/^PostgreSQL \([0-9]*\).*/\1/p')
 package=postgresql-$pg_major-checkdigit
 stage=$out/$package

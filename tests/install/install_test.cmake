@@ -17,7 +17,9 @@ foreach(file
         ${CMAKE_INSTALL_LIBDIR}/cmake/CheckDigit/CheckDigitConfigVersion.cmake
         ${CMAKE_INSTALL_LIBDIR}/pkgconfig/checkdigit.pc
         ${CMAKE_INSTALL_MANDIR}/man1/checkdigit.1
-        ${CMAKE_INSTALL_MANDIR}/man1/checkdigit-batch.1)
+        ${CMAKE_INSTALL_MANDIR}/man1/checkdigit-batch.1
+        # where the musl build puts it too, so that installing both leaves one
+        share/doc/checkdigit/LICENSE)
     if(NOT EXISTS ${prefix}/${file})
         message(FATAL_ERROR "not installed: ${file}")
     endif()

@@ -204,14 +204,6 @@ TEST(CheckDigitFirstUnsupported, MarksWhereTheCheckTurnsToQuestionMark) {
     EXPECT_EQ(check_digit_first_unsupported("12 ", 2), 2U);
 }
 
-#define CHECK_DIGIT_TEST_TEXT(number) #number
-#define CHECK_DIGIT_TEST_STRING(number) CHECK_DIGIT_TEST_TEXT(number)
-static_assert(
-    std::string_view(CHECK_DIGIT_VERSION_STRING) ==
-        CHECK_DIGIT_TEST_STRING(CHECK_DIGIT_VERSION_MAJOR) "." CHECK_DIGIT_TEST_STRING(
-            CHECK_DIGIT_VERSION_MINOR) "." CHECK_DIGIT_TEST_STRING(CHECK_DIGIT_VERSION_PATCH),
-    "the version string and its numbers disagree");
-
 static_assert(checkdigit::is_valid("DE-12*ab9"sv) && !checkdigit::is_valid("DE-12*ab8"sv));
 
 TEST(CheckDigit, LargestLengthKeepsTheExactSum) {
