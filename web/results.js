@@ -33,7 +33,8 @@ export function notAllowed(code, index, t, short = false) {
 
 // The last character of a code and the code before it, without taking the whole code apart.
 function splitLast(code) {
-    const pair = /[\ud800-\udbff][\udc00-\udfff]$/.test(code.slice(-2));
+    const [high, low] = [code.charCodeAt(code.length - 2), code.charCodeAt(code.length - 1)];
+    const pair = high >= 0xd800 && high <= 0xdbff && low >= 0xdc00 && low <= 0xdfff;
     const cut = Math.max(0, code.length - (pair ? 2 : 1));
     return [code.slice(0, cut), code.slice(cut)];
 }
