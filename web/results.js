@@ -31,11 +31,16 @@ export function notAllowed(code, index, t, short = false) {
     return (short ? t.notAllowedShort : t.notAllowed)(describe(characterAt(code, index), t), index + 1);
 }
 
-// The last character of a code and the code before it, without taking the whole code apart.
-function splitLast(code) {
+// Where the last character of a code starts, without taking the whole code apart.
+function lastStart(code) {
     const [high, low] = [code.charCodeAt(code.length - 2), code.charCodeAt(code.length - 1)];
     const pair = high >= 0xd800 && high <= 0xdbff && low >= 0xdc00 && low <= 0xdfff;
-    const cut = Math.max(0, code.length - (pair ? 2 : 1));
+    return Math.max(0, code.length - (pair ? 2 : 1));
+}
+
+// The last character of a code and the code before it.
+function splitLast(code) {
+    const cut = lastStart(code);
     return [code.slice(0, cut), code.slice(cut)];
 }
 
@@ -65,15 +70,15 @@ function computeAnswers(codes) {
 }
 
 function verifyAnswers(codes) {
-    const split = codes.map(splitLast);
-    const expected = computeMany(split.map(([rest]) => rest));
-    // Whether the last character alone may stand in a code.
-    const lastAlone = computeMany(split.map(([, last]) => last));
+    const rests = codes.map((code) => code.slice(0, lastStart(code)));
+    const expected = computeMany(rests);
+    const whole = computeMany(codes);
     return codes.map((code, i) => {
         if (code === '') return '';
         if (expected[i] === '?') return unsupportedAt(code);
-        if (lastAlone[i] === '?') return split[i][0].length;
-        return split[i][1] === expected[i] ? true : expected[i];
+        // The rest may stand in a code, so the last character is the one that may not.
+        if (whole[i] === '?') return rests[i].length;
+        return code.endsWith(expected[i]) ? true : expected[i];
     });
 }
 
