@@ -15,16 +15,7 @@ rounds=${2:-5}
 export LC_ALL=C
 
 codes() {
-    awk -v n="$rows" 'BEGIN {
-        srand(20261214)
-        alphabet = "*-0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-        for (k = 0; k < n; k++) {
-            length_ = 8 + int(rand() * 13)
-            code = ""
-            for (i = 0; i < length_; i++) code = code substr(alphabet, 1 + int(rand() * 64), 1)
-            print code
-        }
-    }'
+    awk -v n="$rows" -f "$(dirname "$0")/random_codes.awk"
 }
 
 psql -q -v ON_ERROR_STOP=1 <<'SQL'

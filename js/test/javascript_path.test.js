@@ -1,22 +1,11 @@
 // Short strings are computed in JavaScript from tables that the package fills at load by asking
 // the module; bytes always go through the module. These tests hold the two to the same answers.
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath, pathToFileURL } from 'node:url';
 
-const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const packageDir = resolve(
-  process.env.CHECKDIGIT_PACKAGE ?? join(sourceDir, 'build', 'wasm', 'js'),
-);
-if (!existsSync(join(packageDir, 'pruefziffer_wasm.js'))) {
-  throw new Error(`no built package in ${packageDir}: run cmake --workflow --preset wasm, or set ` +
-    'CHECKDIGIT_PACKAGE to the directory of one');
-}
-const { compute, isValid, append, firstUnsupported } = await import(
-  pathToFileURL(join(packageDir, 'pruefziffer.js')).href
-);
+import { importPackage } from './package.mjs';
+
+const { compute, isValid, append, firstUnsupported } = await importPackage('pruefziffer.js');
 
 // Each function on a string of the characters U+0000 to U+00FF against the same on the bytes of
 // those values: where a byte is above 0x7F the string's character is outside ASCII, and both

@@ -2,26 +2,15 @@
 // one string; against the shared table of cases, computeMany, and the native checkdigit-batch.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
-import { dirname, join, resolve } from 'node:path';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath, pathToFileURL } from 'node:url';
 import vm from 'node:vm';
 
-const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const packageDir = resolve(
-  process.env.CHECKDIGIT_PACKAGE ?? join(sourceDir, 'build', 'wasm', 'js'),
-);
-if (!existsSync(join(packageDir, 'pruefziffer_wasm.js'))) {
-  throw new Error(`no built package in ${packageDir}: run cmake --workflow --preset wasm, or set ` +
-    'CHECKDIGIT_PACKAGE to the directory of one');
-}
-const { compute, computeLines, computeMany } = await import(
-  pathToFileURL(join(packageDir, 'pruefziffer.js')).href
-);
-const { default: modulesHex } = await import(
-  pathToFileURL(join(packageDir, 'pruefziffer_wasm.js')).href
-);
+import { batch, cases, importPackage, noBatch, packageDir } from './package.mjs';
+
+const { compute, computeLines, computeMany } = await importPackage('pruefziffer.js');
+const { default: modulesHex } = await importPackage('pruefziffer_wasm.js');
 
 const encode = (text) => new TextEncoder().encode(text);
 const latin1 = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
@@ -34,15 +23,10 @@ function assertLines(text, expected, message) {
 
 test('each line of the shared cases gives its check character', () => {
   // Codes that hold a line end would be more than one line.
-  const cases = readFileSync(join(sourceDir, 'tests', 'check_digit_cases.tsv'), 'latin1')
-    .split('\n').filter((line) => line && !line.startsWith('#')).slice(1)
-    .map((line) => line.split('\t'))
-    .map(([escaped, check]) => [escaped.replace(/\\x([0-9A-Fa-f]{2})/g,
-      (_, hex) => String.fromCharCode(parseInt(hex, 16))), check])
-    .filter(([code]) => !/[\n\r]/.test(code));
-  assert.ok(cases.length > 20);
-  const text = cases.map(([code]) => `${code}\n`).join('');
-  const expected = cases.map(([, check]) => check).join('');
+  const lines = cases.filter(({ code }) => !code.includes(0x0a) && !code.includes(0x0d));
+  assert.ok(lines.length > 20);
+  const text = lines.map(({ code }) => `${Buffer.from(code).toString('latin1')}\n`).join('');
+  const expected = lines.map(({ check }) => check).join('');
   assert.equal(computeLines(latin1(text)), expected);
   assert.equal(computeLines(latin1(text.replaceAll('\n', '\r\n'))), expected, 'CR LF');
 });
@@ -170,11 +154,6 @@ test('the SIMD128 and the scalar kernel give the same bytes', () => {
     assert.ok(hex.length / 2 <= 4096, `a kernel module has ${hex.length / 2} bytes`);
   }
 });
-
-const batch = process.env.CHECKDIGIT_BATCH;
-const noBatch =
-  'set CHECKDIGIT_BATCH to a native checkdigit-batch (build/dev/checkdigit-batch after the dev ' +
-  'workflow) to compare with it';
 
 test('computeLines gives what checkdigit-batch writes for the same bytes',
   { skip: !batch && !process.env.CI && noBatch }, () => {

@@ -2,47 +2,23 @@
 // staged build by default), so that the same tests check the tarball once installed.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import { dirname, join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { test } from 'node:test';
-import { fileURLToPath, pathToFileURL } from 'node:url';
 import vm from 'node:vm';
 
-const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
-const packageDir = resolve(
-  process.env.CHECKDIGIT_PACKAGE ?? join(sourceDir, 'build', 'wasm', 'js'),
-);
-if (!existsSync(join(packageDir, 'pruefziffer_wasm.js'))) {
-  throw new Error(`no built package in ${packageDir}: run cmake --workflow --preset wasm, or set ` +
-    'CHECKDIGIT_PACKAGE to the directory of one');
-}
-const esModule = await import(pathToFileURL(join(packageDir, 'pruefziffer.js')).href);
+import {
+  batch, cases, importPackage, noBatch, packageDir, sourceDir,
+} from './package.mjs';
+
+const esModule = await importPackage('pruefziffer.js');
 const { compute, isValid, append, computeMany, firstUnsupported } = esModule;
-const { default: { library: moduleHex } } = await import(
-  pathToFileURL(join(packageDir, 'pruefziffer_wasm.js')).href
-);
+const { default: { library: moduleHex } } = await importPackage('pruefziffer_wasm.js');
 const header = readFileSync(join(sourceDir, 'include', 'check_digit.h'), 'latin1');
 
 const bytes = (text) => new TextEncoder().encode(text);
 
-// The table of cases that the tests of every form share: each code's bytes, its check character
-// and a note; and the code as a string, where its bytes are UTF-8.
-const utf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
-const cases = readFileSync(join(sourceDir, 'tests', 'check_digit_cases.tsv'), 'latin1')
-  .split('\n').filter((line) => line && !line.startsWith('#')).slice(1)
-  .map((line) => {
-    const [escaped, check, note] = line.split('\t');
-    const code = Buffer.from(escaped.replace(/\\x([0-9A-Fa-f]{2})/g,
-      (_, hex) => String.fromCharCode(parseInt(hex, 16))), 'latin1');
-    let text = null;
-    try {
-      text = utf8.decode(code);
-    } catch {
-      // no string has these bytes
-    }
-    return { code: new Uint8Array(code), text, check, note };
-  });
 const textCases = cases.filter(({ text }) => text !== null);
 
 test('the check character of each code, given as a string or as its bytes', () => {
@@ -275,11 +251,6 @@ function randomCodes(count, seed) {
   }
   return codes;
 }
-
-const batch = process.env.CHECKDIGIT_BATCH;
-const noBatch =
-  'set CHECKDIGIT_BATCH to a native checkdigit-batch (build/dev/checkdigit-batch after the dev ' +
-  'workflow) to compare with it';
 
 test('computeMany agrees with the native checkdigit-batch on random codes',
   { skip: !batch && !process.env.CI && noBatch }, () => {
