@@ -7,7 +7,8 @@ const LF = 0x0a;
 const CR = 0x0d;
 const BOM = Uint8Array.of(0xef, 0xbb, 0xbf);
 
-function startsWithBom(bytes) {
+// Whether bytes start with a UTF-8 byte order mark.
+export function startsWithBom(bytes) {
     return bytes.length >= 3 && bytes[0] === BOM[0] && bytes[1] === BOM[1] && bytes[2] === BOM[2];
 }
 

@@ -3,7 +3,7 @@
 // escapes, and not for editing. A CSV or TSV file is read in its encoding and separator, and shows
 // its column of codes, one cell a line and read-only, with the choice of separator, encoding,
 // column and header row, and why that column.
-import { shownLine, splitLines } from './batch.js';
+import { shownLine, splitLines, startsWithBom } from './batch.js';
 import { decode } from './encoding.js';
 import { editor, list, loadText, rowNumber, showLines } from './list.js';
 import { columnCells, isTableFile, readSheet } from './sheet.js';
@@ -40,15 +40,17 @@ export async function loadFile(file) {
 // line with it; other bytes are kept as they are and shown line by line.
 function showPlain(bytes) {
     hideTable();
-    const { bom, lines } = splitLines(bytes);
-    list.bom = bom;
-    const utf8 = decode(bytes.subarray(bom ? 3 : 0), 'utf-8');
+    // decode takes off one byte order mark at the start, as checkdigit-batch does, and no more.
+    list.bom = startsWithBom(bytes);
+    const utf8 = decode(bytes, 'utf-8');
     if (utf8 !== null) {
-        listNote.textContent = bom ? t.byteOrderMark : '';
+        listNote.textContent = list.bom ? t.byteOrderMark : '';
         editor.configure(true, (n) => n);
         loadText(utf8.text);
         return;
     }
+    // Only bytes that are not UTF-8 are split here; the editor splits its own text in slices.
+    const { lines } = splitLines(bytes);
     const shown = lines.map(shownLine);
     list.bytes = { lines, escapes: shown.map(({ text, marks }) => marks.map(([from, to]) =>
         [from, to, text.slice(from + 2, to)])) };

@@ -207,6 +207,8 @@ PLAIN_LISTS = {
     "latin1.txt": b"Gr\xfc\xdfe\nDE-12*ab\n\xc0\xaf\n\xed\xa0\x80\n12\x004\n",
     "utf16.txt": "124\n12\n".encode("utf-16"),
     "bom.txt": b"\xef\xbb\xbf12345\n124\n",
+    # Only the first mark is no part of the first line.
+    "two-marks.txt": b"\xef\xbb\xbf\xef\xbb\xbf124\n12\n",
 }
 
 
