@@ -73,19 +73,22 @@ const result = await new Promise((done, fail) => {
     done(text);
   }));
   server.listen(0, '127.0.0.1', () => {
+    // In a process group of its own, so that its helper processes end with it.
     browser = spawn(process.env.CHROMIUM ?? 'chromium', ['--headless=new', '--no-sandbox',
-      '--disable-gpu', '--no-first-run', `--user-data-dir=${profile}`,
-      `http://127.0.0.1:${server.address().port}/`], { stdio: 'ignore' });
+      '--disable-gpu', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`,
+      `http://127.0.0.1:${server.address().port}/`], { stdio: 'ignore', detached: true });
     browser.on('error', fail);
     browser.on('exit', (code) => fail(new Error(`the browser ended (${code}) before the page`)));
   });
 });
 console.log(result);
 browser.removeAllListeners('exit');
-browser.kill();
-await new Promise((done) => browser.on('exit', done));
-// The browser's helper processes may still be writing into the profile for a moment.
-rmSync(profile, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+const ended = new Promise((done) => browser.on('exit', done));
+process.kill(-browser.pid);
+await ended;
+// A helper process that outlived the group may still be writing into the profile for a moment.
+rmSync(profile, { recursive: true, force: true, maxRetries: 50, retryDelay: 200 });
 if (result.startsWith('failed')) {
   process.exitCode = 1;
 }
