@@ -10,7 +10,9 @@
 
 #include <immintrin.h>
 
-#define CHECKDIGIT_LOOP_TARGET CHECKDIGIT_TARGET("avx2")
+// The loops also take BMI1 (tzcnt, blsr), which the processors with AVX2 have; the choice of
+// path checks for both.
+#define CHECKDIGIT_LOOP_TARGET CHECKDIGIT_TARGET("avx2,bmi")
 #include "vector_loops.h"
 
 namespace {
@@ -147,13 +149,13 @@ struct Avx2Vectors : Avx2Lanes {
     }
 };
 
-CHECKDIGIT_TARGET("avx2")
+CHECKDIGIT_LOOP_TARGET
 CHECKDIGIT_FLATTEN Answered answer_avx2(const char* text, std::size_t size, KernelMode mode,
                                         char* out, char* out_end) {
     return kernel::answer<kernel::PrefixBlocks<Avx2Vectors>>(text, size, mode, out, out_end);
 }
 
-CHECKDIGIT_TARGET("avx2")
+CHECKDIGIT_LOOP_TARGET
 CHECKDIGIT_FLATTEN void add_avx2(check_digit_state& line, const char* text, std::size_t size) {
     kernel::VectorLoops<Avx2Vectors>::add(line, text, size);
 }

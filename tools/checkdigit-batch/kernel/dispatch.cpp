@@ -27,10 +27,11 @@ bool has_sse2() {
 bool has_avx2() {
     int registers[4];
     __cpuid(registers, 1);
-    // AVX2 also needs the system to save the wide registers (OSXSAVE, and XCR0's bits 1 and 2).
+    // AVX2 also needs the system to save the wide registers (OSXSAVE, and XCR0's bits 1 and 2);
+    // the path also takes BMI1.
     const bool saves_avx = (registers[2] & (1 << 27)) != 0 && (_xgetbv(0) & 6U) == 6U;
     __cpuidex(registers, 7, 0);
-    return saves_avx && (registers[1] & (1 << 5)) != 0;
+    return saves_avx && (registers[1] & (1 << 5)) != 0 && (registers[1] & (1 << 3)) != 0;
 }
 #else
 bool has_sse2() {
@@ -39,7 +40,7 @@ bool has_sse2() {
 }
 bool has_avx2() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi");
 }
 #endif
 #else

@@ -17,11 +17,11 @@
 
 namespace kernel {
 
-inline int lowest_bit(std::uint64_t bits) {
+inline std::size_t lowest_bit(std::uint64_t bits) {
 #if defined(__GNUC__)
-    return __builtin_ctzll(bits);
+    return static_cast<unsigned>(__builtin_ctzll(bits));
 #else
-    int at = 0;
+    std::size_t at = 0;
     for (; (bits >> at & 1U) == 0; ++at) {
     }
     return at;

@@ -11,12 +11,13 @@
 // is S(e or e - 1) - S(q): two loads and a subtraction a line, whatever its length.
 //
 // Each block of 64 bytes gives its LFs and its unsupported bytes as bits, and S for each of its
-// bytes: R by lookups and a shift of one byte, then the sums of each parity within each 16
-// bytes by three shifts and adds, then the carries from the 16 bytes before. Only S modulo 10
-// matters, so S is kept in a byte by subtracting multiples of 10 where it could overflow, and
-// the difference of two such bytes, which lies in (-128, 128), gives the check character and
-// LF through a table. A line crossing blocks needs nothing more: its start's S is kept. A line
-// with an unsupported byte, or a CR before its LF, is answered by the header's functions.
+// bytes, summed from the block's start: R by lookups and a shift of one byte, then the sums of
+// each parity within each 16 bytes by three shifts and adds, then the carries from the 16 bytes
+// before. Only S modulo 10 matters, so S is kept in a byte by subtracting multiples of 10 where
+// it could overflow, and the difference of two such bytes, which lies in (-256, 256), gives the
+// check character and LF through a table. A line that crosses into the next block takes what it
+// has summed so far, modulo 10, as the negative of its start's S there. A line with an
+// unsupported byte, or a CR before its LF, is answered by the header's functions.
 #ifndef CHECKDIGIT_KERNEL_VECTOR_LOOPS_H
 #define CHECKDIGIT_KERNEL_VECTOR_LOOPS_H
 
@@ -59,15 +60,15 @@ struct VectorLoops : Lanes {
     }
 };
 
-// The check character and LF of a difference of two sums: at [128 + difference].
+// The check character and LF of a difference of two sums: at [256 + difference].
 struct AnswerPairs {
-    char at[256][2];
+    char at[512][2];
 };
 
 constexpr AnswerPairs make_answer_pairs() {
     AnswerPairs pairs{};
-    for (unsigned i = 0; i < 256; ++i) {
-        pairs.at[i][0] = static_cast<char>('0' + (i + 1000U - 128U) % 10U);
+    for (unsigned i = 0; i < 512; ++i) {
+        pairs.at[i][0] = static_cast<char>('0' + (i + 1000U - 256U) % 10U);
         pairs.at[i][1] = '\n';
     }
     return pairs;
@@ -92,14 +93,9 @@ struct PrefixBlocks {
     using V = typename Lanes::V;
     static constexpr unsigned vectors = 64 / Lanes::width;
 
-    // What a block takes from the one before.
-    struct Carry {
-        V last_doubled; // d of the last byte, in the last lane
-        V sums;         // S of the last two bytes, in every pair of lanes
-    };
-
-    CHECKDIGIT_LOOP_TARGET static Carry start() {
-        return {Lanes::bytes(0), Lanes::bytes(0)};
+    // What a block takes from the one before: d of its last byte, in the last lane.
+    CHECKDIGIT_LOOP_TARGET static V start() {
+        return Lanes::bytes(0);
     }
 
     // a - b where a >= b, else a: a byte's value modulo b, where it was below 2b.
@@ -107,11 +103,12 @@ struct PrefixBlocks {
         return Lanes::minimum(a, Lanes::subtract(a, Lanes::bytes(b)));
     }
 
-    // Writes S of the 64 bytes at `text` to `sums`.
-    CHECKDIGIT_LOOP_TARGET static BlockBits block(const char* text, Carry& carry,
+    // Writes S of the 64 bytes at `text`, from their start, to `sums`.
+    CHECKDIGIT_LOOP_TARGET static BlockBits block(const char* text, V& last_doubled,
                                                   std::uint8_t* sums) {
         V newline[vectors];
         V unknown[vectors]; // the unsupported bytes but LF
+        V carry = Lanes::bytes(0);
         for (unsigned i = 0; i < vectors; ++i) {
             const V bytes = Lanes::load(text + Lanes::width * i);
             V unsupported = Lanes::bytes(0);
@@ -119,30 +116,18 @@ struct PrefixBlocks {
             const V doubled = Lanes::doubled(value);
             newline[i] = Lanes::equal(bytes, Lanes::bytes('\n'));
             unknown[i] = Lanes::but_not(unsupported, newline[i]);
-            // R below 19, then 10; the sums of 8 of those below 73, then 40; with those of the
-            // group before in the vector (AVX2) below 80, and with the carry below 120.
-            const V pairs =
-                less(Lanes::add(Lanes::shift_in(carry.last_doubled, doubled), value), 10);
-            carry.last_doubled = doubled;
-            const V in_vector = Lanes::across_groups(less(Lanes::prefix_in_groups(pairs), 40));
-            const V sum = Lanes::add(in_vector, carry.sums);
+            // R below 19; the sums of 8 of those below 145, then 80; with those of the group
+            // before in the vector (AVX2) below 160, and with the carry below 240.
+            const V pairs = Lanes::add(Lanes::shift_in(last_doubled, doubled), value);
+            last_doubled = doubled;
+            const V in_vector = Lanes::across_groups(less(Lanes::prefix_in_groups(pairs), 80));
+            const V sum = Lanes::add(in_vector, carry);
             Lanes::store(sums + Lanes::width * i, sum);
-            carry.sums = less(less(Lanes::last_pair(sum), 80), 40); // below 40 again
+            carry = less(less(Lanes::last_pair(sum), 160), 80); // below 80
         }
         return {Lanes::bits(newline), Lanes::bits(unknown)};
     }
 };
-
-inline int highest_bit(std::uint64_t bits) {
-#if defined(__GNUC__)
-    return 63 - __builtin_clzll(bits);
-#else
-    int at = 63;
-    for (; (bits >> at & 1U) == 0; --at) {
-    }
-    return at;
-#endif
-}
 
 inline std::size_t count_bits(std::uint64_t bits) {
 #if defined(__GNUC__)
@@ -161,12 +146,6 @@ inline std::uint64_t below(std::size_t count) {
     return count < 64 ? (std::uint64_t{1} << count) - 1U : ~std::uint64_t{0};
 }
 
-// Where the line after the last of `lfs`, the LFs of the block at `block`, starts; `start` if
-// there are none.
-inline std::size_t after_last(std::uint64_t lfs, std::size_t block, std::size_t start) {
-    return lfs == 0 ? start : block + static_cast<unsigned>(highest_bit(lfs)) + 1;
-}
-
 // Whether the line whose LF is the lowest of `lfs` has none of the `unsupported` bytes, which
 // then lose those up to that LF.
 inline bool plain_line(std::uint64_t& unsupported, std::uint64_t lfs) {
@@ -179,84 +158,108 @@ inline bool plain_line(std::uint64_t& unsupported, std::uint64_t lfs) {
     return plain;
 }
 
-// A line of `length` bytes from `line` in append or verify, or one that is not plain in any mode,
-// given S at its LF (`at`) and 128 - S at the LF before it (`offset`): false to stop before it.
+// The check character and LF of bytes whose sum is `sum` - `before`, which lies in (-256, 256).
+inline const char* answer_pair(std::ptrdiff_t sum, std::ptrdiff_t before) {
+    return (answer_pairs.at + 256)[sum - before];
+}
+
+// Answers a line of `length` bytes at `line` with no unsupported byte, as `mode` asks, from S at
+// its LF (`at`) and at the LF before it (`before`); `even` is 1 for a line of even length. False,
+// with nothing written, if it fails (verify) or its answer does not fit into [out, out_end)
+// (append; compute has made room before).
 template <KernelMode mode>
-CHECKDIGIT_LOOP_TARGET bool answer_other_line(const char* line, std::size_t length, bool plain,
-                                              const std::uint8_t* at, unsigned odd, unsigned offset,
-                                              char*& out, const char* out_end) {
-    if (!plain) {
-        return answer_line(std::string_view(line, length), mode, out, out_end);
-    }
+CHECKDIGIT_LOOP_TARGET bool
+answer_plain_line(const char* line, std::size_t length, const std::uint8_t* at, std::size_t even,
+                  std::ptrdiff_t before, char*& out, const char* out_end) {
     if (mode == KernelMode::verify) {
         // The code is all but the last byte, which holds only if it is a digit. For a code of
         // odd length, the sum at e - 1 holds the last byte's value too.
-        const unsigned last =
-            length == 0 ? 10U : static_cast<unsigned char>(line[length - 1]) - unsigned{'0'};
-        return last <= 9 && answer_pairs.at[*(at - 1 - odd) + offset - (odd != 0 ? 0U : last)][0] ==
-                                line[length - 1];
+        const std::size_t last =
+            length == 0 ? 10U : static_cast<unsigned char>(line[length - 1]) - std::size_t{'0'};
+        const std::ptrdiff_t sum =
+            *(at - 2 + even) - static_cast<std::ptrdiff_t>(last & (0 - even));
+        return last <= 9 && answer_pair(sum, before)[0] == line[length - 1];
     }
-    if (static_cast<std::size_t>(out_end - out) < length + 2 + 32) {
-        return false;
+    if (mode == KernelMode::append) {
+        if (static_cast<std::size_t>(out_end - out) < length + 2 + 32) {
+            return false;
+        }
+        // A fixed-size copy, which the padding allows, then the two bytes over its end.
+        if (length <= 32) {
+            std::memcpy(out, line, 32);
+        } else {
+            std::memcpy(out, line, length);
+        }
+        out += length;
     }
-    // A fixed-size copy, which the padding allows, then the two bytes over its end.
-    std::memcpy(out, line, length <= 32 ? 32 : length);
-    std::memcpy(out + length, answer_pairs.at[*(at - 1 + odd) + offset], 2);
-    out += length + 2;
+    std::memcpy(out, answer_pair(*(at - even), before), 2);
+    out += 2;
     return true;
 }
 
-// LineKernel::answer on a vector path, in `mode`. A line of compute costs as little as the
-// compiler can keep in registers: the lines, and where the next starts, are counted from the
-// LFs of a block once it is done.
+// The open line's S at its start, `last_sum`, as the next block sees it: the negative of what the
+// line has summed in this block, whose sums are `block_sums`, modulo 10.
+inline std::ptrdiff_t next_block_start(std::ptrdiff_t last_sum, const std::uint8_t* block_sums,
+                                       std::size_t last_lf) {
+    return '0' - answer_pair(block_sums[62 + (last_lf & 1U)], last_sum)[0];
+}
+
+// LineKernel::answer on a vector path, in `mode`.
 template <typename Blocks, KernelMode mode>
 CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size, char* out,
                                              char* const out_end) {
-    // [64 + i] is S of byte i of the block; [62] and [63] are those of the block before.
+    // [64 + i] is S of byte i of the block. A line that began in a block before reads [62] or
+    // [63], the one of its start's parity, as its start's S there: 0.
     alignas(64) std::uint8_t sums[128] = {};
-    auto carry = Blocks::start();
-    std::size_t start = 0; // of the next line
+    const std::uint8_t* const block_sums = sums + 64;
+    auto last_doubled = Blocks::start();
     std::size_t lines = 0;
-    // Of the LF before the next line, at -1 for the first: 128 - S, and the parity of its place.
-    unsigned offset = 128;
-    unsigned base_parity = 1;
-    std::uint64_t unsupported_before = 0; // 1 when the open line has one in a block before
+    std::size_t last_lf = ~std::size_t{0}; // before the next line, at -1 for the first
+    std::ptrdiff_t last_sum = 0;           // S there
+    std::uint64_t unsupported_before = 0;  // 1 when the open line has one in a block before
     for (std::size_t block = 0; block < size; block += 64) {
-        const BlockBits bits = Blocks::block(text + block, carry, sums + 64);
+        const BlockBits bits = Blocks::block(text + block, last_doubled, sums + 64);
         const std::uint64_t block_newlines = bits.newlines & below(size - block);
-        // Room for two bytes for every line of the block, so that compute need not look.
-        const bool roomy = mode != KernelMode::compute || out_end - out >= 128;
+        lines += count_bits(block_newlines);
         // The open line's unsupported byte stands for the block's first line at its first byte.
         std::uint64_t unsupported = bits.unsupported | unsupported_before;
-        for (std::uint64_t newlines = block_newlines; newlines != 0; newlines &= newlines - 1U) {
-            const auto e = static_cast<unsigned>(lowest_bit(newlines));
-            const std::uint8_t* const at = sums + 64 + e;     // S at the LF
-            const unsigned odd = (e ^ base_parity ^ 1U) & 1U; // the line's length is odd
-            const bool plain = plain_line(unsupported, newlines);
-            const std::uint64_t done = block_newlines ^ newlines;
-            if (mode == KernelMode::compute && plain && (roomy || out_end - out >= 2)) {
-                std::memcpy(out, answer_pairs.at[*(at - 1 + odd) + offset], 2);
-                out += 2;
-            } else {
-                const std::size_t line_start =
-                    mode == KernelMode::compute ? after_last(done, block, start) : start;
-                if ((mode == KernelMode::compute && plain) ||
-                    !answer_other_line<mode>(text + line_start, block + e - line_start, plain, at,
-                                             odd, offset, out, out_end)) {
-                    return {line_start, lines + count_bits(done), out, true};
+        if (unsupported == 0 && (mode != KernelMode::compute || out_end - out >= 128)) {
+            // The common block, all of whose lines are plain: a loop that the compiler can keep
+            // in registers.
+            for (std::uint64_t newlines = block_newlines; newlines != 0;
+                 newlines &= newlines - 1U) {
+                const std::size_t e = lowest_bit(newlines);
+                if (!answer_plain_line<mode>(text + last_lf + 1, block + e - last_lf - 1,
+                                             block_sums + e, (e ^ last_lf) & 1U, last_sum, out,
+                                             out_end)) {
+                    return {last_lf + 1, lines - count_bits(newlines), out, true};
                 }
+                last_lf = block + e;
+                last_sum = block_sums[e];
             }
-            offset = 128U - *at;
-            base_parity = e & 1U;
-            start = mode == KernelMode::compute ? start : block + e + 1;
+            last_sum = next_block_start(last_sum, block_sums, last_lf);
+            continue;
         }
-        lines += count_bits(block_newlines);
-        start = after_last(block_newlines, block, start);
+        for (std::uint64_t newlines = block_newlines; newlines != 0; newlines &= newlines - 1U) {
+            const std::size_t e = lowest_bit(newlines);
+            const char* const line = text + last_lf + 1;
+            const std::size_t length = block + e - last_lf - 1;
+            const bool answered =
+                plain_line(unsupported, newlines)
+                    ? (mode != KernelMode::compute || out_end - out >= 2) &&
+                          answer_plain_line<mode>(line, length, block_sums + e, (e ^ last_lf) & 1U,
+                                                  last_sum, out, out_end)
+                    : answer_line(std::string_view(line, length), mode, out, out_end);
+            if (!answered) {
+                return {last_lf + 1, lines - count_bits(newlines), out, true};
+            }
+            last_lf = block + e;
+            last_sum = block_sums[e];
+        }
         unsupported_before = unsupported != 0 ? 1U : 0U;
-        sums[62] = sums[126];
-        sums[63] = sums[127];
+        last_sum = next_block_start(last_sum, block_sums, last_lf);
     }
-    return {start, lines, out, false};
+    return {last_lf + 1, lines, out, false};
 }
 
 // LineKernel::answer on a vector path.
