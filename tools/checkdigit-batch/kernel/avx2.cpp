@@ -71,8 +71,9 @@ CHECKDIGIT_TARGET("avx2") __m256i table(const std::uint8_t (&entries)[16]) {
 }
 
 CHECKDIGIT_TARGET("avx2") kernel::NibbleLookup<Avx2Lanes> tables() {
-    return {table(nibble_tables.value_of_high), table(nibble_tables.class_of_high),
-            table(nibble_tables.classes_of_low), table(nibble_tables.doubled)};
+    return {table(nibble_tables.value_of_high), table(nibble_tables.value_of_low),
+            table(nibble_tables.class_of_high), table(nibble_tables.classes_of_low),
+            table(nibble_tables.doubled)};
 }
 
 // The lane operations that the shared loops take, on AVX2's 32 lanes.
@@ -133,7 +134,7 @@ struct Avx2Vectors : Avx2Lanes {
         return _mm256_add_epi8(lanes, _mm256_slli_si256(lanes, 8));
     }
     CHECKDIGIT_TARGET("avx2") static V last_pair_in_groups(V lanes) {
-        return _mm256_shuffle_epi32(_mm256_shufflehi_epi16(lanes, 0xFF), 0xFF);
+        return _mm256_shuffle_epi8(lanes, _mm256_set1_epi16(0x0F0E)); // bytes 14 and 15
     }
     CHECKDIGIT_TARGET("avx2") static V across_groups(V lanes) {
         const V low_group = last_pair_in_groups(lanes);

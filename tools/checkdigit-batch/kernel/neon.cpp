@@ -79,8 +79,9 @@ struct NeonVectors : NeonLanes {
     }
     // The nibble tables, loaded where they are used, which the compiler takes out of the loop.
     static kernel::NibbleLookup<NeonLanes> tables() {
-        return {vld1q_u8(nibble_tables.value_of_high), vld1q_u8(nibble_tables.class_of_high),
-                vld1q_u8(nibble_tables.classes_of_low), vld1q_u8(nibble_tables.doubled)};
+        return {vld1q_u8(nibble_tables.value_of_high), vld1q_u8(nibble_tables.value_of_low),
+                vld1q_u8(nibble_tables.class_of_high), vld1q_u8(nibble_tables.classes_of_low),
+                vld1q_u8(nibble_tables.doubled)};
     }
 
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes

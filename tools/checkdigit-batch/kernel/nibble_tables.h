@@ -22,10 +22,12 @@
 namespace kernel {
 
 // Each high nibble accepts a set of low nibbles, and each distinct set gets a bit; a byte is
-// supported when the bits of its two nibbles meet. Its value is value_of_high[high] + low,
-// modulo 10, for every supported byte but '-', which is set to 0 apart.
+// supported when the bits of its two nibbles meet. Its value is value_of_high[high] +
+// value_of_low[low], modulo 10, for every supported byte but '-', which is set to 0 apart, and
+// for an LF.
 struct NibbleTables {
     std::uint8_t value_of_high[16];
+    std::uint8_t value_of_low[16];   // the low nibble modulo 10
     std::uint8_t class_of_high[16];  // the bit of the set of low nibbles this one accepts
     std::uint8_t classes_of_low[16]; // the bits of the sets this low nibble is in
     std::uint8_t doubled[16];        // a value at weight 2
@@ -43,7 +45,8 @@ constexpr NibbleTables make_nibble_tables() {
                 character_value(static_cast<unsigned char>(high << 4U | low));
             if (value != checkdigit::detail::unsupported) {
                 accepted |= 1U << low;
-                tables.value_of_high[high] = static_cast<std::uint8_t>((value + 20U - low) % 10U);
+                tables.value_of_high[high] =
+                    static_cast<std::uint8_t>((value + 10U - low % 10U) % 10U);
             }
         }
         if (accepted == 0) {
@@ -64,6 +67,9 @@ constexpr NibbleTables make_nibble_tables() {
             }
         }
     }
+    for (std::uint8_t low = 0; low < 16; ++low) {
+        tables.value_of_low[low] = static_cast<std::uint8_t>(low % 10U);
+    }
     for (std::uint8_t value = 0; value < 10; ++value) {
         tables.doubled[value] = checkdigit::detail::doubled(value);
     }
@@ -77,21 +83,19 @@ template <typename Lanes>
 struct NibbleLookup {
     using V = typename Lanes::V;
 
-    // Each byte's value, 0 for a byte of no class, whose lanes `unsupported` gets as 0xFF.
-    // Written once for the lanes of AVX2 and NEON, and for OneLane, whose instance is checked
-    // below.
+    // Each byte's value; a byte of no class, whose lanes `unsupported` gets as 0xFF, has one
+    // below 10 all the same, 0 for an LF. Written once for the lanes of AVX2 and NEON, and for
+    // OneLane, whose instance is checked below.
     CHECKDIGIT_NIBBLE_TARGET() constexpr V value(V text, V& unsupported) const {
         const V high = Lanes::high_nibbles(text);
         const V low = Lanes::low_nibbles(text);
         const V classes =
             Lanes::both(Lanes::look_up(class_of_high, high), Lanes::look_up(classes_of_low, low));
         unsupported = Lanes::equal(classes, Lanes::bytes(0));
-        V value = Lanes::add(Lanes::look_up(value_of_high, high), low); // at most 9 + 15
-        for (int step = 0; step < 2; ++step) { // 10 off where it goes, twice: no division
-            value = Lanes::minimum(value, Lanes::subtract(value, Lanes::bytes(10)));
-        }
-        return Lanes::but_not(value,
-                              Lanes::either(unsupported, Lanes::equal(text, Lanes::bytes('-'))));
+        const V value = Lanes::add(Lanes::look_up(value_of_high, high),
+                                   Lanes::look_up(value_of_low, low)); // at most 9 + 9
+        return Lanes::but_not(Lanes::minimum(value, Lanes::subtract(value, Lanes::bytes(10))),
+                              Lanes::equal(text, Lanes::bytes('-')));
     }
 
     CHECKDIGIT_NIBBLE_TARGET() constexpr V doubled_value(V value) const {
@@ -107,14 +111,16 @@ struct NibbleLookup {
     }
 
     typename Lanes::Table value_of_high;
+    typename Lanes::Table value_of_low;
     typename Lanes::Table class_of_high;
     typename Lanes::Table classes_of_low;
     typename Lanes::Table doubled;
 };
 
 constexpr bool nibble_lookup_follows_header() {
-    const NibbleLookup<OneLane> tables = {nibble_tables.value_of_high, nibble_tables.class_of_high,
-                                          nibble_tables.classes_of_low, nibble_tables.doubled};
+    const NibbleLookup<OneLane> tables = {nibble_tables.value_of_high, nibble_tables.value_of_low,
+                                          nibble_tables.class_of_high, nibble_tables.classes_of_low,
+                                          nibble_tables.doubled};
     for (unsigned byte = 0; byte < 256; ++byte) {
         const auto text = static_cast<std::uint8_t>(byte);
         const auto& added = checkdigit::detail::weighted_values.added;
@@ -128,8 +134,8 @@ constexpr bool nibble_lookup_follows_header() {
             supported ? unsupported == 0 && value == added[1][byte] &&
                             tables.doubled_value(value) == added[0][byte] &&
                             weighted[0] == added[0][byte] && weighted[1] == added[1][byte]
-                      : unsupported == 0xFF && value == 0 && weighted_unsupported[0] == 0xFF &&
-                            weighted_unsupported[1] == 0xFF;
+                      : unsupported == 0xFF && value < 10 && (byte != '\n' || value == 0) &&
+                            weighted_unsupported[0] == 0xFF && weighted_unsupported[1] == 0xFF;
         if (!agrees) {
             return false;
         }

@@ -84,11 +84,11 @@ constexpr typename Lanes::V
                                       Lanes::either(Lanes::equal(text, Lanes::bytes('*')),
                                                     Lanes::equal(text, Lanes::bytes('-'))));
     unsupported = Lanes::but_not(Lanes::bytes(0xFF), supported);
-    // At most 25 + 9 before the modulo, which three conditional subtractions of 10 make.
+    // At most 25 + 9 before the modulo, which conditional subtractions of 20 and then 10 make.
     const V value =
         Lanes::either(Lanes::both(is_digit, Lanes::add(digit, Lanes::bytes(digit_offset))),
                       Lanes::both(is_letter, Lanes::add(letter, Lanes::bytes(letter_offset))));
-    return less_if_above<Lanes>(less_if_above<Lanes>(less_if_above<Lanes>(value, 10), 10), 10);
+    return less_if_above<Lanes>(less_if_above<Lanes>(value, 20), 10);
 }
 
 template <typename Lanes>
