@@ -165,13 +165,13 @@ inline const char* answer_pair(std::ptrdiff_t sum, std::ptrdiff_t before) {
 }
 
 // Answers a line of `length` bytes at `line` with no unsupported byte, as `mode` asks, from S at
-// its LF (`at`) and at the LF before it (`before`); `even` is 1 for a line of even length. False,
-// with nothing written, if it fails (verify) or its answer does not fit into [out, out_end)
-// (append; compute has made room before).
+// its LF (`at`) and at the LF before it (`before`). False, with nothing written, if it fails
+// (verify) or its answer does not fit into [out, out_end) (append; compute has made room before).
 template <KernelMode mode>
-CHECKDIGIT_LOOP_TARGET bool
-answer_plain_line(const char* line, std::size_t length, const std::uint8_t* at, std::size_t even,
-                  std::ptrdiff_t before, char*& out, const char* out_end) {
+CHECKDIGIT_LOOP_TARGET bool answer_plain_line(const char* line, std::size_t length,
+                                              const std::uint8_t* at, std::ptrdiff_t before,
+                                              char*& out, const char* out_end) {
+    const std::size_t even = ~length & 1U;
     if (mode == KernelMode::verify) {
         // The code is all but the last byte, which holds only if it is a digit. For a code of
         // odd length, the sum at e - 1 holds the last byte's value too.
@@ -198,11 +198,11 @@ answer_plain_line(const char* line, std::size_t length, const std::uint8_t* at, 
     return true;
 }
 
-// The open line's S at its start, `last_sum`, as the next block sees it: the negative of what the
-// line has summed in this block, whose sums are `block_sums`, modulo 10.
+// S at the LF before the open line, which starts at `start`, as the next block sees it: the
+// negative of what the line has summed in this block, whose sums are `block_sums`, modulo 10.
 inline std::ptrdiff_t next_block_start(std::ptrdiff_t last_sum, const std::uint8_t* block_sums,
-                                       std::size_t last_lf) {
-    return '0' - answer_pair(block_sums[62 + (last_lf & 1U)], last_sum)[0];
+                                       std::size_t start) {
+    return '0' - answer_pair(block_sums[63 - (start & 1U)], last_sum)[0];
 }
 
 // LineKernel::answer on a vector path, in `mode`.
@@ -215,9 +215,9 @@ CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size,
     const std::uint8_t* const block_sums = sums + 64;
     auto last_doubled = Blocks::start();
     std::size_t lines = 0;
-    std::size_t last_lf = ~std::size_t{0}; // before the next line, at -1 for the first
-    std::ptrdiff_t last_sum = 0;           // S there
-    std::uint64_t unsupported_before = 0;  // 1 when the open line has one in a block before
+    std::size_t start = 0;                // of the next line
+    std::ptrdiff_t last_sum = 0;          // S at the LF before it
+    std::uint64_t unsupported_before = 0; // 1 when the open line has one in a block before
     for (std::size_t block = 0; block < size; block += 64) {
         const BlockBits bits = Blocks::block(text + block, last_doubled, sums + 64);
         const std::uint64_t block_newlines = bits.newlines & below(size - block);
@@ -230,37 +230,37 @@ CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size,
             for (std::uint64_t newlines = block_newlines; newlines != 0;
                  newlines &= newlines - 1U) {
                 const std::size_t e = lowest_bit(newlines);
-                if (!answer_plain_line<mode>(text + last_lf + 1, block + e - last_lf - 1,
-                                             block_sums + e, (e ^ last_lf) & 1U, last_sum, out,
+                const std::size_t length = block + e - start;
+                if (!answer_plain_line<mode>(text + start, length, block_sums + e, last_sum, out,
                                              out_end)) {
-                    return {last_lf + 1, lines - count_bits(newlines), out, true};
+                    return {start, lines - count_bits(newlines), out, true};
                 }
-                last_lf = block + e;
+                start += length + 1;
                 last_sum = block_sums[e];
             }
-            last_sum = next_block_start(last_sum, block_sums, last_lf);
+            last_sum = next_block_start(last_sum, block_sums, start);
             continue;
         }
         for (std::uint64_t newlines = block_newlines; newlines != 0; newlines &= newlines - 1U) {
             const std::size_t e = lowest_bit(newlines);
-            const char* const line = text + last_lf + 1;
-            const std::size_t length = block + e - last_lf - 1;
+            const char* const line = text + start;
+            const std::size_t length = block + e - start;
             const bool answered =
                 plain_line(unsupported, newlines)
                     ? (mode != KernelMode::compute || out_end - out >= 2) &&
-                          answer_plain_line<mode>(line, length, block_sums + e, (e ^ last_lf) & 1U,
-                                                  last_sum, out, out_end)
+                          answer_plain_line<mode>(line, length, block_sums + e, last_sum, out,
+                                                  out_end)
                     : answer_line(std::string_view(line, length), mode, out, out_end);
             if (!answered) {
-                return {last_lf + 1, lines - count_bits(newlines), out, true};
+                return {start, lines - count_bits(newlines), out, true};
             }
-            last_lf = block + e;
+            start += length + 1;
             last_sum = block_sums[e];
         }
         unsupported_before = unsupported != 0 ? 1U : 0U;
-        last_sum = next_block_start(last_sum, block_sums, last_lf);
+        last_sum = next_block_start(last_sum, block_sums, start);
     }
-    return {last_lf + 1, lines, out, false};
+    return {start, lines, out, false};
 }
 
 // LineKernel::answer on a vector path.
