@@ -164,13 +164,21 @@ inline const char* answer_pair(std::ptrdiff_t sum, std::ptrdiff_t before) {
     return (answer_pairs.at + 256)[sum - before];
 }
 
+// The room that the answers of `lines` lines with no unsupported byte, of `bytes` bytes in all,
+// take in `mode`, with the fixed-size copy of append.
+template <KernelMode mode>
+constexpr std::size_t room_for(std::size_t lines, std::size_t bytes) {
+    return mode == KernelMode::verify ? 0
+                                      : 2 * lines + (mode == KernelMode::append ? bytes + 32 : 0);
+}
+
 // Answers a line of `length` bytes at `line` with no unsupported byte, as `mode` asks, from S at
-// its LF (`at`) and at the LF before it (`before`). False, with nothing written, if it fails
-// (verify) or its answer does not fit into [out, out_end) (append; compute has made room before).
+// its LF (`at`) and at the LF before it (`before`), into room that the caller has made: false,
+// with nothing written, if it fails (verify).
 template <KernelMode mode>
 CHECKDIGIT_LOOP_TARGET bool answer_plain_line(const char* line, std::size_t length,
                                               const std::uint8_t* at, std::ptrdiff_t before,
-                                              char*& out, const char* out_end) {
+                                              char*& out) {
     const std::size_t even = ~length & 1U;
     if (mode == KernelMode::verify) {
         // The code is all but the last byte, which holds only if it is a digit. For a code of
@@ -182,9 +190,6 @@ CHECKDIGIT_LOOP_TARGET bool answer_plain_line(const char* line, std::size_t leng
         return last <= 9 && answer_pair(sum, before)[0] == line[length - 1];
     }
     if (mode == KernelMode::append) {
-        if (static_cast<std::size_t>(out_end - out) < length + 2 + 32) {
-            return false;
-        }
         // A fixed-size copy, which the padding allows, then the two bytes over its end.
         if (length <= 32) {
             std::memcpy(out, line, 32);
@@ -221,18 +226,19 @@ CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size,
     for (std::size_t block = 0; block < size; block += 64) {
         const BlockBits bits = Blocks::block(text + block, last_doubled, sums + 64);
         const std::uint64_t block_newlines = bits.newlines & below(size - block);
-        lines += count_bits(block_newlines);
+        const std::size_t block_lines = count_bits(block_newlines);
+        lines += block_lines;
         // The open line's unsupported byte stands for the block's first line at its first byte.
         std::uint64_t unsupported = bits.unsupported | unsupported_before;
-        if (unsupported == 0 && (mode != KernelMode::compute || out_end - out >= 128)) {
-            // The common block, all of whose lines are plain: a loop that the compiler can keep
-            // in registers.
+        if (unsupported == 0 && static_cast<std::size_t>(out_end - out) >=
+                                    room_for<mode>(block_lines, block + 64 - start)) {
+            // The common block, all of whose lines are plain and fit: a loop that the compiler
+            // can keep in registers.
             for (std::uint64_t newlines = block_newlines; newlines != 0;
                  newlines &= newlines - 1U) {
                 const std::size_t e = lowest_bit(newlines);
                 const std::size_t length = block + e - start;
-                if (!answer_plain_line<mode>(text + start, length, block_sums + e, last_sum, out,
-                                             out_end)) {
+                if (!answer_plain_line<mode>(text + start, length, block_sums + e, last_sum, out)) {
                     return {start, lines - count_bits(newlines), out, true};
                 }
                 start += length + 1;
@@ -247,9 +253,8 @@ CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size,
             const std::size_t length = block + e - start;
             const bool answered =
                 plain_line(unsupported, newlines)
-                    ? (mode != KernelMode::compute || out_end - out >= 2) &&
-                          answer_plain_line<mode>(line, length, block_sums + e, last_sum, out,
-                                                  out_end)
+                    ? static_cast<std::size_t>(out_end - out) >= room_for<mode>(1, length) &&
+                          answer_plain_line<mode>(line, length, block_sums + e, last_sum, out)
                     : answer_line(std::string_view(line, length), mode, out, out_end);
             if (!answered) {
                 return {start, lines - count_bits(newlines), out, true};
