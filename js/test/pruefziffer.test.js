@@ -80,6 +80,12 @@ test('firstUnsupported points at the character that makes the check ?', () => {
   assert.equal(firstUnsupported('AB\u00e9C'), 2);
   assert.equal(firstUnsupported('12\u{1F600}'), 2);
   assert.equal(firstUnsupported(''), 0);
+  // Long strings are written into memory in pieces, which may cut a surrogate pair.
+  for (let at = (1 << 17) - 3; at < (1 << 17) + 2; at++) {
+    const code = `${'7'.repeat(at)}\u{1F600}${'7'.repeat(9)}`;
+    assert.equal(firstUnsupported(code), at, `a pair at ${at}`);
+    assert.equal(compute(code), '?', `a pair at ${at}`);
+  }
 });
 
 test('append gives the code and its check character, of the type of the code', () => {
