@@ -33,7 +33,7 @@ constexpr char help_text[] =
     "                 NAME:LINE: CODE: REASON for each one that does not, where REASON is\n"
     "                 'expected C', 'unsupported byte 0xHH at column N' or 'empty line'\n"
     "  -h, --help     write this help and exit\n"
-    "  -V, --version  write the version and exit\n"
+    "  -V, --version  write the version and the kernel path in use, and exit\n"
     "\n"
     "Exit status: 0 on success; 1 if a file could not be read, a line failed its check or the\n"
     "output could not be written; 2 for a wrong option.\n";
