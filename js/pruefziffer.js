@@ -257,11 +257,11 @@ export function computeMany(codes) {
 }
 
 // Computes the checks of the codes from `start` on, as many as make a run, and returns where the
-// run ended. Copying each code into memory by itself would cost as much as the computation in
-// JavaScript: a run of strings is written in one go and the library called at the offset of
-// each. A code that is not a string ends the run and is computed by itself. Each element is read
-// once, since a getter may give another value each time; the lengths of the run's codes wait in
-// `checks` for their checks.
+// run ended. A short string of ASCII characters is computed in JavaScript, as by compute. Copying
+// each other code into memory by itself would cost as much as the computation: a run of strings
+// is written in one go and the library called at the offset of each. A code that is not a string
+// ends the run and is computed by itself. Each element is read once, since a getter may give
+// another value each time; the lengths of the run's codes wait in `checks` for their checks.
 function computeRun(list, start, count, checks) {
   let joined = '';
   let end = start;
@@ -272,25 +272,37 @@ function computeRun(list, start, count, checks) {
       checks[end] = String.fromCharCode(callOnCode(library.compute_check_digit, code, end));
       return end + 1;
     }
-    joined += code;
-    checks[end] = code.length;
+    const value = code.length <= longestInJavaScript ? checkInJavaScript(code, code.length) : -1;
+    if (value >= 0) {
+      checks[end] = checkCharacters[value];
+    } else {
+      joined += code;
+      checks[end] = code.length;
+    }
     end++;
   }
   computeJoined(joined, start, end, checks);
   return end;
 }
 
-// Replaces the lengths in checks[start] to checks[end - 1] by the checks of the codes of those
+// Replaces the lengths among checks[start] to checks[end - 1] by the checks of the codes of those
 // lengths that `joined` holds one after another. When it holds a character outside ASCII, whose
 // bytes are more than one, the codes' bytes do not start where their characters do: each code is
 // then written by itself.
 function computeJoined(joined, start, end, checks) {
+  if (joined === '') {
+    return;
+  }
   // A string joined piece by piece is read faster by the encoder than by a loop, even outside
   // Node.
-  const ascii = encoder.encodeInto(joined, reserve(3 * joined.length)).written === joined.length;
+  const ascii = writeUtf8(joined, 0, joined.length, reserve(3 * joined.length)).written ===
+    joined.length;
   let offset = 0;
   for (let i = start; i < end; i++) {
     const length = checks[i];
+    if (typeof length === 'string') {
+      continue;
+    }
     const check = ascii
       ? library.compute_check_digit(codesOffset + offset, length)
       : callOnCode(library.compute_check_digit, joined.slice(offset, offset + length));
