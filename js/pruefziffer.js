@@ -62,12 +62,18 @@ function releaseLongCode() {
 // ASCII becomes bytes above 0x7F, which the library does not accept, as a non-ASCII byte given to
 // the tool.
 function writeString(text) {
-  // 3 is the most UTF-8 bytes that one UTF-16 unit becomes.
-  const view = reserve(3 * text.length);
+  // An ASCII string takes a byte a character; another up to 3 bytes a UTF-16 unit, for which the
+  // memory grows when the encoder stops short.
+  const view = reserve(text.length);
   if (!encoderIsFast && text.length <= longestLooped && writeAscii(text, 0, text.length, view)) {
     return text.length;
   }
-  return writeUtf8(text, 0, text.length, view).written;
+  const { read, written } = writeUtf8(text, 0, text.length, view);
+  if (read === text.length) {
+    return written;
+  }
+  const rest = reserve(written + 3 * (text.length - read)).subarray(written);
+  return written + writeUtf8(text, read, text.length, rest).written;
 }
 
 // Node's TextEncoder writes a short string into memory faster than a loop over its characters;

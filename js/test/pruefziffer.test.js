@@ -194,6 +194,8 @@ test('long codes grow the memory, and short ones after them still read right', (
   assert.equal(isValid(ones + '0'), true);
   assert.equal(compute('12'), '4');
   assert.equal(compute('1'.repeat(1_000_000) + '\u00e9'), '?');
+  // Memory for a string grows past a byte a character only when it holds other characters.
+  assert.equal(firstUnsupported(`12${'\u20ac'.repeat(1_000_000)}`), 2);
   // Runs of codes that cross the lengths at which computeMany starts a new run.
   const long = ['12', '1'.repeat(700_001), 'DE-12*ab', '1'.repeat(700_000), '5', ones, 'a'];
   assert.deepEqual(computeMany(long), long.map((code) => compute(code)));
