@@ -78,8 +78,9 @@ struct Simd128Vectors : Simd128Lanes {
     }
     // The nibble tables, loaded where they are used, which the compiler takes out of the loop.
     static kernel::NibbleLookup<Simd128Lanes> tables() {
-        return {load(nibble_tables.value_of_high), load(nibble_tables.class_of_high),
-                load(nibble_tables.classes_of_low), load(nibble_tables.doubled)};
+        return {load(nibble_tables.value_of_high), load(nibble_tables.value_of_low),
+                load(nibble_tables.class_of_high), load(nibble_tables.classes_of_low),
+                load(nibble_tables.doubled)};
     }
     static V value(V text, V& unsupported) {
         return tables().value(text, unsupported);
