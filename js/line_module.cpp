@@ -1,9 +1,9 @@
 // checkdigit-batch's line kernel as a WebAssembly module of its own, for computeLines. It is
 // built twice, with SIMD128 and without, since a runtime without SIMD rejects any module that
 // holds a vector instruction: the package takes the first that its runtime accepts. The SIMD128
-// path looks each byte up by its two nibbles in the tables that the kernel builds from the
-// header, as the NEON path does, 16 lanes at once; the other feeds each line to the header, as
-// the kernel's portable path does.
+// path is the kernel's prefix-sum loop over the lane operations below, looking each byte up by its
+// two nibbles in the tables that the kernel builds from the header, as the NEON path does, 16
+// lanes at once; the other feeds each line to the header, as the kernel's portable path does.
 #include "line_loop.h"
 #include "nibble_tables.h"
 #include "paths.h"
@@ -66,116 +66,104 @@ struct Simd128Lanes {
     }
 };
 
-// The lane operations that the kernel's shared loops take, on SIMD128's 16 lanes.
-struct Simd128Vectors {
-    using V = v128_t;
+// The lane operations of the kernel's prefix sums, on SIMD128's 16 lanes: one group.
+struct Simd128Vectors : Simd128Lanes {
     static constexpr std::size_t width = 16;
 
     static V load(const void* at) {
         return wasm_v128_load(at);
     }
-    static V none() {
-        return wasm_u8x16_splat(0);
+    static void store(void* at, V lanes) {
+        wasm_v128_store(at, lanes);
     }
-    static bool any(V lanes) {
-        return wasm_v128_any_true(lanes);
-    }
-
     // The nibble tables, loaded where they are used, which the compiler takes out of the loop.
     static kernel::NibbleLookup<Simd128Lanes> tables() {
         return {load(nibble_tables.value_of_high), load(nibble_tables.class_of_high),
                 load(nibble_tables.classes_of_low), load(nibble_tables.doubled)};
     }
-
-    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
-    static V added(V text, V weight_two, V lanes, V& unsupported) {
-        V unsupported_here = wasm_u8x16_splat(0);
-        const V weighted = tables().weighted(text, weight_two, unsupported_here);
-        unsupported = wasm_v128_or(unsupported, wasm_v128_and(lanes, unsupported_here));
-        return wasm_v128_and(lanes, weighted);
+    static V value(V text, V& unsupported) {
+        return tables().value(text, unsupported);
     }
-
-    // The sum so far, as a number: each lane at most 9, widened pairwise.
-    static std::uint64_t no_sums() {
-        return 0;
+    static V doubled(V value) {
+        return tables().doubled_value(value);
     }
-    static std::uint64_t plus(std::uint64_t sum, V added) {
-        const V sums = wasm_u32x4_extadd_pairwise_u16x8(wasm_u16x8_extadd_pairwise_u8x16(added));
-        return sum + wasm_u32x4_extract_lane(sums, 0) + wasm_u32x4_extract_lane(sums, 1) +
-               wasm_u32x4_extract_lane(sums, 2) + wasm_u32x4_extract_lane(sums, 3);
+    // The last lane of `before`, then the lanes but the last.
+    static V shift_in(V before, V lanes) {
+        return wasm_i8x16_shuffle(before, lanes, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
+                                  27, 28, 29, 30);
     }
-    static std::uint64_t total(std::uint64_t sum) {
-        return sum;
+    // Each lane plus those 2, 4, 6, ... lanes before it.
+    static V prefix_in_groups(V lanes) {
+        const V zero = wasm_u8x16_splat(0);
+        lanes = wasm_i8x16_add(lanes, wasm_i8x16_shuffle(zero, lanes, 14, 15, 16, 17, 18, 19, 20,
+                                                         21, 22, 23, 24, 25, 26, 27, 28, 29));
+        lanes = wasm_i8x16_add(lanes, wasm_i8x16_shuffle(zero, lanes, 12, 13, 14, 15, 16, 17, 18,
+                                                         19, 20, 21, 22, 23, 24, 25, 26, 27));
+        return wasm_i8x16_add(lanes, wasm_i8x16_shuffle(zero, lanes, 8, 9, 10, 11, 12, 13, 14, 15,
+                                                        16, 17, 18, 19, 20, 21, 22, 23));
     }
-
-    static std::uint64_t newlines(const char* block) {
+    static V across_groups(V lanes) {
+        return lanes;
+    }
+    static V last_pair(V lanes) {
+        return wasm_i16x8_shuffle(lanes, lanes, 7, 7, 7, 7, 7, 7, 7, 7);
+    }
+    static std::uint64_t bits(const V (&lanes)[4]) {
         std::uint64_t bits = 0;
         for (unsigned i = 0; i < 4; ++i) {
-            const V found =
-                wasm_i8x16_eq(load(block + std::size_t{16} * i), wasm_u8x16_splat('\n'));
-            bits |= std::uint64_t{static_cast<std::uint16_t>(wasm_i8x16_bitmask(found))}
-                    << (16 * i);
+            bits |= std::uint64_t{wasm_i8x16_bitmask(lanes[i])} << (16 * i);
         }
         return bits;
     }
 };
 
-using Simd128 = kernel::VectorLoops<Simd128Vectors>;
+// Answers the lines as the kernel's compute does, a check character and an LF each, at `checks`,
+// then keeps the check characters alone: the even bytes, 16 from each 32.
+std::uint32_t check_lines_here(const char* text, std::uint32_t size, char* checks) {
+    const Answered answered =
+        kernel::answer_lines<kernel::PrefixBlocks<Simd128Vectors>, KernelMode::compute>(
+            text, size, checks, checks + 2 * std::size_t{size} + 128);
+    for (std::size_t i = 0; i < answered.lines; i += 16) {
+        const v128_t first = wasm_v128_load(checks + 2 * i);
+        const v128_t second = wasm_v128_load(checks + 2 * i + 16);
+        wasm_v128_store(checks + i, wasm_i8x16_shuffle(first, second, 0, 2, 4, 6, 8, 10, 12, 14,
+                                                       16, 18, 20, 22, 24, 26, 28, 30));
+    }
+    return static_cast<std::uint32_t>(answered.lines);
+}
+
+} // namespace
+
+#else
+
+namespace {
+
+// Answers each line by the header, as the kernel's portable path does.
+std::uint32_t check_lines_here(const char* text, std::uint32_t size, char* checks) {
+    std::uint32_t count = 0;
+    std::uint32_t start = 0;
+    for (std::uint32_t at = 0; at < size; ++at) {
+        if (text[at] == '\n') {
+            const std::uint32_t length =
+                at - start - (at > start && text[at - 1] == '\r' ? 1U : 0U);
+            checks[count++] = checkdigit::compute_check_digit(std::string_view(text + start, length));
+            start = at + 1;
+        }
+    }
+    return count;
+}
 
 } // namespace
 
 #endif // __wasm_simd128__
 
-namespace {
-
-// The LFs of the 64 bytes at `block`, as bits.
-std::uint64_t newlines(const char* block) {
-#ifdef __wasm_simd128__
-    return Simd128Vectors::newlines(block);
-#else
-    std::uint64_t bits = 0;
-    for (unsigned i = 0; i < 64; ++i) {
-        bits |= static_cast<std::uint64_t>(block[i] == '\n' ? 1U : 0U) << i;
-    }
-    return bits;
-#endif
-}
-
-void add(check_digit_state& line, const char* text, std::size_t size) {
-#ifdef __wasm_simd128__
-    Simd128::add(line, text, size);
-#else
-    line = checkdigit::feed(line, std::string_view(text, size)); // as the portable path does
-#endif
-}
-
-} // namespace
-
-// For each line of text[0, size) that ends in LF: its check character in `checks` and the offset
-// of its LF in `ends`, as checkdigit-batch answers whole lines (a CR before the LF is not the
-// line's); `size` bytes of room in `checks` and `size` entries in `ends`, and 64 bytes after the
-// text that may be read. Gives the number of lines.
+// For each line of text[0, size) that ends in LF, in order, its check character in `checks`, as
+// checkdigit-batch answers whole lines (a CR before the LF is not the line's); 2 * size + 128
+// bytes of room in `checks`, and `padding` bytes after the text that may be read. Gives the
+// number of lines.
 extern "C" __attribute__((export_name("check_lines"))) std::uint32_t
-check_lines(const char* text, std::uint32_t size, char* checks, std::uint32_t* ends) {
-    std::uint32_t count = 0;
-    std::uint32_t start = 0;
-    for (std::uint32_t block = 0; block < size; block += 64) {
-        std::uint64_t bits = newlines(text + block);
-        if (size - block < 64) {
-            bits &= (std::uint64_t{1} << (size - block)) - 1U;
-        }
-        for (; bits != 0; bits &= bits - 1U) {
-            const std::uint32_t end = block + static_cast<std::uint32_t>(kernel::lowest_bit(bits));
-            const std::uint32_t length =
-                end - start - (end > start && text[end - 1] == '\r' ? 1U : 0U);
-            check_digit_state line{};
-            add(line, text + start, length);
-            checks[count] = checkdigit::finish(line);
-            ends[count++] = end;
-            start = end + 1;
-        }
-    }
-    return count;
+check_lines(const char* text, std::uint32_t size, char* checks) {
+    return check_lines_here(text, size, checks);
 }
 
 // How many bytes after its text the kernel may read.

@@ -62,18 +62,26 @@ function releaseLongCode() {
 // ASCII becomes bytes above 0x7F, which the library does not accept, as a non-ASCII byte given to
 // the tool.
 function writeString(text) {
-  // 3 is the most UTF-8 bytes that one UTF-16 unit becomes.
-  const view = reserve(3 * text.length);
-  if (!encoderIsFast && writeAscii(text, 0, text.length, view)) {
+  // An ASCII string takes a byte a character; another up to 3 bytes a UTF-16 unit, for which the
+  // memory grows when the encoder stops short.
+  const view = reserve(text.length);
+  if (!encoderIsFast && text.length <= longestLooped && writeAscii(text, 0, text.length, view)) {
     return text.length;
   }
-  return encoder.encodeInto(text, view).written;
+  const { read, written } = writeUtf8(text, 0, text.length, view);
+  if (read === text.length) {
+    return written;
+  }
+  const rest = reserve(written + 3 * (text.length - read)).subarray(written);
+  return written + writeUtf8(text, read, text.length, rest).written;
 }
 
-// Node's TextEncoder writes a string into memory at the speed of a copy; Chromium's takes five
-// times as long as a loop over the string's characters. Outside Node the loop writes a string,
-// and the encoder only one with a character outside ASCII, which the loop cannot write.
+// Node's TextEncoder writes a short string into memory faster than a loop over its characters;
+// Chromium's takes some 300 ns a call before it starts. Outside Node the loop writes a string of
+// up to this many characters, and the encoder a longer one, or one with a character outside
+// ASCII, which the loop cannot write.
 const encoderIsFast = typeof process === 'object' && typeof process.versions?.node === 'string';
+const longestLooped = 256;
 
 // Writes text[start, end) into `view` as bytes, one a character; whether they were all ASCII, and
 // so the string's UTF-8.
@@ -255,11 +263,11 @@ export function computeMany(codes) {
 }
 
 // Computes the checks of the codes from `start` on, as many as make a run, and returns where the
-// run ended. Copying each code into memory by itself would cost as much as the computation in
-// JavaScript: a run of strings is written in one go and the library called at the offset of
-// each. A code that is not a string ends the run and is computed by itself. Each element is read
-// once, since a getter may give another value each time; the lengths of the run's codes wait in
-// `checks` for their checks.
+// run ended. A short string of ASCII characters is computed in JavaScript, as by compute. Copying
+// each other code into memory by itself would cost as much as the computation: a run of strings
+// is written in one go and the library called at the offset of each. A code that is not a string
+// ends the run and is computed by itself. Each element is read once, since a getter may give
+// another value each time; the lengths of the run's codes wait in `checks` for their checks.
 function computeRun(list, start, count, checks) {
   let joined = '';
   let end = start;
@@ -270,25 +278,37 @@ function computeRun(list, start, count, checks) {
       checks[end] = String.fromCharCode(callOnCode(library.compute_check_digit, code, end));
       return end + 1;
     }
-    joined += code;
-    checks[end] = code.length;
+    const value = code.length <= longestInJavaScript ? checkInJavaScript(code, code.length) : -1;
+    if (value >= 0) {
+      checks[end] = checkCharacters[value];
+    } else {
+      joined += code;
+      checks[end] = code.length;
+    }
     end++;
   }
   computeJoined(joined, start, end, checks);
   return end;
 }
 
-// Replaces the lengths in checks[start] to checks[end - 1] by the checks of the codes of those
+// Replaces the lengths among checks[start] to checks[end - 1] by the checks of the codes of those
 // lengths that `joined` holds one after another. When it holds a character outside ASCII, whose
 // bytes are more than one, the codes' bytes do not start where their characters do: each code is
 // then written by itself.
 function computeJoined(joined, start, end, checks) {
+  if (joined === '') {
+    return;
+  }
   // A string joined piece by piece is read faster by the encoder than by a loop, even outside
   // Node.
-  const ascii = encoder.encodeInto(joined, reserve(3 * joined.length)).written === joined.length;
+  const ascii = writeUtf8(joined, 0, joined.length, reserve(3 * joined.length)).written ===
+    joined.length;
   let offset = 0;
   for (let i = start; i < end; i++) {
     const length = checks[i];
+    if (typeof length === 'string') {
+      continue;
+    }
     const check = ascii
       ? library.compute_check_digit(codesOffset + offset, length)
       : callOnCode(library.compute_check_digit, joined.slice(offset, offset + length));
@@ -305,8 +325,8 @@ const simd128Bytes = hexToBytes(modulesHex.linesSimd128);
 const lineModule = new WebAssembly.Module(
   WebAssembly.validate(simd128Bytes) ? simd128Bytes : hexToBytes(modulesHex.linesScalar),
 );
-// The kernel's instance, with its memory and the views of its text, checks and line ends, made
-// at the first call: its memory of some 6 MiB is kept from then on.
+// The kernel's instance, with its memory and the views of its text and checks, made at the first
+// call: its memory of some 3 MiB is kept from then on.
 let lineKernel;
 
 function getLineKernel() {
@@ -314,18 +334,16 @@ function getLineKernel() {
     const lineMemory = new WebAssembly.Memory({ initial: 1 });
     const kernel = new WebAssembly.Instance(lineModule, { env: { memory: lineMemory } }).exports;
     // The module's own page, then the text and the bytes after it that the kernel may read, then
-    // a check and an end for each line.
+    // the room that the kernel takes for the checks.
     const textOffset = pageSize;
     const checksOffset = textOffset + chunkBytes + kernel.padding();
-    const endsOffset = checksOffset + chunkBytes;
-    lineMemory.grow(Math.ceil((endsOffset + 4 * chunkBytes) / pageSize) - 1);
+    lineMemory.grow(Math.ceil((checksOffset + 2 * chunkBytes + 128) / pageSize) - 1);
     const buffer = lineMemory.buffer;
     lineKernel = {
       // The count of the lines of the first `size` bytes of `text` that end in LF.
-      check: (size) => kernel.check_lines(textOffset, size, checksOffset, endsOffset),
+      check: (size) => kernel.check_lines(textOffset, size, checksOffset),
       text: new Uint8Array(buffer, textOffset, chunkBytes),
       checks: new Uint8Array(buffer, checksOffset, chunkBytes),
-      ends: new Uint32Array(buffer, endsOffset, chunkBytes),
     };
   }
   return lineKernel;
@@ -348,13 +366,14 @@ export function computeLines(text) {
   }
   const kernel = getLineKernel();
   const length = text.length;
-  const checks = [];
+  // Built piece by piece: the engine joins the pieces when the string is read.
+  let checks = '';
   let start = startAfterByteOrderMark(text);
   while (start < length) {
     let read;
     let written;
     if (isString) {
-      ({ read, written } = writeChunk(text, start, kernel.text));
+      ({ read, written } = writeUtf8(text, start, length, kernel.text));
     } else {
       const piece = text.subarray(start, start + chunkBytes);
       kernel.text.set(piece);
@@ -362,31 +381,43 @@ export function computeLines(text) {
     }
     const count = kernel.check(written);
     if (count > 0) {
-      checks.push(decoder.decode(kernel.checks.subarray(0, count)));
+      checks += decoder.decode(kernel.checks.subarray(0, count));
       // The bytes after the last LF are read again with the next chunk.
-      start = isString
-        ? text.lastIndexOf('\n', start + read - 1) + 1
-        : start + kernel.ends[count - 1] + 1;
+      start = text.lastIndexOf(isString ? '\n' : lineFeed, start + read - 1) + 1;
     } else if (start + read < length) {
-      start = computeLongLine(text, start, checks);
+      let check;
+      [check, start] = computeLongLine(text, start);
+      checks += check;
     } else {
       // The last line, which has no LF: a CR at its end is its own.
-      checks.push(compute(isString ? text.substring(start) : text.subarray(start)));
+      checks += compute(isString ? text.substring(start) : text.subarray(start));
       break;
     }
   }
-  return checks.join('');
+  return checks;
 }
 
-// Writes the UTF-8 bytes of as much of `text` from `start` as `view` holds; returns the count of
-// characters read and bytes written, as encodeInto does.
-function writeChunk(text, start, view) {
-  const end = Math.min(text.length, start + view.length);
-  if (!encoderIsFast && writeAscii(text, start, end, view)) {
-    return { read: end - start, written: end - start };
+// Writes the UTF-8 bytes of as much of text[start, end) as `view` holds; returns the count of
+// characters read and bytes written, as encodeInto does. The encoder takes the text in slices:
+// Chromium's can take several times as long a character for a string of a million characters as
+// for one of a tenth of that. A surrogate pair cut between two slices becomes two characters
+// outside ASCII instead of one, which changes no answer: either is a character no code may hold,
+// and all before it are ASCII, one byte each.
+function writeUtf8(text, start, end, view) {
+  let read = 0;
+  let written = 0;
+  while (start + read < end && written < view.length) {
+    const slice = text.substring(start + read, Math.min(end, start + read + encoderSlice));
+    const done = encoder.encodeInto(slice, view.subarray(written));
+    read += done.read;
+    written += done.written;
+    if (done.read < slice.length) {
+      break;
+    }
   }
-  return encoder.encodeInto(text.substring(start, start + view.length), view);
+  return { read, written };
 }
+const encoderSlice = 1 << 17;
 
 // Where the first line starts: after a UTF-8 byte order mark, which is not part of it.
 function startAfterByteOrderMark(text) {
@@ -397,8 +428,8 @@ function startAfterByteOrderMark(text) {
 }
 
 // Computes the line that starts at `start`, longer than a chunk, fed to the library a chunk at a
-// time; returns where the next line starts.
-function computeLongLine(text, start, checks) {
+// time; returns its check character and where the next line starts.
+function computeLongLine(text, start) {
   const isString = typeof text === 'string';
   const lineFeedAt = text.indexOf(isString ? '\n' : lineFeed, start);
   let end = lineFeedAt < 0 ? text.length : lineFeedAt;
@@ -414,14 +445,14 @@ function computeLongLine(text, start, checks) {
     const pieceEnd = Math.min(end, at + chunkBytes);
     let written;
     if (isString) {
-      written = encoder.encodeInto(text.substring(at, pieceEnd), view.subarray(textOffset)).written;
+      written = writeUtf8(text, at, pieceEnd, view.subarray(textOffset)).written;
     } else {
       view.set(text.subarray(at, pieceEnd), textOffset);
       written = pieceEnd - at;
     }
     library.check_digit_feed(codesOffset, codesOffset + textOffset, written);
   }
-  checks.push(String.fromCharCode(library.check_digit_finish(codesOffset)));
+  const check = String.fromCharCode(library.check_digit_finish(codesOffset));
   releaseLongCode();
-  return lineFeedAt < 0 ? text.length : lineFeedAt + 1;
+  return [check, lineFeedAt < 0 ? text.length : lineFeedAt + 1];
 }

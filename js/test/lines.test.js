@@ -70,6 +70,18 @@ test('computeLines takes a string or a Uint8Array and nothing else', () => {
   }
 });
 
+test('a text cut where the package cuts it, even inside a character, gives the same answers', () => {
+  // Lines of 1, 3 and 1 units, the second with a surrogate pair, each with its LF: after a first
+  // line of 0 to 7 characters, the pairs start at every place modulo 8, so that in one of the
+  // texts each place where the package cuts a string into pieces of a power of two falls inside
+  // a pair; each text is longer than a chunk of bytes too.
+  for (let first = 0; first < 8; first++) {
+    const lines = ['1'.repeat(first),
+      ...Array.from({ length: 150_000 }, (_, i) => ['1', 'x\u{1f600}', '5'][i % 3])];
+    assertLines(`${lines.join('\n')}\n`, computeMany(lines).join(''), `a first line of ${first}`);
+  }
+});
+
 // A random text: mostly short codes of the supported characters, with empty lines, CR LF line
 // ends, now and then any other byte or character but LF, and lines far longer than a chunk.
 function randomText(seed, lineCount, { longLines = false } = {}) {
@@ -113,7 +125,7 @@ test('computeLines agrees with computeMany on random text', () => {
   }
 });
 
-test('outside Node, where strings are written by a loop, the answers are the same', () => {
+test('outside Node, where short strings are written by a loop, the answers are the same', () => {
   // The CommonJS entry in a context of its own, which has no `process`, as a browser has none.
   const module = { exports: {} };
   const context = vm.createContext({ TextEncoder, TextDecoder, module, exports: module.exports,

@@ -80,6 +80,12 @@ test('firstUnsupported points at the character that makes the check ?', () => {
   assert.equal(firstUnsupported('AB\u00e9C'), 2);
   assert.equal(firstUnsupported('12\u{1F600}'), 2);
   assert.equal(firstUnsupported(''), 0);
+  // Long strings are written into memory in pieces, which may cut a surrogate pair.
+  for (let at = (1 << 17) - 3; at < (1 << 17) + 2; at++) {
+    const code = `${'7'.repeat(at)}\u{1F600}${'7'.repeat(9)}`;
+    assert.equal(firstUnsupported(code), at, `a pair at ${at}`);
+    assert.equal(compute(code), '?', `a pair at ${at}`);
+  }
 });
 
 test('append gives the code and its check character, of the type of the code', () => {
@@ -188,6 +194,8 @@ test('long codes grow the memory, and short ones after them still read right', (
   assert.equal(isValid(ones + '0'), true);
   assert.equal(compute('12'), '4');
   assert.equal(compute('1'.repeat(1_000_000) + '\u00e9'), '?');
+  // Memory for a string grows past a byte a character only when it holds other characters.
+  assert.equal(firstUnsupported(`12${'\u20ac'.repeat(1_000_000)}`), 2);
   // Runs of codes that cross the lengths at which computeMany starts a new run.
   const long = ['12', '1'.repeat(700_001), 'DE-12*ab', '1'.repeat(700_000), '5', ones, 'a'];
   assert.deepEqual(computeMany(long), long.map((code) => compute(code)));

@@ -562,8 +562,10 @@ TEST(Batch, OptionsAndWrongUse) {
         EXPECT_EQ(outcome.status, 2) << c.arguments[0];
     }
 
+    // The second line, the kernel path, is the kernel tests' to check.
     Outcome outcome = run_batch({"--version"});
-    EXPECT_EQ(outcome.out, shown("checkdigit-batch " CHECKDIGIT_VERSION "\n"));
+    EXPECT_EQ(outcome.out.rfind(shown("checkdigit-batch " CHECKDIGIT_VERSION "\nkernel: "), 0), 0U)
+        << outcome.out;
     EXPECT_EQ(outcome.status, 0);
     outcome = run_batch({"--help"});
     EXPECT_EQ(outcome.out.rfind(shown("usage: checkdigit-batch [-a | -c] [FILE]...\n"), 0), 0U)
@@ -587,7 +589,7 @@ TEST(Batch, LettersInOneArgumentReadAsSeparateOptions) {
     // From left to right, the first of -h, -V or an unknown option decides, whether the letters
     // stand in one argument or apart; -a with -c is wrong only for a run.
     const std::string help = run_batch({"--help"}).out;
-    const std::string version = shown("checkdigit-batch " CHECKDIGIT_VERSION "\n");
+    const std::string version = run_batch({"--version"}).out;
     const std::string usage = "usage: checkdigit-batch [-a | -c] [FILE]...\n"
                               "See checkdigit-batch --help for the options.\n";
     const std::string input = file_with("order.txt", "12\n");

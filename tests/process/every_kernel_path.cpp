@@ -49,7 +49,6 @@ class EveryKernelPath : public testing::Environment {
     std::size_t next_ = 0;
 };
 
-// Runs the tool on a file of `lines` with CHECKDIGIT_KERNEL set to `path`.
 // The tool's LFs as the platform's standard output shows them.
 std::string shown(const std::string& text) {
 #ifdef _WIN32
@@ -63,17 +62,23 @@ std::string shown(const std::string& text) {
 #endif
 }
 
+// Runs the tool with `arguments` and CHECKDIGIT_KERNEL set to `path`.
+Outcome run_batch_with_path(const char* path, const std::vector<std::string>& arguments) {
+    const char* const round = std::getenv("CHECKDIGIT_KERNEL");
+    const std::string restored = round == nullptr ? "" : round;
+    choose_kernel_path(path);
+    Outcome outcome = run_process(CHECKDIGIT_BATCH_EXECUTABLE, arguments, Stdout::captured);
+    choose_kernel_path(restored.c_str());
+    return outcome;
+}
+
+// Runs the tool on a file of `lines` with CHECKDIGIT_KERNEL set to `path`.
 Outcome run_batch_on_path(const char* path, const std::string& lines) {
     // Named for the test, since CTest runs the tests of this program at once.
     const std::string file =
         std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".txt";
     std::ofstream(file, std::ios::binary | std::ios::trunc) << lines;
-    const char* const round = std::getenv("CHECKDIGIT_KERNEL");
-    const std::string restored = round == nullptr ? "" : round;
-    choose_kernel_path(path);
-    Outcome outcome = run_process(CHECKDIGIT_BATCH_EXECUTABLE, {file}, Stdout::captured);
-    choose_kernel_path(restored.c_str());
-    return outcome;
+    return run_batch_with_path(path, {file});
 }
 
 TEST(KernelPathChoice, EachPathThisMachineRunsAndNoOther) {
@@ -95,6 +100,22 @@ TEST(KernelPathChoice, EachPathThisMachineRunsAndNoOther) {
     }
     // An empty value is no choice: the fastest path runs.
     EXPECT_EQ(run_batch_on_path("", input).status, 0);
+}
+
+TEST(KernelPathChoice, VersionNamesThePathInUse) {
+    const std::string version = "checkdigit-batch " CHECKDIGIT_VERSION "\nkernel: ";
+    for (const KernelPathEntry& path : kernel_paths) {
+        const Outcome outcome = run_batch_with_path(path.name, {"-V"});
+        if (path_available(path)) {
+            EXPECT_EQ(outcome.out, shown(version + path.name + "\n"));
+            EXPECT_EQ(outcome.status, 0) << path.name;
+        } else {
+            EXPECT_EQ(outcome.out, "") << path.name;
+            EXPECT_EQ(outcome.status, 2) << path.name;
+        }
+    }
+    EXPECT_EQ(run_batch_with_path("", {"-V"}).out, shown(version + fastest_path().name + "\n"));
+    EXPECT_EQ(run_batch_with_path("sse", {"-V"}).status, 2);
 }
 
 TEST(KernelPathChoice, AnUnknownNameIsRefused) {

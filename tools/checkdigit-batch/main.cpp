@@ -33,7 +33,7 @@ constexpr char help_text[] =
     "                 NAME:LINE: CODE: REASON for each one that does not, where REASON is\n"
     "                 'expected C', 'unsupported byte 0xHH at column N' or 'empty line'\n"
     "  -h, --help     write this help and exit\n"
-    "  -V, --version  write the version and exit\n"
+    "  -V, --version  write the version and the kernel path in use, and exit\n"
     "\n"
     "Exit status: 0 on success; 1 if a file could not be read, a line failed its check or the\n"
     "output could not be written; 2 for a wrong option.\n";
@@ -241,8 +241,16 @@ int main(int argc, char* argv[]) {
     switch (command.action) {
     case Command::Action::help:
         return write_text(help_text);
-    case Command::Action::version:
-        return write_text("checkdigit-batch " CHECKDIGIT_VERSION "\n");
+    case Command::Action::version: {
+        // The path in use is named, so that a chosen one can be seen to be taken.
+        const KernelPathEntry* const path = chosen_kernel_path();
+        if (path == nullptr) {
+            return 2;
+        }
+        const std::string text =
+            "checkdigit-batch " CHECKDIGIT_VERSION "\nkernel: " + std::string(path->name) + "\n";
+        return write_text(text.c_str());
+    }
     case Command::Action::usage_error:
         return usage_error(command.problem);
     case Command::Action::run:
