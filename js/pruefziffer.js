@@ -189,6 +189,11 @@ export function compute(code) {
       return checkCharacters[value];
     }
   }
+  // A code longer than a chunk goes into memory a chunk at a time, as a long line does.
+  if (code?.length > chunkBytes &&
+      (typeof code === 'string' || typedArrayName.call(code) === 'Uint8Array')) {
+    return checkInPieces(code, 0, code.length);
+  }
   return String.fromCharCode(callOnCode(library.compute_check_digit, code));
 }
 
@@ -399,8 +404,8 @@ export function computeLines(text) {
 
 // Writes the UTF-8 bytes of as much of text[start, end) as `view` holds; returns the count of
 // characters read and bytes written, as encodeInto does. The encoder takes the text in slices:
-// Chromium's can take several times as long a character for a string of a million characters as
-// for one of a tenth of that. A surrogate pair cut between two slices becomes two characters
+// Chromium's took 3 to 4 times as long a character for slices of 2^18 characters and more as for
+// slices of 2^12 to 2^17, in a page that held a million codes. A surrogate pair cut between two slices becomes two characters
 // outside ASCII instead of one, which changes no answer: either is a character no code may hold,
 // and all before it are ASCII, one byte each.
 function writeUtf8(text, start, end, view) {
@@ -417,7 +422,7 @@ function writeUtf8(text, start, end, view) {
   }
   return { read, written };
 }
-const encoderSlice = 1 << 17;
+const encoderSlice = 1 << 15;
 
 // Where the first line starts: after a UTF-8 byte order mark, which is not part of it.
 function startAfterByteOrderMark(text) {
@@ -427,8 +432,8 @@ function startAfterByteOrderMark(text) {
   return text[0] === 0xef && text[1] === 0xbb && text[2] === 0xbf ? 3 : 0;
 }
 
-// Computes the line that starts at `start`, longer than a chunk, fed to the library a chunk at a
-// time; returns its check character and where the next line starts.
+// Computes the line that starts at `start`, longer than a chunk; returns its check character and
+// where the next line starts.
 function computeLongLine(text, start) {
   const isString = typeof text === 'string';
   const lineFeedAt = text.indexOf(isString ? '\n' : lineFeed, start);
@@ -437,6 +442,12 @@ function computeLongLine(text, start) {
   if (lineFeedAt >= 0 && before === carriageReturn) {
     end--;
   }
+  return [checkInPieces(text, start, end), lineFeedAt < 0 ? text.length : lineFeedAt + 1];
+}
+
+// The check character of text[start, end), a string or bytes, fed to the library a chunk at a
+// time, so that the memory it needs is the same however long the text.
+function checkInPieces(text, start, end) {
   // The state of the computation stands at the start of the memory for codes, the text after it.
   const textOffset = 16;
   const view = reserve(textOffset + 3 * chunkBytes);
@@ -444,7 +455,7 @@ function computeLongLine(text, start) {
   for (let at = start; at < end; at += chunkBytes) {
     const pieceEnd = Math.min(end, at + chunkBytes);
     let written;
-    if (isString) {
+    if (typeof text === 'string') {
       written = writeUtf8(text, at, pieceEnd, view.subarray(textOffset)).written;
     } else {
       view.set(text.subarray(at, pieceEnd), textOffset);
@@ -454,5 +465,5 @@ function computeLongLine(text, start) {
   }
   const check = String.fromCharCode(library.check_digit_finish(codesOffset));
   releaseLongCode();
-  return [check, lineFeedAt < 0 ? text.length : lineFeedAt + 1];
+  return check;
 }

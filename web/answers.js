@@ -1,12 +1,13 @@
 // Each line's answer in the chosen mode, kept in the editor's state beside its document: a set of
 // values at the starts of the lines, which CodeMirror maps through every change as it maps the
 // gutter markers of its own examples. The lines that a change touches are answered again at once,
-// unless there are so many that the page answers them in slices (see nextSlice); a line's code is
-// always read from the document itself.
-import { MapMode, RangeSet, RangeValue, StateEffect, StateField } from '@codemirror/state';
-import { MODES } from './results.js';
+// unless there are so many that the page answers them all in slices (see AllAnswers), as it does
+// every new list; a line's code is always read from the document itself.
+import { MapMode, RangeSet, RangeSetBuilder, RangeValue, StateEffect, StateField } from '@codemirror/state';
+import { lineChecks } from './batch.js';
+import { MODES, lineAnswers } from './results.js';
 
-// A change that touches more lines than this, or a new mode on a longer list, leaves the lines to
+// A change that touches more lines than this, or a new mode on a longer list, leaves every line to
 // be answered in slices, so that the page keeps answering.
 export const EDIT_LINES = 20000;
 
@@ -35,16 +36,25 @@ function answerValue(answer) {
 
 // Sets the mode, which answers every line afresh.
 export const setMode = StateEffect.define();
-// The answers of consecutive lines, from the line that starts at `from` to the one that ends at
-// `to`: { from, to, codes, answers }.
-const answered = StateEffect.define();
+// Comes with a new list's lines: they are answered all at once by the work that follows (see
+// AllAnswers), whatever their number.
+export const newList = StateEffect.define();
+// Every line's answer, found for one document in one mode: { doc, mode, answers, failed }.
+const answeredAll = StateEffect.define();
 
 // The answers of the lines first to last (numbers, inclusive) of doc in mode, as ranges to add,
 // and how many of them failed.
 function answerLines(doc, mode, first, last) {
     const from = doc.line(first).from;
     const codes = linesBetween(doc, from, doc.line(last).to);
-    return placed(mode, from, codes, MODES[mode].answers(codes));
+    const answers = lineAnswers(mode, codes);
+    const ranges = new Array(codes.length);
+    let failures = 0;
+    for (let i = 0, at = from; i < codes.length; at += codes[i].length + 1, i++) {
+        ranges[i] = answerValue(answers[i]).range(at);
+        if (MODES[mode].failed(answers[i])) failures++;
+    }
+    return { ranges, failures };
 }
 
 // The lines from the one that starts at from to the one that ends at to: many short lines are
@@ -57,23 +67,14 @@ function linesBetween(doc, from, to) {
 }
 const LONG_SLICE = 1 << 22;
 
-function placed(mode, from, codes, answers) {
-    const ranges = new Array(codes.length);
-    const { failed } = MODES[mode];
-    let failures = 0;
-    for (let i = 0, at = from; i < codes.length; at += codes[i].length + 1, i++) {
-        ranges[i] = answerValue(answers[i]).range(at);
-        if (failed(answers[i])) failures++;
-    }
-    return { ranges, failures };
-}
+// The field's value: the mode, the answers, whether every line has one (else none has), and how
+// many answers failed.
+const unanswered = (mode) => ({ mode, answers: RangeSet.empty, complete: false, failed: 0 });
 
-// The field's value: the mode, the answers, the start of the first line without one (null when
-// every line has one; every line before it has one, none after it), and how many answers failed.
 function fresh(mode, doc) {
-    if (doc.lines > EDIT_LINES) return { mode, answers: RangeSet.empty, pending: 0, failed: 0 };
+    if (doc.lines > EDIT_LINES) return unanswered(mode);
     const { ranges, failures } = answerLines(doc, mode, 1, doc.lines);
-    return { mode, answers: RangeSet.of(ranges), pending: null, failed: failures };
+    return { mode, answers: RangeSet.of(ranges), complete: true, failed: failures };
 }
 
 function failuresBetween(list, from, to) {
@@ -86,8 +87,9 @@ function failuresBetween(list, from, to) {
 }
 
 // The list after the changes of tr: the lines from the first changed one to the last, in the
-// new document, lose their answers and, if answered at all, are answered again.
+// new document, are answered again, unless no line has its answer yet.
 function changed(list, tr) {
+    if (!list.complete) return list;
     let fromA = Infinity, toA = -1, fromB = Infinity, toB = -1;
     tr.changes.iterChangedRanges((a1, a2, b1, b2) => {
         [fromA, toA, fromB, toB] = [Math.min(fromA, a1), Math.max(toA, a2), Math.min(fromB, b1), Math.max(toB, b2)];
@@ -98,14 +100,11 @@ function changed(list, tr) {
     if (lastA.number - firstA.number >= EDIT_LINES || lastB.number - firstB.number >= EDIT_LINES) {
         return fresh(list.mode, after);
     }
-    let pending = list.pending === null ? null : tr.changes.mapPos(list.pending, -1);
     const failed = list.failed - failuresBetween(list, firstA.from, lastA.to);
-    let answers = list.answers.map(tr.changes);
-    let add = [], failures = 0;
-    if (pending === null || lastB.to < pending) ({ ranges: add, failures } = answerLines(after, list.mode, firstB.number, lastB.number));
-    else pending = Math.min(pending, firstB.from);
-    answers = answers.update({ filterFrom: firstB.from, filterTo: lastB.to, filter: () => false, add });
-    return { ...list, answers, pending, failed: failed + failures };
+    const { ranges, failures } = answerLines(after, list.mode, firstB.number, lastB.number);
+    const answers = list.answers.map(tr.changes)
+        .update({ filterFrom: firstB.from, filterTo: lastB.to, filter: () => false, add: ranges });
+    return { ...list, answers, failed: failed + failures };
 }
 
 export const answerField = StateField.define({
@@ -114,36 +113,83 @@ export const answerField = StateField.define({
         if (tr.docChanged) list = changed(list, tr);
         for (const effect of tr.effects) {
             if (effect.is(setMode)) list = fresh(effect.value, tr.state.doc);
-            else if (effect.is(answered) && effect.value.from === list.pending) {
-                const { from, to, codes, answers } = effect.value;
-                const { ranges, failures } = placed(list.mode, from, codes, answers);
-                list = {
-                    ...list,
-                    answers: list.answers.update({ add: ranges }),
-                    pending: to === tr.state.doc.length ? null : to + 1,
-                    failed: list.failed + failures,
-                };
+            else if (effect.is(newList)) list = unanswered(list.mode);
+            else if (effect.is(answeredAll)) {
+                const { doc, mode, answers, failed } = effect.value;
+                if (!list.complete && doc === tr.state.doc && mode === list.mode) list = { mode, answers, complete: true, failed };
             }
         }
         return list;
     },
 });
 
-// The effect that answers `count` lines from the one that starts at from, the first still
-// without an answer unless given: { effect, next, done }, next the start of the line after them
-// (null after the last) and done the fraction of the document before them. Null when every line
-// has an answer.
-export function nextSlice(state, count, from = state.field(answerField).pending) {
-    if (from === null) return null;
-    const { doc } = state;
-    const { mode } = state.field(answerField);
-    const { to } = doc.line(Math.min(doc.lines, doc.lineAt(from).number + count - 1));
-    const codes = linesBetween(doc, from, to);
-    return {
-        effect: answered.of({ from, to, codes, answers: MODES[mode].answers(codes) }),
-        next: to === doc.length ? null : to + 1,
-        done: from / (doc.length + 1),
-    };
+// Lines answered in one go: about as many as a slice of work takes.
+const CHUNK = 16384;
+
+// Answers every line of a state's document in its mode, some lines at a time: step() answers the
+// next ones and says whether any are left, then effect() gives them all to the document, which
+// takes them unless it or its mode has changed meanwhile. lines are the document's lines, if at
+// hand; with the bytes of the file that they were read from, the package reads the lines from
+// those bytes rather than from the document's text, which gives the same answers quicker.
+export class AllAnswers {
+    constructor(state, { lines = null, bytes = null } = {}) {
+        this.doc = state.doc;
+        this.mode = state.field(answerField).mode;
+        this.lines = lines;
+        this.line = 0; // lines answered
+        this.at = 0; // where the next line starts
+        this.failed = 0;
+        this.builder = new RangeSetBuilder();
+        this.pieces = bytes && lineChecks(bytes, this.mode === 'verify');
+        // The file's first line is left to the package's answers for codes; the pieces leave it out.
+        if (this.pieces) this.answerCodes(1);
+    }
+
+    get done() {
+        return this.at / (this.doc.length + 1);
+    }
+
+    // Up to count more of the document's lines.
+    codes(count) {
+        const last = Math.min(this.doc.lines, this.line + count);
+        if (this.lines) return this.lines.slice(this.line, last);
+        return last === this.line ? [] : linesBetween(this.doc, this.at, this.doc.line(last).to);
+    }
+
+    add(codes, answers) {
+        const { failed } = MODES[this.mode];
+        for (let i = 0; i < codes.length; i++) {
+            this.builder.add(this.at, this.at, answerValue(answers[i]));
+            if (failed(answers[i])) this.failed++;
+            this.at += codes[i].length + 1;
+        }
+        this.line += codes.length;
+    }
+
+    answerCodes(count) {
+        const codes = this.codes(count);
+        this.add(codes, lineAnswers(this.mode, codes));
+    }
+
+    step() {
+        const piece = this.pieces?.next();
+        if (piece && !piece.done) {
+            const { checks, restChecks } = piece.value;
+            const codes = this.codes(checks.length);
+            const { answer } = MODES[this.mode];
+            this.add(codes, codes.map((code, i) => answer(code, checks[i], restChecks[i])));
+        } else {
+            // After the file's lines, the document's empty last line if the file ended in an LF.
+            this.pieces = null;
+            this.answerCodes(CHUNK);
+        }
+        return this.line < this.doc.lines;
+    }
+
+    effect() {
+        const { doc, mode, failed } = this;
+        return answeredAll.of({ doc, mode, answers: this.builder.finish(), failed });
+    }
 }
 
 // Line n's answer, or undefined where it has none yet.

@@ -1,7 +1,7 @@
 // A plain list as checkdigit-batch reads it, byte for byte, and what it writes for it: the page
 // computes on a file's bytes, so that its answers equal the tool's whatever the bytes are, and
 // shows a line's bytes that are not UTF-8 as escapes that it marks.
-import { computeMany, firstUnsupported, isValid, compute } from 'pruefziffer';
+import { computeLines, computeMany, firstUnsupported, isValid, compute } from 'pruefziffer';
 
 const LF = 0x0a;
 const CR = 0x0d;
@@ -28,6 +28,47 @@ export function splitLines(bytes) {
         start = next;
     }
     return { bom, lines };
+}
+
+// A file is given to the package's computeLines this many bytes at a time, or a line at a time
+// where a line is longer.
+const PIECE = 1 << 20;
+
+// The check characters of a file's lines but its first, by the package's computeLines over its
+// bytes, a piece at a time, each piece cut at line ends: for the lines of each piece, a string of
+// their check characters and, when rests, one of the check characters of each line without its
+// last byte. Each piece starts at the LF before its first line, so that the package takes no byte
+// order mark off a line: the first line, which may start after the file's mark, is not among them.
+export function* lineChecks(bytes, rests) {
+    let start = bytes.indexOf(LF);
+    while (start >= 0 && start + 1 < bytes.length) {
+        // The LF that ends the piece's last line, which the piece holds so that an empty line counts.
+        let end = start + PIECE >= bytes.length ? -1 : bytes.lastIndexOf(LF, start + PIECE);
+        if (end === start) end = bytes.indexOf(LF, start + 1);
+        const piece = bytes.subarray(start, end < 0 ? bytes.length : end + 1);
+        const checks = computeLines(piece).slice(1);
+        yield { checks, restChecks: rests ? restChecksOf(piece, checks.length) : '' };
+        start = end;
+    }
+}
+
+// The check characters of the count lines of a piece (after the empty line before its first LF),
+// each without its last byte: in a copy, each line's last byte becomes an LF, which ends the line
+// without it and starts one more, empty, that is passed over.
+function restChecksOf(piece, count) {
+    const bytes = piece.slice();
+    const at = new Array(count); // where each line's check character stands in the package's answer
+    for (let line = 0, start = 1, next = 1; line < count; line++) {
+        const lf = bytes.indexOf(LF, start);
+        let end = lf < 0 ? bytes.length : lf;
+        if (lf >= 0 && end > start && bytes[end - 1] === CR) end--;
+        at[line] = next;
+        if (end > start) bytes[end - 1] = LF;
+        next += end > start ? 2 : 1;
+        start = lf + 1;
+    }
+    const checks = computeLines(bytes);
+    return at.map((i) => checks[i]).join('');
 }
 
 const hex = (byte) => byte.toString(16).toUpperCase().padStart(2, '0');

@@ -46,7 +46,7 @@ function showPlain(bytes) {
     if (utf8 !== null) {
         listNote.textContent = list.bom ? t.byteOrderMark : '';
         editor.configure(true, (n) => n);
-        loadText(utf8.text);
+        loadText(utf8.text, bytes);
         return;
     }
     // Only bytes that are not UTF-8 are split here; the editor splits its own text in slices.
@@ -56,7 +56,7 @@ function showPlain(bytes) {
         [from, to, text.slice(from + 2, to)])) };
     listNote.textContent = t.notUtf8;
     editor.configure(false, (n) => n);
-    showLines(shown.map(({ text }) => text));
+    showLines(shown.map(({ text }) => text), bytes);
 }
 
 function hideTable() {

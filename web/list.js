@@ -2,11 +2,11 @@
 // of the line with the cursor in words, and large texts read in slices. The answers live in the
 // editor's state (answers.js); this module only starts the slices that answer long lists.
 import { Text } from '@codemirror/state';
-import { answerField, answerOf, answersChanged, nextSlice, setMode } from './answers.js';
+import { AllAnswers, answerField, answerOf, answersChanged, newList, setMode } from './answers.js';
 import { createEditor } from './editor.js';
 import { MODES, characterAt } from './results.js';
 import { t } from './texts.js';
-import { SLICE_MS, startWork } from './work.js';
+import { startWork } from './work.js';
 
 const byId = (id) => document.getElementById(id);
 const summary = byId('summary');
@@ -15,8 +15,6 @@ const progress = byId('progress');
 // The buttons that give the results, which wait while work is under way.
 const resultButtons = [byId('copy-results'), byId('download-results')];
 
-// Lines answered or put into the editor in one go, between two looks at the time.
-const CHUNK = 16384;
 // Text is split into lines this many characters at a time; a paste longer than this that
 // replaces the whole list is read in slices too.
 const SPLIT_CHARACTERS = 1 << 18;
@@ -100,13 +98,13 @@ export const editor = createEditor({
 // After the lines or their answers changed: lines left without an answer are answered in
 // slices, unless that is under way or a new list is being read.
 function answersMoved(state) {
-    if (state.field(answerField).pending === null) {
+    if (state.field(answerField).complete) {
         if (!working) showSummary(state);
     } else if (answerer === null && reader === null) {
         // Work started from here would dispatch within this update: it starts right after.
         const pause = startListWork();
         answerer = pause;
-        queueMicrotask(() => answerRest(pause, 0));
+        queueMicrotask(() => answerAll(pause, 0));
     }
 }
 
@@ -130,24 +128,24 @@ function showProgress(fraction) {
     summary.textContent = t.working(percent);
 }
 
-// Answers the lines still without an answer, in slices, each put into the editor at once. pause
-// is the work's, done the fraction of it already done.
-async function answerRest(pause, done) {
+// Answers every line of the list in slices, then gives the editor all the answers at once; starts
+// again when the lines or the mode change meanwhile. source is what AllAnswers may take the lines
+// from; pause is the work's, done the fraction of it already done.
+async function answerAll(pause, done, source = {}) {
     answerer = pause;
     const { view } = editor;
-    for (let slice; (slice = nextSlice(view.state, CHUNK)) !== null;) {
-        const effects = [slice.effect];
-        const started = performance.now();
-        while (slice.next !== null && performance.now() - started < SLICE_MS) {
-            slice = nextSlice(view.state, CHUNK, slice.next);
-            effects.push(slice.effect);
-        }
-        view.dispatch({ effects });
-        if (!(await pause(done + (1 - done) * slice.done))) {
+    let all = new AllAnswers(view.state, source);
+    for (let more = true; more;) {
+        more = all.step();
+        if (!(await pause(done + (1 - done) * all.done))) {
             if (answerer === pause) answerer = null;
             return;
         }
+        const { state } = view;
+        if (state.field(answerField).complete) break; // a new mode on a short list answers it at once
+        if (state.doc !== all.doc || modeOf(state) !== all.mode) [all, more] = [new AllAnswers(state), true];
     }
+    if (!view.state.field(answerField).complete) view.dispatch({ effects: all.effect() });
     answerer = null;
     endWork();
 }
@@ -160,45 +158,52 @@ export function chooseMode(mode) {
 // then shows them. A line ends at an LF, and a CR right before the LF goes with it, as
 // checkdigit-batch reads a file. The text is looked at a piece of bounded length at a time, so
 // that a line of any length is split in slices too.
-export async function loadText(text) {
+export async function loadText(text, bytes = null) {
     const pause = startListWork();
     reader = pause;
-    const lines = [];
+    const pieces = [];
     const take = (piece, ended) => {
-        const parts = piece.split('\n');
-        for (let i = 0; i < parts.length; i++) {
-            const line = parts[i];
-            lines.push((ended || i < parts.length - 1) && line.endsWith('\r') ? line.slice(0, -1) : line);
+        const lines = piece.split('\n');
+        if (piece.includes('\r')) {
+            for (let i = 0; i < lines.length; i++) {
+                if ((ended || i < lines.length - 1) && lines[i].endsWith('\r')) lines[i] = lines[i].slice(0, -1);
+            }
         }
+        pieces.push(lines);
     };
     let start = 0;
     for (let at = 0; at < text.length; at += SPLIT_CHARACTERS) {
-        const lastBreak = text.slice(at, at + SPLIT_CHARACTERS).lastIndexOf('\n');
-        if (lastBreak >= 0) {
-            take(text.slice(start, at + lastBreak), true);
-            start = at + lastBreak + 1;
+        const lastBreak = text.lastIndexOf('\n', at + SPLIT_CHARACTERS - 1);
+        if (lastBreak >= at) {
+            take(text.slice(start, lastBreak), true);
+            start = lastBreak + 1;
         }
-        if (!(await pause((0.25 * at) / text.length))) return;
+        if (!(await pause((0.3 * at) / text.length))) return stopReading(pause);
     }
     take(text.slice(start), false);
-    await showLines(lines, pause, 0.25);
+    await showLines([].concat(...pieces), bytes, pause, 0.3);
 }
 
-// Makes lines the whole list: puts them into the editor's document in slices, then answers them.
-// pause is the work's, done the fraction of it already done.
-export async function showLines(lines, pause = startListWork(), done = 0) {
+function stopReading(pause) {
+    if (reader === pause) reader = null;
+}
+
+// Makes lines the whole list: puts them into the editor's document, then answers them all. bytes
+// are those of the file that they were read from, whose lines they are, but for an empty last line
+// after a final LF; pause is the work's, done the fraction of it already done.
+export async function showLines(lines, bytes = null, pause = startListWork(), done = 0) {
     reader = pause;
-    let doc = null;
-    for (let first = 0; first < lines.length; first += CHUNK) {
-        const piece = lines.slice(first, first + CHUNK);
-        // An appended piece would continue the document's last line: an empty line first ends it.
-        doc = doc === null ? Text.of(piece) : doc.append(Text.of(['', ...piece]));
-        if (!(await pause(done + ((0.5 - done) * first) / lines.length))) return;
-    }
+    const doc = Text.of(lines.length === 0 ? [''] : lines);
+    if (!(await pause(done + 0.1))) return stopReading(pause);
     const { view } = editor;
-    view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: doc ?? '' }, selection: { anchor: 0 } });
+    view.dispatch({
+        changes: { from: 0, to: view.state.doc.length, insert: doc },
+        selection: { anchor: 0 },
+        scrollIntoView: true,
+        effects: newList.of(null),
+    });
     reader = null;
-    await answerRest(pause, 0.5);
+    await answerAll(pause, done + 0.1, { lines, bytes });
 }
 
 export function showSummary(state) {

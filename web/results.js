@@ -1,6 +1,6 @@
 // What the page says about each code, in each mode, from the package's answers: the result beside
 // a line, why a code fails, and the lines that checkdigit-batch would write for the same codes.
-import { compute, computeMany, firstUnsupported, isValid } from 'pruefziffer';
+import { compute, computeLines, firstUnsupported, isValid } from 'pruefziffer';
 import { escaped } from './batch.js';
 
 // Where a code first holds a character that no code may hold, as an index into the string, or
@@ -61,25 +61,35 @@ export function shortened(line) {
 // line: in compute and append mode the check character, or for a line that has none the index of
 // its first character that no code may hold; in verify mode true for a line that ends in the
 // check character of the rest, else why not: '' for an empty line, the index of its first
-// character that no code may hold, or the check character that the rest has.
+// character that no code may hold, or the check character that the rest has. A mode's answer
+// comes from the line's check character and, in verify mode, that of the line without its last
+// character, which the package gives for many lines in one call.
 
-function computeAnswers(codes) {
-    const checks = computeMany(codes);
-    for (let i = 0; i < codes.length; i++) if (checks[i] === '?') checks[i] = unsupportedAt(codes[i]);
-    return checks;
+// The check characters of codes, one each, from one call of the package over all of them as lines
+// of one text. They are joined by CR LF, whose CR the package takes as part of the line's end, so
+// that a code that ends in a CR keeps it; the text starts with a line end, so that a code that
+// starts with a byte order mark keeps it, and ends with one, so that an empty last code counts.
+function checksOf(codes) {
+    return codes.length === 0 ? '' : computeLines(`\n${codes.join('\r\n')}\r\n`).slice(1);
 }
 
-function verifyAnswers(codes) {
-    const rests = codes.map((code) => code.slice(0, lastStart(code)));
-    const expected = computeMany(rests);
-    const whole = computeMany(codes);
-    return codes.map((code, i) => {
-        if (code === '') return '';
-        if (expected[i] === '?') return unsupportedAt(code);
-        // The rest may stand in a code, so the last character is the one that may not.
-        if (whole[i] === '?') return rests[i].length;
-        return code.endsWith(expected[i]) ? true : expected[i];
-    });
+const computeAnswer = (code, check) => (check === '?' ? unsupportedAt(code) : check);
+
+// Every character of a line with a check character is ASCII, so its last one is one unit long.
+function verifyAnswer(code, check, restCheck) {
+    if (code === '') return '';
+    if (check === '?') return unsupportedAt(code);
+    return code.endsWith(restCheck) ? true : restCheck;
+}
+
+// The codes without their last characters, whose check characters verify mode needs.
+const rests = (codes) => codes.map((code) => code.slice(0, lastStart(code)));
+
+// The answers of codes in a mode.
+export function lineAnswers(mode, codes) {
+    const checks = checksOf(codes);
+    const restChecks = mode === 'verify' ? checksOf(rests(codes)) : '';
+    return codes.map((code, i) => MODES[mode].answer(code, checks[i], restChecks[i]));
 }
 
 const checkOf = (answer) => (typeof answer === 'number' ? '?' : answer);
@@ -94,13 +104,13 @@ function verifyReason(line, answer, t, short = false) {
 
 const computeProblem = (code, answer, t) => (typeof answer === 'number' ? notAllowed(code, answer, t) : '');
 
-// The modes: each line's answers, the result shown beside a line (short, whatever its length),
-// why that result is marked ('' when it is not), the index of the character to mark (-1 for
-// none), whether the answer is a failure, and the answer as the package gives it (a check
-// character, or whether the line holds).
+// The modes: a line's answer from its check characters (see lineAnswers), the result shown beside
+// the line (short, whatever its length), why that result is marked ('' when it is not), the index
+// of the character to mark (-1 for none), whether the answer is a failure, and the answer as the
+// package gives it (a check character, or whether the line holds).
 export const MODES = {
     compute: {
-        answers: computeAnswers,
+        answer: computeAnswer,
         shown: (code, answer) => checkOf(answer),
         problem: computeProblem,
         at: unsupportedIndex,
@@ -108,7 +118,7 @@ export const MODES = {
         plain: checkOf,
     },
     append: {
-        answers: computeAnswers,
+        answer: computeAnswer,
         shown: (code, answer) => shortened(code) + checkOf(answer),
         problem: computeProblem,
         at: unsupportedIndex,
@@ -116,7 +126,7 @@ export const MODES = {
         plain: checkOf,
     },
     verify: {
-        answers: verifyAnswers,
+        answer: verifyAnswer,
         shown: (code, answer, t) => (answer === true ? t.ok : t.wrong(verifyReason(code, answer, t, true))),
         problem: (code, answer, t) => (answer === true ? '' : verifyReason(code, answer, t)),
         at: unsupportedIndex,

@@ -203,6 +203,8 @@ test('long codes grow the memory, and short ones after them still read right', (
   // Past 16 MiB of memory the package starts again with a new one, after the string or the run.
   const huge = '1'.repeat(6_000_000);
   assert.equal(compute(huge), '0');
+  assert.equal(compute(`${huge}\u00e9`), '?');
+  assert.equal(compute(`${huge}12`), '4');
   assert.equal(compute('12'), '4');
   assert.deepEqual(computeMany(['12', huge, '12', `${huge}\u00e9`, 'DE-12*ab', bytes(huge), '5']),
     ['4', '0', '4', '?', '9', '0', '1']);
