@@ -59,7 +59,7 @@ def batch_output(way, options, path, data):
 
 
 # A file starts with a byte order mark; a paste of more than 2^18 characters replaces the list
-# whole, which a shorter one would not. A file of more than a MiB is read in pieces.
+# whole, which a shorter one would not. A file is read in pieces of 256 KiB.
 WAYS = {
     "file": b"\xef\xbb\xbf" + list_bytes(16000),
     "paste": list_bytes(5000),
