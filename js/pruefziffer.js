@@ -404,8 +404,8 @@ export function computeLines(text) {
 
 // Writes the UTF-8 bytes of as much of text[start, end) as `view` holds; returns the count of
 // characters read and bytes written, as encodeInto does. The encoder takes the text in slices:
-// Chromium's can take several times as long a character for a string of a million characters as
-// for one of a tenth of that. A surrogate pair cut between two slices becomes two characters
+// Chromium's took 3 to 4 times as long a character for slices of 2^18 characters and more as for
+// slices of 2^12 to 2^17, in a page that held a million codes. A surrogate pair cut between two slices becomes two characters
 // outside ASCII instead of one, which changes no answer: either is a character no code may hold,
 // and all before it are ASCII, one byte each.
 function writeUtf8(text, start, end, view) {
@@ -422,7 +422,7 @@ function writeUtf8(text, start, end, view) {
   }
   return { read, written };
 }
-const encoderSlice = 1 << 17;
+const encoderSlice = 1 << 15;
 
 // Where the first line starts: after a UTF-8 byte order mark, which is not part of it.
 function startAfterByteOrderMark(text) {
