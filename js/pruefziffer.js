@@ -189,12 +189,17 @@ export function compute(code) {
       return checkCharacters[value];
     }
   }
-  // A code longer than a chunk goes into memory a chunk at a time, as a long line does.
-  if (code?.length > chunkBytes &&
-      (typeof code === 'string' || typedArrayName.call(code) === 'Uint8Array')) {
+  if (isLongCode(code)) {
     return checkInPieces(code, 0, code.length);
   }
   return String.fromCharCode(callOnCode(library.compute_check_digit, code));
+}
+
+// Whether a code is a string or bytes longer than a chunk, which goes into memory a chunk at a
+// time, as a long line does.
+function isLongCode(code) {
+  return code?.length > chunkBytes &&
+    (typeof code === 'string' || typedArrayName.call(code) === 'Uint8Array');
 }
 
 /** Whether the last character of a code is the check character of the characters before it. */
@@ -206,6 +211,14 @@ export function isValid(codeWithCheck) {
     if (value >= 0) {
       return codeWithCheck.charCodeAt(length - 1) === zero + value;
     }
+  }
+  if (isLongCode(codeWithCheck)) {
+    // A last character outside ASCII is no digit, whatever its bytes.
+    const length = codeWithCheck.length;
+    const check = checkInPieces(codeWithCheck, 0, length - 1);
+    const last = typeof codeWithCheck === 'string'
+      ? codeWithCheck.charCodeAt(length - 1) : codeWithCheck[length - 1];
+    return check !== '?' && check.charCodeAt(0) === last;
   }
   return callOnCode(library.check_digit_is_valid, codeWithCheck) === 1;
 }
@@ -220,7 +233,18 @@ export function firstUnsupported(code) {
     return code.length;
   }
   // The characters before it are ASCII, one byte each, so its index in bytes is its index in a
-  // string too.
+  // string too, and in a piece its index from the piece's first character.
+  if (isLongCode(code)) {
+    const view = reserve(3 * chunkBytes);
+    for (let at = 0; at < code.length; at += chunkBytes) {
+      const written = writePiece(code, at, Math.min(code.length, at + chunkBytes), view);
+      const first = library.check_digit_first_unsupported(codesOffset, written);
+      if (first < written) {
+        return at + first;
+      }
+    }
+    return code.length;
+  }
   return callOnCode(library.check_digit_first_unsupported, code);
 }
 
@@ -453,17 +477,21 @@ function checkInPieces(text, start, end) {
   const view = reserve(textOffset + 3 * chunkBytes);
   library.check_digit_init(codesOffset);
   for (let at = start; at < end; at += chunkBytes) {
-    const pieceEnd = Math.min(end, at + chunkBytes);
-    let written;
-    if (typeof text === 'string') {
-      written = writeUtf8(text, at, pieceEnd, view.subarray(textOffset)).written;
-    } else {
-      view.set(text.subarray(at, pieceEnd), textOffset);
-      written = pieceEnd - at;
-    }
+    const written =
+      writePiece(text, at, Math.min(end, at + chunkBytes), view.subarray(textOffset));
     library.check_digit_feed(codesOffset, codesOffset + textOffset, written);
   }
   const check = String.fromCharCode(library.check_digit_finish(codesOffset));
   releaseLongCode();
   return check;
+}
+
+// Writes text[start, end), a string of at most a chunk or bytes, into `view`, which has room for
+// it; returns the count of its bytes.
+function writePiece(text, start, end, view) {
+  if (typeof text === 'string') {
+    return writeUtf8(text, start, end, view).written;
+  }
+  view.set(text.subarray(start, end));
+  return end - start;
 }

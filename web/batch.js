@@ -31,8 +31,8 @@ export function splitLines(bytes) {
 }
 
 // A file is given to the package's computeLines this many bytes at a time, or a line at a time
-// where a line is longer.
-const PIECE = 1 << 20;
+// where a line is longer: about as many lines as the page answers in one slice of its work.
+const PIECE = 1 << 18;
 
 // The check characters of a file's lines but its first, by the package's computeLines over its
 // bytes, a piece at a time, each piece cut at line ends: for the lines of each piece, a string of

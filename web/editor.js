@@ -132,5 +132,9 @@ export function createEditor({ parent, attributes, resultOf, escapesOf, onUpdate
         handle(more) {
             view.dispatch({ effects: StateEffect.appendConfig.of(EditorView.domEventHandlers(more)) });
         },
+        // DOM event observers, which see each event before any handler.
+        observe(more) {
+            view.dispatch({ effects: StateEffect.appendConfig.of(EditorView.domEventObservers(more)) });
+        },
     };
 }

@@ -44,7 +44,7 @@ function showPlain(bytes) {
     list.bom = startsWithBom(bytes);
     const utf8 = decode(bytes, 'utf-8');
     if (utf8 !== null) {
-        listNote.textContent = list.bom ? t.byteOrderMark : '';
+        showPlainTexts();
         editor.configure(true, (n) => n);
         loadText(utf8.text, bytes);
         return;
@@ -54,15 +54,22 @@ function showPlain(bytes) {
     const shown = lines.map(shownLine);
     list.bytes = { lines, escapes: shown.map(({ text, marks }) => marks.map(([from, to]) =>
         [from, to, text.slice(from + 2, to)])) };
-    listNote.textContent = t.notUtf8;
+    showPlainTexts();
     editor.configure(false, (n) => n);
     showLines(shown.map(({ text }) => text), bytes);
 }
 
 function hideTable() {
     byId('table-controls').hidden = true;
-    byId('codes-label').textContent = t.codes;
-    byId('codes-hint').textContent = t.codesHint;
+}
+
+// The editor's label and the notes of a plain list: one read from a file that is not all UTF-8
+// cannot be edited, and says so.
+function showPlainTexts() {
+    byId('codes-label').textContent = list.bytes ? t.fileLines(list.fileName) : t.codes;
+    byId('codes-hint').textContent = list.bytes ? t.bytesHint : t.codesHint;
+    listNote.textContent = list.bytes ? t.notUtf8 : list.bom ? t.byteOrderMark : '';
+    byId('close-file-line').hidden = !list.bytes;
 }
 
 function columnName(index) {
@@ -92,6 +99,7 @@ function showSheet(sheet) {
     list.sheet = { ...sheet, chosen: { column, by, name, count, of } };
     listNote.textContent = '';
     byId('table-controls').hidden = false;
+    byId('close-file-line').hidden = false;
     separatorChoice.value = sheet.separator ?? separatorChoice.value;
     encodingChoice.value = sheet.encoding;
     showColumn();
@@ -143,6 +151,23 @@ editor.handle({
     },
 });
 
+// A paste over the whole list makes a list of its own, which the file's name and byte order mark no
+// longer belong to.
+editor.observe({
+    paste(event, view) {
+        const { state } = view;
+        const { main } = state.selection;
+        if (!state.readOnly && main.from === 0 && main.to === state.doc.length) forgetFile();
+    },
+});
+
+function forgetFile() {
+    list.fileName = '';
+    list.bom = false;
+    fileName.textContent = t.noFile;
+    showPlainTexts();
+}
+
 // The file's texts again, in the language now shown.
 export function showTexts() {
     if (!list.fileName) fileName.textContent = t.noFile;
@@ -150,7 +175,7 @@ export function showTexts() {
         for (const option of columnChoice.options) option.text = columnName(Number(option.value));
         showTableTexts();
     } else {
-        listNote.textContent = list.bytes ? t.notUtf8 : list.bom ? t.byteOrderMark : '';
+        showPlainTexts();
     }
 }
 
@@ -168,11 +193,11 @@ columnChoice.addEventListener('change', () => {
     list.sheet.column = Number(columnChoice.value);
     showColumn();
 });
-byId('close-table').addEventListener('click', () => {
-    list.fileName = '';
+byId('close-file').addEventListener('click', () => {
     list.sheet = null;
+    list.bytes = null;
     fileBytes = null;
-    fileName.textContent = t.noFile;
+    forgetFile();
     showPlain(new Uint8Array());
     editor.view.focus();
 });

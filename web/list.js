@@ -193,8 +193,8 @@ function stopReading(pause) {
 // after a final LF; pause is the work's, done the fraction of it already done.
 export async function showLines(lines, bytes = null, pause = startListWork(), done = 0) {
     reader = pause;
-    const doc = Text.of(lines.length === 0 ? [''] : lines);
-    if (!(await pause(done + 0.1))) return stopReading(pause);
+    const doc = await documentOf(lines, pause, done);
+    if (doc === null) return stopReading(pause);
     const { view } = editor;
     view.dispatch({
         changes: { from: 0, to: view.state.doc.length, insert: doc },
@@ -203,7 +203,31 @@ export async function showLines(lines, bytes = null, pause = startListWork(), do
         effects: newList.of(null),
     });
     reader = null;
-    await answerAll(pause, done + 0.1, { lines, bytes });
+    await answerAll(pause, done + 0.2, { lines, bytes });
+}
+
+// Lines made into a document at a time.
+const DOCUMENT_PIECE = 32768;
+
+// The editor's document of lines, made in slices: a piece of lines at a time, each but the last
+// with an empty line after it, which the first line of the next one continues when the two are
+// joined; then the pieces joined two by two, so that no join takes apart more than the two it
+// joins. Null if newer work stopped it.
+async function documentOf(lines, pause, done) {
+    let pieces = [];
+    for (let first = 0; first < lines.length; first += DOCUMENT_PIECE) {
+        const piece = lines.slice(first, first + DOCUMENT_PIECE);
+        if (first + DOCUMENT_PIECE < lines.length) piece.push('');
+        pieces.push(Text.of(piece));
+        if (!(await pause(done + (0.15 * first) / lines.length))) return null;
+    }
+    while (pieces.length > 1) {
+        const joined = [];
+        for (let i = 0; i < pieces.length; i += 2) joined.push(i + 1 < pieces.length ? pieces[i].append(pieces[i + 1]) : pieces[i]);
+        pieces = joined;
+        if (!(await pause(done + 0.15))) return null;
+    }
+    return pieces[0] ?? Text.empty;
 }
 
 export function showSummary(state) {

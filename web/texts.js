@@ -49,6 +49,9 @@ export const TEXTS = {
         separators: { ',': 'comma', ';': 'semicolon', '\t': 'tab' },
         headerRow: 'The first row names the columns',
         tableHint: 'The codes of the chosen column, one a row, as the file holds them.',
+        // The editor's label and hint with a file open that is not all UTF-8.
+        fileLines: (file) => `Codes from ${file}, one a line`,
+        bytesHint: 'The lines as the file holds them, not for editing. The result of each line stands beside it.',
         // The editor's label with a table open, and why the page took the column it shows.
         tableCodes: (column, file) => (typeof column === 'number' ? `Codes from column ${column} of ${file}`
             : `Codes from the column ${column} of ${file}`),
@@ -64,7 +67,7 @@ export const TEXTS = {
             'marked, and answered as checkdigit-batch answers it. The list is shown as read, not for editing.',
         notUtf8Byte: (hex) => `byte 0x${hex}`,
         notUtf8Title: (hex) => `byte 0x${hex}, which is not UTF-8`,
-        closeTable: 'Close the file and type codes',
+        closeFile: 'Close the file and type codes',
         copyResults: 'Copy results',
         download: 'Download',
         copied: 'Copied',
@@ -143,6 +146,9 @@ export const TEXTS = {
         separators: { ',': 'Komma', ';': 'Semikolon', '\t': 'Tabulator' },
         headerRow: 'Die erste Zeile benennt die Spalten',
         tableHint: 'Die Codes der gewählten Spalte, einer je Zeile, wie die Datei sie enthält.',
+        fileLines: (file) => `Codes aus ${file}, einer je Zeile`,
+        bytesHint: 'Die Zeilen, wie die Datei sie enthält, nicht zum Bearbeiten. Das Ergebnis jeder Zeile ' +
+            'steht neben ihr.',
         tableCodes: (column, file) => (typeof column === 'number' ? `Codes aus Spalte ${column} von ${file}`
             : `Codes aus der Spalte ${column} von ${file}`),
         byName: (column) => `Codes aus der Spalte „${column}“: Ihr Name sagt es.`,
@@ -159,7 +165,7 @@ export const TEXTS = {
             'gezeigt, wie sie gelesen wurde, nicht zum Bearbeiten.',
         notUtf8Byte: (hex) => `Byte 0x${hex}`,
         notUtf8Title: (hex) => `Byte 0x${hex}, das kein UTF-8 ist`,
-        closeTable: 'Datei schließen und Codes tippen',
+        closeFile: 'Datei schließen und Codes tippen',
         copyResults: 'Ergebnisse kopieren',
         download: 'Herunterladen',
         copied: 'Kopiert',

@@ -209,6 +209,22 @@ test('long codes grow the memory, and short ones after them still read right', (
   assert.deepEqual(computeMany(['12', huge, '12', `${huge}\u00e9`, 'DE-12*ab', bytes(huge), '5']),
     ['4', '0', '4', '?', '9', '0', '1']);
   assert.equal(isValid(`${huge}0`), true);
+  // Codes longer than a chunk go into memory a piece at a time, which may cut a surrogate pair.
+  const chunk = 1 << 20;
+  for (const [code, valid, first] of [
+    [bytes(`${huge}0`), true, huge.length + 1],
+    [`${huge}1`, false, huge.length + 1],
+    [`${huge}?`, false, huge.length],
+    [`${huge}\u00e9`, false, huge.length],
+    [`1\u00e9${huge}0`, false, 1],
+    [`${'7'.repeat(chunk - 1)}\u{1F600}${huge}0`, false, chunk - 1],
+    [`${'7'.repeat(chunk)}\u{1F600}${huge}0`, false, chunk],
+    [bytes(`${'7'.repeat(chunk - 1)}\u00e9${huge}0`), false, chunk - 1],
+  ]) {
+    const shows = `${code.length} long, first unsupported at ${first}`;
+    assert.equal(isValid(code), valid, shows);
+    assert.equal(firstUnsupported(code), first, shows);
+  }
 });
 
 // A code of 2 GiB or more grows the memory past what TextEncoder.encodeInto writes into in Node

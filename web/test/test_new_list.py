@@ -59,7 +59,7 @@ def batch_output(way, options, path, data):
 
 
 # A file starts with a byte order mark; a paste of more than 2^18 characters replaces the list
-# whole, which a shorter one would not. A file of more than a MiB is read in pieces.
+# whole, which a shorter one would not. A file is read in pieces of 256 KiB.
 WAYS = {
     "file": b"\xef\xbb\xbf" + list_bytes(16000),
     "paste": list_bytes(5000),
@@ -98,3 +98,25 @@ def test_new_list_answered_as_checkdigit_batch_then_one_line_edited(page_from_di
     check = run_batch([], input=edited).decode().split("\n")[EDITED - 1]
     WebDriverWait(page, 5).until(lambda d: (EDITED, check) in results(d))
     assert download(page, tmp_path / "out", NAMES["compute"]) == run_batch([], input=edited)
+
+
+def test_paste_over_a_whole_file_makes_a_list_of_its_own(page_from_disk, tmp_path):
+    """Neither the file's byte order mark, which append would write through, nor its name, which
+    verify would give, belongs to what is pasted over it."""
+    page = page_from_disk
+    path = tmp_path / "marked.txt"
+    path.write_bytes(b"\xef\xbb\xbf12\n")
+    element(page, "file").send_keys(str(path))
+    WebDriverWait(page, 5).until(lambda d: text_of(d, "list-note").startswith("The file starts with a byte order mark"))
+    for text, way in (("34\n1 2\n", "by the editor"), (list_bytes(5000).decode(), "whole, in slices")):
+        choose_mode(page, "append")
+        load(page, "paste", None, text.encode())
+        WebDriverWait(page, 30).until(lambda d: element(d, "download-results").is_enabled()
+                                      and text_of(d, "summary") == expected_summary("append", text.encode()))
+        assert (text_of(page, "file-name"), text_of(page, "list-note")) == ("No file opened", ""), way
+        assert download(page, tmp_path / "out", NAMES["append"]) == run_batch(["-a"], input=text.encode()), way
+        choose_mode(page, "verify")
+        WebDriverWait(page, 30).until(lambda d: element(d, "download-results").is_enabled())
+        assert download(page, tmp_path / "out", NAMES["verify"]) == run_batch(["-c"], input=text.encode()), way
+        element(page, "file").send_keys(str(path))
+        WebDriverWait(page, 5).until(lambda d: text_of(d, "file-name") == "marked.txt")

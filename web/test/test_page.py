@@ -480,8 +480,8 @@ def test_table_file_column_chosen_and_downloaded_with_a_column_more(page_from_di
     assert lines(page)[0] == "note" and len(results(page)) == 4
 
     # Closed, the file leaves an empty list to type in.
-    element(page, "close-table").click()
-    assert not element(page, "table-controls").is_displayed()
+    element(page, "close-file").click()
+    assert not element(page, "table-controls").is_displayed() and not element(page, "close-file").is_displayed()
     assert text_of(page, "file-name") == "No file opened"
     ActionChains(page).send_keys("12").perform()
     assert (lines(page), results(page)) == (["12"], [(1, "4")])

@@ -9,6 +9,7 @@ from dataclasses import dataclass, field
 
 import pytest
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 from conftest import SCREENSHOT_DIR, run_batch
@@ -251,6 +252,25 @@ def test_byte_that_is_not_utf8_is_named_as_a_byte(page_from_disk, tmp_path):
                                                  ["\\xDF", "byte 0xDF, which is not UTF-8"]]
     assert page.find_element(By.CSS_SELECTOR, '.result[data-line="1"]').get_attribute("title") == \
         "byte 0xFC at position 3 is not allowed"
+
+
+def test_list_that_is_not_utf8_says_it_is_not_for_editing_until_closed(page_from_disk, tmp_path):
+    page = page_from_disk
+    path = tmp_path / "latin1.txt"
+    path.write_bytes(b"Gr\xfc\xdfe\n124\n")
+    open_file(page, path, 2)
+    assert (text_of(page, "codes-label"), text_of(page, "codes-hint")) == (
+        "Codes from latin1.txt, one a line",
+        "The lines as the file holds them, not for editing. The result of each line stands beside it.")
+    element(page, "codes").send_keys(Keys.END, "7")
+    assert lines(page) == ["Gr\\xFC\\xDFe", "124"]
+    element(page, "close-file").click()
+    assert (text_of(page, "codes-label"), text_of(page, "file-name"), text_of(page, "list-note")) == (
+        "Codes, one a line", "No file opened", "")
+    assert not element(page, "close-file").is_displayed()
+    element(page, "codes").send_keys("12")
+    WebDriverWait(page, 5).until(lambda d: results(d) == ["4"])
+    assert text_of(page, "summary") == "1 line"
 
 
 def test_screenshots_of_a_semicolon_file(page_from_disk, tmp_path):
