@@ -90,8 +90,8 @@ struct Simd128Vectors : Simd128Lanes {
     }
     // The last lane of `before`, then the lanes but the last.
     static V shift_in(V before, V lanes) {
-        return wasm_i8x16_shuffle(before, lanes, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26,
-                                  27, 28, 29, 30);
+        return wasm_i8x16_shuffle(before, lanes, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
+                                  28, 29, 30);
     }
     // Each lane plus those 2, 4, 6, ... lanes before it.
     static V prefix_in_groups(V lanes) {
@@ -127,8 +127,8 @@ std::uint32_t check_lines_here(const char* text, std::uint32_t size, char* check
     for (std::size_t i = 0; i < answered.lines; i += 16) {
         const v128_t first = wasm_v128_load(checks + 2 * i);
         const v128_t second = wasm_v128_load(checks + 2 * i + 16);
-        wasm_v128_store(checks + i, wasm_i8x16_shuffle(first, second, 0, 2, 4, 6, 8, 10, 12, 14,
-                                                       16, 18, 20, 22, 24, 26, 28, 30));
+        wasm_v128_store(checks + i, wasm_i8x16_shuffle(first, second, 0, 2, 4, 6, 8, 10, 12, 14, 16,
+                                                       18, 20, 22, 24, 26, 28, 30));
     }
     return static_cast<std::uint32_t>(answered.lines);
 }
@@ -147,7 +147,8 @@ std::uint32_t check_lines_here(const char* text, std::uint32_t size, char* check
         if (text[at] == '\n') {
             const std::uint32_t length =
                 at - start - (at > start && text[at - 1] == '\r' ? 1U : 0U);
-            checks[count++] = checkdigit::compute_check_digit(std::string_view(text + start, length));
+            checks[count++] =
+                checkdigit::compute_check_digit(std::string_view(text + start, length));
             start = at + 1;
         }
     }
