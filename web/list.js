@@ -173,10 +173,12 @@ export async function loadText(text, bytes = null) {
     };
     let start = 0;
     for (let at = 0; at < text.length; at += SPLIT_CHARACTERS) {
-        const lastBreak = text.lastIndexOf('\n', at + SPLIT_CHARACTERS - 1);
-        if (lastBreak >= at) {
-            take(text.slice(start, lastBreak), true);
-            start = lastBreak + 1;
+        // Searched within the piece alone: a search back from its end would cross the whole of a
+        // long line again for each of its pieces.
+        const lastBreak = text.slice(at, at + SPLIT_CHARACTERS).lastIndexOf('\n');
+        if (lastBreak >= 0) {
+            take(text.slice(start, at + lastBreak), true);
+            start = at + lastBreak + 1;
         }
         if (!(await pause((0.3 * at) / text.length))) return stopReading(pause);
     }
