@@ -429,9 +429,9 @@ export function computeLines(text) {
 // Writes the UTF-8 bytes of as much of text[start, end) as `view` holds; returns the count of
 // characters read and bytes written, as encodeInto does. The encoder takes the text in slices:
 // Chromium's took 3 to 4 times as long a character for slices of 2^18 characters and more as for
-// slices of 2^12 to 2^17, in a page that held a million codes. A surrogate pair cut between two slices becomes two characters
-// outside ASCII instead of one, which changes no answer: either is a character no code may hold,
-// and all before it are ASCII, one byte each.
+// slices of 2^12 to 2^17, in a page that held a million codes. A surrogate pair cut between two
+// slices becomes two characters outside ASCII instead of one, which changes no answer: either is
+// a character no code may hold, and all before it are ASCII, one byte each.
 function writeUtf8(text, start, end, view) {
   let read = 0;
   let written = 0;

@@ -88,24 +88,32 @@ export function escaped(bytes) {
     return text;
 }
 
-// Why a line fails verification, as checkdigit-batch -c words it: in bytes, counted from 1.
+// Why a line fails verification, as checkdigit-batch -c words it: empty, or its first byte that
+// no code may hold and that byte's index, counted from 0, or the check character it should end in.
+export const BATCH_REASONS = {
+    empty: 'empty line',
+    unsupported: (byte, index) => `unsupported byte 0x${hex(byte)} at column ${index + 1}`,
+    expected: (check) => `expected ${check}`,
+};
+
+// Why a line of bytes fails verification, as checkdigit-batch -c words it.
 export function batchReason(bytes) {
-    if (bytes.length === 0) return 'empty line';
+    if (bytes.length === 0) return BATCH_REASONS.empty;
     const index = firstUnsupported(bytes);
-    if (index < bytes.length) return `unsupported byte 0x${hex(bytes[index])} at column ${index + 1}`;
-    return `expected ${compute(bytes.subarray(0, bytes.length - 1))}`;
+    if (index < bytes.length) return BATCH_REASONS.unsupported(bytes[index], index);
+    return BATCH_REASONS.expected(compute(bytes.subarray(0, bytes.length - 1)));
 }
 
 // checkdigit-batch shows a failing line whole up to this many bytes, and cut short with "..."
-const SHOWN_LIMIT = 65536;
+export const SHOWN_LIMIT = 65536;
 
-// The line that checkdigit-batch -c writes for a line that fails: shownName is the file's name
-// as escaped, number the line's, counted from 1.
-export function failureLine(shownName, number, line) {
-    // A long line is cut short after so many bytes, maybe within a character.
+// The line that checkdigit-batch -c writes for a line of bytes that fails for reason: shownName is
+// the file's name as escaped, number the line's, counted from 1. Of a long line only the bytes up
+// to the limit are shown, maybe cut within a character, and only one more is needed.
+export function failureLine(shownName, number, line, reason = batchReason(line)) {
     const cut = line.length > SHOWN_LIMIT;
     return `${shownName}:${number}: ${escaped(cut ? line.subarray(0, SHOWN_LIMIT) : line)}${cut ? '...' : ''}: ` +
-        `${batchReason(line)}\n`;
+        `${reason}\n`;
 }
 
 const encoder = new TextEncoder();

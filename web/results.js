@@ -1,7 +1,7 @@
 // What the page says about each code, in each mode, from the package's answers: the result beside
 // a line, why a code fails, and the lines that checkdigit-batch would write for the same codes.
 import { compute, computeLines, firstUnsupported, isValid } from 'pruefziffer';
-import { escaped } from './batch.js';
+import { BATCH_REASONS, SHOWN_LIMIT, escaped, failureLine } from './batch.js';
 
 // Where a code first holds a character that no code may hold, as an index into the string, or
 // -1. The package counts UTF-8 bytes, but every character before the first unsupported one is
@@ -145,28 +145,19 @@ export function codeStatus(code, t) {
     return isValid(code) ? t.endsInCheck(code, check, rest) : t.endsInOther(code, describe(last, t), rest, check);
 }
 
-// checkdigit-batch shows a failing line whole up to this many bytes, and cut short with "..."
-const SHOWN_LIMIT = 65536;
-
 const encoder = new TextEncoder();
 
-// Why a line fails, from its answer, as checkdigit-batch -c says it: in bytes, counted from 1.
-// Every character before the first that no code may hold is one byte.
+// Why a line fails, from its answer, as checkdigit-batch -c says it. Every character before the
+// first that no code may hold is one byte, so its index is the byte's.
 function batchReason(line, answer) {
-    if (answer === '') return 'empty line';
-    if (typeof answer === 'number') {
-        const byte = encoder.encode(characterAt(line, answer))[0];
-        return `unsupported byte 0x${byte.toString(16).toUpperCase().padStart(2, '0')} at column ${answer + 1}`;
-    }
-    return `expected ${answer}`;
+    if (answer === '') return BATCH_REASONS.empty;
+    if (typeof answer === 'number') return BATCH_REASONS.unsupported(encoder.encode(characterAt(line, answer))[0], answer);
+    return BATCH_REASONS.expected(answer);
 }
 
-// A failing line as checkdigit-batch shows it: its bytes, cut short after so many, maybe within a
-// character, with "..." after them. Only its start is encoded: each character is a byte or more.
-function shownLine(line) {
-    const bytes = encoder.encode(line.length > SHOWN_LIMIT ? line.slice(0, SHOWN_LIMIT + 1) : line);
-    return bytes.length > SHOWN_LIMIT ? `${escaped(bytes.subarray(0, SHOWN_LIMIT))}...` : escaped(bytes);
-}
+// The bytes of a line that checkdigit-batch would show of it when it fails: only its start is
+// encoded, since each character is a byte or more.
+const shownBytes = (line) => encoder.encode(line.length > SHOWN_LIMIT ? line.slice(0, SHOWN_LIMIT + 1) : line);
 
 // A long line goes into the file a piece at a time, each piece made into bytes in a slice of its
 // own, and never cut between the two halves of a character.
@@ -204,7 +195,7 @@ export async function batchOutput(mode, codes, answers, name, pause) {
             for (let i = 0; i < slice.length; i++) {
                 const answer = answers[first + i];
                 if (answer === true) continue;
-                text += `${shownName}:${first + i + 1}: ${shownLine(slice[i])}: ${batchReason(slice[i], answer)}\n`;
+                text += failureLine(shownName, first + i + 1, shownBytes(slice[i]), batchReason(slice[i], answer));
             }
         }
         parts.push(text);
