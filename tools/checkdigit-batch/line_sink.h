@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 // The most bytes that a sink is given at once.
@@ -22,6 +23,23 @@ struct WholeLines {
     std::size_t bytes;
     std::size_t lines;
 };
+
+// A line of text[from, size) that an LF ends: its bytes without a CR right before the LF, and
+// where the line after it starts.
+struct EndedLine {
+    std::string_view bytes;
+    std::size_t next;
+};
+
+inline EndedLine ended_line(const char* text, std::size_t size, std::size_t from) {
+    const char* const start = text + from;
+    const auto* const lf = static_cast<const char*>(std::memchr(start, '\n', size - from));
+    std::string_view line(start, static_cast<std::size_t>(lf - start));
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return {line, static_cast<std::size_t>(lf - text) + 1};
+}
 
 class LineSink {
   public:

@@ -2,8 +2,6 @@
 
 #include "check_digit.h"
 
-#include <cstring>
-
 VerifySink::VerifySink(Output& out, const KernelPathEntry& path)
     : out_(out), kernel_(path), line_(kernel_, LineCode::all_but_last_byte) {}
 
@@ -19,20 +17,15 @@ WholeLines VerifySink::whole_lines(const char* text, std::size_t size, LinePlace
         if (!answered.stopped) {
             break;
         }
-        const char* const start = text + done.bytes;
-        const auto* const lf =
-            static_cast<const char*>(std::memchr(start, '\n', size - done.bytes));
-        std::string_view line(start, static_cast<std::size_t>(lf - start));
-        if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
-        }
+        const EndedLine ended = ended_line(text, size, done.bytes);
+        const std::string_view line = ended.bytes;
         // An empty line has no code.
         const char check =
             line.empty() ? '?' : checkdigit::compute_check_digit(line.substr(0, line.size() - 1));
         ++lines_failed_;
         report_failure(out_, first.file, first.line + done.lines, line.substr(0, shown_limit + 1),
                        failure_of(line.size(), first_unsupported_in(line), check));
-        done.bytes = static_cast<std::size_t>(lf - text) + 1;
+        done.bytes = ended.next;
         ++done.lines;
     }
     lines_verified_ += done.lines;
