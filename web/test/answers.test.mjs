@@ -31,7 +31,7 @@ function documentLines(bytes) {
 function answersFromBytes(mode, lines, bytes) {
     let state = EditorState.create({ doc: Text.of(lines), extensions: answerField });
     state = state.update({ effects: [setMode.of(mode), newList.of(null)] }).state;
-    const all = new AllAnswers(state, { lines, bytes });
+    const all = new AllAnswers(state, { bytes });
     while (all.step());
     state = state.update({ effects: all.effect() }).state;
     const { complete, failed } = state.field(answerField);
@@ -52,6 +52,10 @@ function randomList(seed, size, utf8) {
     const pieces = utf8 ? PIECES.filter((piece) => Buffer.from(piece.toString('utf8')).equals(piece)) : PIECES;
     return Buffer.concat(Array.from({ length: size }, () => pieces[Math.floor(random() * pieces.length)]));
 }
+
+// Whether an answer is a failure: a line without a check character, or in verify mode one that
+// does not hold.
+const fails = (mode, answer) => (mode === 'verify' ? answer !== true : typeof answer === 'number');
 
 const bytesOf = (text) => Buffer.from(text, 'latin1');
 const LISTS = [
@@ -75,7 +79,7 @@ test('answers from a file\'s bytes are those of its lines on their own, and chec
             const alone = lineAnswers(mode, lines);
             const shown = JSON.stringify(bytes.length < 100 ? bytes.toString('latin1') : `${bytes.length} bytes`);
             assert.deepEqual(answers, alone, `${mode}: ${shown}`);
-            assert.equal(failed, alone.filter(MODES[mode].failed).length, `${mode}: ${shown}`);
+            assert.equal(failed, alone.filter((answer) => fails(mode, answer)).length, `${mode}: ${shown}`);
             if (mode === 'compute') assert.deepEqual(answers.slice(0, checks.length - 1).map(MODES.compute.plain), checks.slice(0, -1), shown);
         }
     }
