@@ -3,8 +3,9 @@
 // editor's state (answers.js); this module only starts the slices that answer long lists.
 import { Text } from '@codemirror/state';
 import { AllAnswers, Answers, answerField, answerOf, answersChanged, failedAt, newList, setMode } from './answers.js';
+import { pieceChecks, textPiece } from './batch.js';
 import { createEditor } from './editor.js';
-import { MODES, characterAt, textChecks } from './results.js';
+import { MODES, characterAt } from './results.js';
 import { t } from './texts.js';
 import { startWork } from './work.js';
 
@@ -172,7 +173,8 @@ export async function loadText(text) {
                 if ((end < text.length || i < lines.length - 1) && lines[i].endsWith('\r')) lines[i] = lines[i].slice(0, -1);
             }
         }
-        made.add(lines, textChecks(text, start, end));
+        const { checks, restChecks } = pieceChecks(textPiece(text, start, end), made.answers.mode === 'verify');
+        made.add(lines, checks, restChecks);
     };
     let start = 0;
     for (let at = 0; at < text.length; at += SPLIT_CHARACTERS) {
@@ -212,44 +214,40 @@ export async function showLines(lines, bytes = null) {
 }
 
 // A new list made a piece of lines at a time: its document, each piece but the last with an empty
-// line after it, which the first line of the next one continues when the two are joined; and,
-// unless mode is null, the answers of its lines in mode.
+// line after it, which the first line of the next one continues when it is appended (each append
+// takes apart only the ends it joins); and, unless mode is null, the answers of its lines in mode.
 class NewList {
     constructor(mode) {
-        this.texts = [];
-        this.lines = null; // the last piece's, made into a document once the next one comes
+        this.doc = null;
+        this.lines = null; // the last piece's, put into the document once the next one comes
         this.answers = mode && new Answers(mode);
     }
 
     // The next lines, and their check characters where at hand.
-    add(lines, checks) {
-        this.answers?.add(lines, checks);
+    add(lines, checks, restChecks) {
+        this.answers?.add(lines, checks, restChecks);
         if (this.lines) {
             this.lines.push('');
-            this.texts.push(Text.of(this.lines));
+            this.append(this.lines);
         }
         this.lines = lines;
     }
 
-    // The pieces of the document.
+    append(lines) {
+        this.doc = this.doc ? this.doc.append(Text.of(lines)) : Text.of(lines);
+    }
+
+    // The whole document.
     finish() {
-        if (this.lines) this.texts.push(Text.of(this.lines));
-        return this.texts;
+        if (this.lines) this.append(this.lines);
+        return this.doc ?? Text.empty;
     }
 }
 
-// Shows a new list: joins its pieces into one document two by two, so that no join takes apart
-// more than the two it joins, then gives it to the editor with its answers, or answers it from
-// bytes (see showLines); pause is the work's, done the fraction of it already done.
+// Shows a new list: gives its document to the editor with its answers, or answers it from bytes
+// (see showLines) after; pause is the work's, done the fraction of it already done.
 async function showList(made, pause, done, bytes = null) {
-    let pieces = made.finish();
-    while (pieces.length > 1) {
-        const joined = [];
-        for (let i = 0; i < pieces.length; i += 2) joined.push(i + 1 < pieces.length ? pieces[i].append(pieces[i + 1]) : pieces[i]);
-        pieces = joined;
-        if (!(await pause(done))) return stopReading(pause);
-    }
-    const doc = pieces[0] ?? Text.empty;
+    const doc = made.finish();
     const { view } = editor;
     view.dispatch({
         changes: { from: 0, to: view.state.doc.length, insert: doc },

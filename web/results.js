@@ -65,20 +65,13 @@ export function shortened(line) {
 // comes from the line's check character and, in verify mode, that of the line without its last
 // character, which the package gives for many lines in one call.
 
-// The check characters of the lines of text from start to end, one each, from one call of the
-// package: each line ends at an LF, which takes a CR before it as part of the line's end, and the
-// stretch starts a line and ends one, at an LF or at the end of the text. The package is given the
-// stretch after a line end, so that a byte order mark that starts the text stays part of its
-// first line, and with one more after it, so that an empty last line counts: the LF that follows
-// it, or a CR LF after the end of the text, so that a CR that ends the text stays in its last line.
-export function textChecks(text, start = 0, end = text.length) {
-    const before = start > 0 ? '' : '\n';
-    const after = end < text.length ? '' : '\r\n';
-    return computeLines(before + text.slice(before ? start : start - 1, after ? end : end + 1) + after).slice(1);
+// The check characters of codes, one each, from one call of the package over all of them as lines
+// of one text. They are joined by CR LF, whose CR the package takes as part of the line's end, so
+// that a code that ends in a CR keeps it; the text starts with a line end, so that a code that
+// starts with a byte order mark keeps it, and ends with one, so that an empty last code counts.
+export function checksOf(codes) {
+    return codes.length === 0 ? '' : computeLines(`\n${codes.join('\r\n')}\r\n`).slice(1);
 }
-
-// The check characters of codes, one each: joined by CR LF, a code that ends in a CR keeps it.
-export const checksOf = (codes) => (codes.length === 0 ? '' : textChecks(codes.join('\r\n')));
 
 const computeAnswer = (code, check) => (check === '?' ? unsupportedAt(code) : check);
 
