@@ -164,9 +164,13 @@ function writeCode(code, item) {
     reserve(code.length).set(code);
     return code.length;
   }
+  throw notACode(code, item);
+}
+
+function notACode(value, item) {
   const where = item === undefined ? '' : `computeMany's item ${item}: `;
-  throw new TypeError(
-    `pruefziffer: ${where}a code is a string or a Uint8Array, not ${describe(code)}`,
+  return new TypeError(
+    `pruefziffer: ${where}a code is a string or a Uint8Array, not ${describe(value)}`,
   );
 }
 
@@ -190,7 +194,7 @@ export function compute(code) {
     }
   }
   if (isLongCode(code)) {
-    return checkInPieces(code, 0, code.length);
+    return new CheckDigitState().feed(code).finish();
   }
   return String.fromCharCode(callOnCode(library.compute_check_digit, code));
 }
@@ -215,9 +219,11 @@ export function isValid(codeWithCheck) {
   if (isLongCode(codeWithCheck)) {
     // A last character outside ASCII is no digit, whatever its bytes.
     const length = codeWithCheck.length;
-    const check = checkInPieces(codeWithCheck, 0, length - 1);
-    const last = typeof codeWithCheck === 'string'
-      ? codeWithCheck.charCodeAt(length - 1) : codeWithCheck[length - 1];
+    const isString = typeof codeWithCheck === 'string';
+    const check = new CheckDigitState()
+      .feed(isString ? codeWithCheck.substring(0, length - 1) : codeWithCheck.subarray(0, -1))
+      .finish();
+    const last = isString ? codeWithCheck.charCodeAt(length - 1) : codeWithCheck[length - 1];
     return check !== '?' && check.charCodeAt(0) === last;
   }
   return callOnCode(library.check_digit_is_valid, codeWithCheck) === 1;
@@ -232,18 +238,8 @@ export function firstUnsupported(code) {
       checkInJavaScript(code, code.length) >= 0) {
     return code.length;
   }
-  // The characters before it are ASCII, one byte each, so its index in bytes is its index in a
-  // string too, and in a piece its index from the piece's first character.
   if (isLongCode(code)) {
-    const view = reserve(3 * chunkBytes);
-    for (let at = 0; at < code.length; at += chunkBytes) {
-      const written = writePiece(code, at, Math.min(code.length, at + chunkBytes), view);
-      const first = library.check_digit_first_unsupported(codesOffset, written);
-      if (first < written) {
-        return at + first;
-      }
-    }
-    return code.length;
+    return new CheckDigitState().feed(code).firstUnsupported;
   }
   return callOnCode(library.check_digit_first_unsupported, code);
 }
@@ -466,24 +462,85 @@ function computeLongLine(text, start) {
   if (lineFeedAt >= 0 && before === carriageReturn) {
     end--;
   }
-  return [checkInPieces(text, start, end), lineFeedAt < 0 ? text.length : lineFeedAt + 1];
+  const line = isString ? text.substring(start, end) : text.subarray(start, end);
+  return [new CheckDigitState().feed(line).finish(), lineFeedAt < 0 ? text.length : lineFeedAt + 1];
 }
 
-// The check character of text[start, end), a string or bytes, fed to the library a chunk at a
-// time, so that the memory it needs is the same however long the text.
-function checkInPieces(text, start, end) {
-  // The state of the computation stands at the start of the memory for codes, the text after it.
-  const textOffset = 16;
-  const view = reserve(textOffset + 3 * chunkBytes);
-  library.check_digit_init(codesOffset);
-  for (let at = start; at < end; at += chunkBytes) {
-    const written =
-      writePiece(text, at, Math.min(end, at + chunkBytes), view.subarray(textOffset));
-    library.check_digit_feed(codesOffset, codesOffset + textOffset, written);
+// The room for a check_digit_state at the start of the memory for codes, before the bytes fed.
+const stateRoom = 16;
+
+/**
+ * A code that arrives in pieces, such as a long line read a slice at a time: the check character
+ * of all that is fed, as compute gives it for the pieces joined.
+ */
+export class CheckDigitState {
+  // The library's state, kept here between calls, so that any number of codes can be fed in
+  // turns; each feed puts it into memory before the piece, and takes it back after.
+  #state = new Uint8Array(stateRoom);
+  #check;
+  #length = 0;
+  #firstUnsupported = 0;
+
+  constructor() {
+    library.check_digit_init(codesOffset);
+    this.#takeState(codesView);
   }
-  const check = String.fromCharCode(library.check_digit_finish(codesOffset));
-  releaseLongCode();
-  return check;
+
+  /**
+   * Feeds the next piece, a string or bytes, read as compute reads a code, and returns this. Once
+   * a piece holds an unsupported character, no later one is read.
+   */
+  feed(piece) {
+    if (typeof piece !== 'string' && typedArrayName.call(piece) !== 'Uint8Array') {
+      throw notACode(piece);
+    }
+    if (this.#check !== '?') {
+      this.#read(piece);
+    }
+    this.#length += piece.length;
+    return this;
+  }
+
+  /** The check character of all that has been fed, which may go on being fed. */
+  finish() {
+    return this.#check;
+  }
+
+  /** How many UTF-16 units (of strings) and bytes have been fed. */
+  get length() {
+    return this.#length;
+  }
+
+  /** The index of the first unsupported character among all that has been fed, or length. */
+  get firstUnsupported() {
+    return this.#check === '?' ? this.#firstUnsupported : this.#length;
+  }
+
+  // Feeds a piece to the library a chunk at a time, so that the memory it needs is the same
+  // however long the piece, and stops at the chunk with the first unsupported byte. The
+  // characters before that byte are ASCII, one byte each, so its index in bytes is its index in a
+  // string too; a surrogate pair cut between two pieces or two chunks is unsupported either way.
+  #read(piece) {
+    const view = reserve(stateRoom + 3 * Math.min(piece.length, chunkBytes));
+    const text = view.subarray(stateRoom);
+    view.set(this.#state);
+    for (let at = 0; at < piece.length; at += chunkBytes) {
+      const written = writePiece(piece, at, Math.min(piece.length, at + chunkBytes), text);
+      library.check_digit_feed(codesOffset, codesOffset + stateRoom, written);
+      if (library.check_digit_finish(codesOffset) === question) {
+        this.#firstUnsupported = this.#length + at +
+          library.check_digit_first_unsupported(codesOffset + stateRoom, written);
+        break;
+      }
+    }
+    this.#takeState(view);
+    releaseLongCode();
+  }
+
+  #takeState(view) {
+    this.#state.set(view.subarray(0, stateRoom));
+    this.#check = String.fromCharCode(library.check_digit_finish(codesOffset));
+  }
 }
 
 // Writes text[start, end), a string of at most a chunk or bytes, into `view`, which has room for
