@@ -1,8 +1,8 @@
 // Writes the CommonJS form of one of the package's ES modules, for require() where it cannot
 // load an ES module (Node before 20.19). The code is written once, as ES modules; the build makes
 // the CommonJS files from them. Only the forms that the package's modules use are rewritten: a
-// default import of a module beside it, `export function` and `export default`. Anything else
-// left stops the build, so that a change cannot slip through half rewritten.
+// default import of a module beside it, `export function`, `export class` and `export default`.
+// Anything else left stops the build, so that a change cannot slip through half rewritten.
 //
 // usage: node commonjs.mjs INPUT.js OUTPUT.cjs
 import { readFileSync, writeFileSync } from 'node:fs';
@@ -13,9 +13,9 @@ const exported = [];
 const body = readFileSync(input, 'utf8')
   .replace(/^import (\w+) from '(\.\/[\w.]+)\.js';$/gm, "const $1 = require('$2.cjs');")
   .replace(/^export default /gm, 'module.exports = ')
-  .replace(/^export function (\w+)/gm, (_, name) => {
+  .replace(/^export (function|class) (\w+)/gm, (_, kind, name) => {
     exported.push(name);
-    return `function ${name}`;
+    return `${kind} ${name}`;
   });
 const leftover = /^.*\b(import|export)\b.*$/m.exec(body.replace(/^\s*(\/\/|\*|\/\*).*$/gm, ''));
 if (leftover) {

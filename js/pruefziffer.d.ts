@@ -52,3 +52,23 @@ export function computeMany(codes: Iterable<Code>): CheckCharacter[];
  * @throws {TypeError} if the text is neither a string nor a Uint8Array.
  */
 export function computeLines(text: string | Uint8Array): string;
+
+/**
+ * A code that arrives in pieces, such as a long line read a slice at a time. What is fed is read
+ * as compute reads a code, and the pieces count as joined: the check character is compute's of
+ * them all, whatever the cuts, even one between the two halves of a surrogate pair.
+ */
+export class CheckDigitState {
+  /**
+   * Feeds the next piece, and returns this state. Once a piece holds an unsupported character,
+   * no later piece is read, only counted.
+   * @throws {TypeError} if the piece is neither a string nor a Uint8Array.
+   */
+  feed(piece: Code): this;
+  /** The check character of all that has been fed, '0' for nothing; more may be fed after. */
+  finish(): CheckCharacter;
+  /** How many UTF-16 units (of strings) and bytes have been fed. */
+  readonly length: number;
+  /** The index of the first unsupported character among all that has been fed, or length. */
+  readonly firstUnsupported: number;
+}

@@ -7,11 +7,11 @@ const pageSize = 65536;
 // The module keeps the first page of the memory it is given, for its stack and its table; codes
 // are written from the second page on.
 const codesOffset = pageSize;
-// The C functions take a signed 32-bit length.
-const longestCode = 0x7fffffff;
-// A memory grown past this many bytes for one long code is let go after it, since a
-// WebAssembly memory never shrinks.
-const keptMemory = 1 << 24;
+// A code of more than this many characters or bytes goes into memory a chunk at a time, as
+// computeLines takes a text, so that the memory needed is the same whatever its length.
+const chunkBytes = 1 << 20;
+// The room for a check_digit_state at the start of the memory for codes, before a chunk's bytes.
+const stateRoom = 16;
 // computeMany joins codes into runs of about this many characters, one copy into memory each.
 const runLength = 1 << 16;
 
@@ -23,57 +23,31 @@ function hexToBytes(hex) {
   return bytes;
 }
 
-const wasmModule = new WebAssembly.Module(hexToBytes(modulesHex.library));
+// A memory made whole at once, with room for `bytes` after the module's own page. No memory of
+// the package ever grows: growing one detaches its old buffer, and once any buffer has been
+// detached, the engines' compiled code checks each access to a typed array for it, which made
+// the JavaScript path 5 to 11% slower in Node 20.
+function memoryWithRoomFor(bytes) {
+  return new WebAssembly.Memory({ initial: 1 + Math.ceil(bytes / pageSize) });
+}
+
 const encoder = new TextEncoder();
-let memory;
-let library;
-// All of the memory for codes, one view kept until the memory grows or is replaced.
-let codesView;
+// The memory for codes holds a state and the UTF-8 bytes of a chunk, up to 3 a UTF-16 unit: the
+// most that any call writes at once.
+const memory = memoryWithRoomFor(stateRoom + 3 * chunkBytes);
+const library = new WebAssembly.Instance(new WebAssembly.Module(hexToBytes(modulesHex.library)),
+  { env: { memory } }).exports;
+const codesView = new Uint8Array(memory.buffer, codesOffset);
 
-// Gives the module a new memory of two pages, its own and one for codes.
-function instantiate() {
-  memory = new WebAssembly.Memory({ initial: 2 });
-  library = new WebAssembly.Instance(wasmModule, { env: { memory } }).exports;
-  codesView = new Uint8Array(memory.buffer, codesOffset);
-}
-instantiate();
-
-// The view of memory for codes, grown to hold `length` bytes. A view of 2 GiB or more is cut to
-// the length asked for: encodeInto writes nothing into one in some engines.
-function reserve(length) {
-  if (length > longestCode) {
-    throw new RangeError(`pruefziffer: a code of ${length} bytes is longer than the library takes`);
-  }
-  if (length > codesView.length) {
-    memory.grow(Math.ceil((length - codesView.length) / pageSize));
-    codesView = new Uint8Array(memory.buffer, codesOffset);
-  }
-  return codesView.length < 2 ** 31 ? codesView : codesView.subarray(0, length);
-}
-
-// Lets a memory grown for a long code go, so that the next code starts with a small one again.
-function releaseLongCode() {
-  if (codesOffset + codesView.length > keptMemory) {
-    instantiate();
-  }
-}
-
-// Writes a string's UTF-8 bytes into memory and returns their count. Every character outside
-// ASCII becomes bytes above 0x7F, which the library does not accept, as a non-ASCII byte given to
-// the tool.
+// Writes a string of at most a chunk into memory as UTF-8 and returns the count of its bytes.
+// Every character outside ASCII becomes bytes above 0x7F, which the library does not accept, as a
+// non-ASCII byte given to the tool.
 function writeString(text) {
-  // An ASCII string takes a byte a character; another up to 3 bytes a UTF-16 unit, for which the
-  // memory grows when the encoder stops short.
-  const view = reserve(text.length);
-  if (!encoderIsFast && text.length <= longestLooped && writeAscii(text, 0, text.length, view)) {
-    return text.length;
+  const length = text.length;
+  if (!encoderIsFast && length <= longestLooped && writeAscii(text, 0, length, codesView)) {
+    return length;
   }
-  const { read, written } = writeUtf8(text, 0, text.length, view);
-  if (read === text.length) {
-    return written;
-  }
-  const rest = reserve(written + 3 * (text.length - read)).subarray(written);
-  return written + writeUtf8(text, read, text.length, rest).written;
+  return writeUtf8(text, 0, length, codesView).written;
 }
 
 // Node's TextEncoder writes a short string into memory faster than a loop over its characters;
@@ -154,19 +128,24 @@ const typedArrayName = Object.getOwnPropertyDescriptor(
   Symbol.toStringTag,
 ).get;
 
-// Writes a code, a string or bytes, into memory and returns the count of its bytes there. `item`
+// Writes a code of at most a chunk, a string or bytes, into memory and returns the count of its
+// bytes there. `item`
 // is its index in computeMany's codes, for the message when it is neither.
 function writeCode(code, item) {
   if (typeof code === 'string') {
     return writeString(code);
   }
   if (typedArrayName.call(code) === 'Uint8Array') {
-    reserve(code.length).set(code);
+    codesView.set(code);
     return code.length;
   }
+  throw notACode(code, item);
+}
+
+function notACode(value, item) {
   const where = item === undefined ? '' : `computeMany's item ${item}: `;
-  throw new TypeError(
-    `pruefziffer: ${where}a code is a string or a Uint8Array, not ${describe(code)}`,
+  return new TypeError(
+    `pruefziffer: ${where}a code is a string or a Uint8Array, not ${describe(value)}`,
   );
 }
 
@@ -174,11 +153,9 @@ function describe(value) {
   return value === null ? 'null' : (value?.constructor?.name ?? typeof value);
 }
 
-// Calls a C function on a code written into memory.
+// Calls a C function on a code of at most a chunk, written into memory.
 function callOnCode(cFunction, code, item) {
-  const result = cFunction(codesOffset, writeCode(code, item));
-  releaseLongCode();
-  return result;
+  return cFunction(codesOffset, writeCode(code, item));
 }
 
 /** The check character of a code: '0' to '9', or '?' if it holds an unsupported character. */
@@ -189,10 +166,16 @@ export function compute(code) {
       return checkCharacters[value];
     }
   }
+  return computeInModule(code);
+}
+
+// The check character of a code, by the module. `item` is its index in computeMany's codes, for
+// the message when it is no code.
+function computeInModule(code, item) {
   if (isLongCode(code)) {
-    return checkInPieces(code, 0, code.length);
+    return new CheckDigitState().feed(code).finish();
   }
-  return String.fromCharCode(callOnCode(library.compute_check_digit, code));
+  return String.fromCharCode(callOnCode(library.compute_check_digit, code, item));
 }
 
 // Whether a code is a string or bytes longer than a chunk, which goes into memory a chunk at a
@@ -215,9 +198,11 @@ export function isValid(codeWithCheck) {
   if (isLongCode(codeWithCheck)) {
     // A last character outside ASCII is no digit, whatever its bytes.
     const length = codeWithCheck.length;
-    const check = checkInPieces(codeWithCheck, 0, length - 1);
-    const last = typeof codeWithCheck === 'string'
-      ? codeWithCheck.charCodeAt(length - 1) : codeWithCheck[length - 1];
+    const isString = typeof codeWithCheck === 'string';
+    const check = new CheckDigitState()
+      .feed(isString ? codeWithCheck.substring(0, length - 1) : codeWithCheck.subarray(0, -1))
+      .finish();
+    const last = isString ? codeWithCheck.charCodeAt(length - 1) : codeWithCheck[length - 1];
     return check !== '?' && check.charCodeAt(0) === last;
   }
   return callOnCode(library.check_digit_is_valid, codeWithCheck) === 1;
@@ -232,18 +217,8 @@ export function firstUnsupported(code) {
       checkInJavaScript(code, code.length) >= 0) {
     return code.length;
   }
-  // The characters before it are ASCII, one byte each, so its index in bytes is its index in a
-  // string too, and in a piece its index from the piece's first character.
   if (isLongCode(code)) {
-    const view = reserve(3 * chunkBytes);
-    for (let at = 0; at < code.length; at += chunkBytes) {
-      const written = writePiece(code, at, Math.min(code.length, at + chunkBytes), view);
-      const first = library.check_digit_first_unsupported(codesOffset, written);
-      if (first < written) {
-        return at + first;
-      }
-    }
-    return code.length;
+    return new CheckDigitState().feed(code).firstUnsupported;
   }
   return callOnCode(library.check_digit_first_unsupported, code);
 }
@@ -294,17 +269,18 @@ export function computeMany(codes) {
 // Computes the checks of the codes from `start` on, as many as make a run, and returns where the
 // run ended. A short string of ASCII characters is computed in JavaScript, as by compute. Copying
 // each other code into memory by itself would cost as much as the computation: a run of strings
-// is written in one go and the library called at the offset of each. A code that is not a string
-// ends the run and is computed by itself. Each element is read once, since a getter may give
-// another value each time; the lengths of the run's codes wait in `checks` for their checks.
+// is written in one go and the library called at the offset of each. A code that is not a string,
+// or is longer than a chunk, ends the run and is computed by itself, as by compute. Each element
+// is read once, since a getter may give another value each time; the lengths of the run's codes
+// wait in `checks` for their checks.
 function computeRun(list, start, count, checks) {
   let joined = '';
   let end = start;
   while (end < count && joined.length < runLength) {
     const code = list[end];
-    if (typeof code !== 'string') {
+    if (typeof code !== 'string' || code.length > chunkBytes) {
       computeJoined(joined, start, end, checks);
-      checks[end] = String.fromCharCode(callOnCode(library.compute_check_digit, code, end));
+      checks[end] = computeInModule(code, end);
       return end + 1;
     }
     const value = code.length <= longestInJavaScript ? checkInJavaScript(code, code.length) : -1;
@@ -321,17 +297,17 @@ function computeRun(list, start, count, checks) {
 }
 
 // Replaces the lengths among checks[start] to checks[end - 1] by the checks of the codes of those
-// lengths that `joined` holds one after another. When it holds a character outside ASCII, whose
-// bytes are more than one, the codes' bytes do not start where their characters do: each code is
-// then written by itself.
+// lengths that `joined` holds one after another, which are less than a run and a chunk. When it
+// holds a character outside ASCII, whose bytes are more than one, the codes' bytes do not start
+// where their characters do (nor need they fit into memory): each code is then written by itself.
 function computeJoined(joined, start, end, checks) {
   if (joined === '') {
     return;
   }
   // A string joined piece by piece is read faster by the encoder than by a loop, even outside
   // Node.
-  const ascii = writeUtf8(joined, 0, joined.length, reserve(3 * joined.length)).written ===
-    joined.length;
+  const { read, written } = writeUtf8(joined, 0, joined.length, codesView);
+  const ascii = read === joined.length && written === read;
   let offset = 0;
   for (let i = start; i < end; i++) {
     const length = checks[i];
@@ -344,12 +320,8 @@ function computeJoined(joined, start, end, checks) {
     checks[i] = String.fromCharCode(check);
     offset += length;
   }
-  releaseLongCode();
 }
 
-// computeLines takes its input about this many bytes at a time, cut at line ends, so that the
-// memory it needs is the same whatever the size of the input.
-const chunkBytes = 1 << 20;
 const simd128Bytes = hexToBytes(modulesHex.linesSimd128);
 const lineModule = new WebAssembly.Module(
   WebAssembly.validate(simd128Bytes) ? simd128Bytes : hexToBytes(modulesHex.linesScalar),
@@ -360,13 +332,15 @@ let lineKernel;
 
 function getLineKernel() {
   if (lineKernel === undefined) {
-    const lineMemory = new WebAssembly.Memory({ initial: 1 });
-    const kernel = new WebAssembly.Instance(lineModule, { env: { memory: lineMemory } }).exports;
-    // The module's own page, then the text and the bytes after it that the kernel may read, then
-    // the room that the kernel takes for the checks.
+    // The module's own page, then a chunk of text and the bytes after it that the kernel may
+    // read, then the room that the kernel takes for the checks.
+    const instantiate = (lineMemory) =>
+      new WebAssembly.Instance(lineModule, { env: { memory: lineMemory } }).exports;
+    const padding = instantiate(memoryWithRoomFor(0)).padding();
     const textOffset = pageSize;
-    const checksOffset = textOffset + chunkBytes + kernel.padding();
-    lineMemory.grow(Math.ceil((checksOffset + 2 * chunkBytes + 128) / pageSize) - 1);
+    const checksOffset = textOffset + chunkBytes + padding;
+    const lineMemory = memoryWithRoomFor(checksOffset - pageSize + 2 * chunkBytes + 128);
+    const kernel = instantiate(lineMemory);
     const buffer = lineMemory.buffer;
     lineKernel = {
       // The count of the lines of the first `size` bytes of `text` that end in LF.
@@ -466,24 +440,80 @@ function computeLongLine(text, start) {
   if (lineFeedAt >= 0 && before === carriageReturn) {
     end--;
   }
-  return [checkInPieces(text, start, end), lineFeedAt < 0 ? text.length : lineFeedAt + 1];
+  const line = isString ? text.substring(start, end) : text.subarray(start, end);
+  return [new CheckDigitState().feed(line).finish(), lineFeedAt < 0 ? text.length : lineFeedAt + 1];
 }
 
-// The check character of text[start, end), a string or bytes, fed to the library a chunk at a
-// time, so that the memory it needs is the same however long the text.
-function checkInPieces(text, start, end) {
-  // The state of the computation stands at the start of the memory for codes, the text after it.
-  const textOffset = 16;
-  const view = reserve(textOffset + 3 * chunkBytes);
-  library.check_digit_init(codesOffset);
-  for (let at = start; at < end; at += chunkBytes) {
-    const written =
-      writePiece(text, at, Math.min(end, at + chunkBytes), view.subarray(textOffset));
-    library.check_digit_feed(codesOffset, codesOffset + textOffset, written);
+/**
+ * A code that arrives in pieces, such as a long line read a slice at a time: the check character
+ * of all that is fed, as compute gives it for the pieces joined.
+ */
+export class CheckDigitState {
+  // The library's state, kept here between calls, so that any number of codes can be fed in
+  // turns; each feed puts it into memory before the piece, and takes it back after.
+  #state = new Uint8Array(stateRoom);
+  #check;
+  #length = 0;
+  #firstUnsupported = 0;
+
+  constructor() {
+    library.check_digit_init(codesOffset);
+    this.#takeState();
   }
-  const check = String.fromCharCode(library.check_digit_finish(codesOffset));
-  releaseLongCode();
-  return check;
+
+  /**
+   * Feeds the next piece, a string or bytes, read as compute reads a code, and returns this. Once
+   * a piece holds an unsupported character, no later one is read.
+   */
+  feed(piece) {
+    if (typeof piece !== 'string' && typedArrayName.call(piece) !== 'Uint8Array') {
+      throw notACode(piece);
+    }
+    if (this.#check !== '?') {
+      this.#read(piece);
+    }
+    this.#length += piece.length;
+    return this;
+  }
+
+  /** The check character of all that has been fed, which may go on being fed. */
+  finish() {
+    return this.#check;
+  }
+
+  /** How many UTF-16 units (of strings) and bytes have been fed. */
+  get length() {
+    return this.#length;
+  }
+
+  /** The index of the first unsupported character among all that has been fed, or length. */
+  get firstUnsupported() {
+    return this.#check === '?' ? this.#firstUnsupported : this.#length;
+  }
+
+  // Feeds a piece to the library a chunk at a time, so that the memory it needs is the same
+  // however long the piece, and stops at the chunk with the first unsupported byte. The
+  // characters before that byte are ASCII, one byte each, so its index in bytes is its index in a
+  // string too; a surrogate pair cut between two pieces or two chunks is unsupported either way.
+  #read(piece) {
+    const text = codesView.subarray(stateRoom);
+    codesView.set(this.#state);
+    for (let at = 0; at < piece.length; at += chunkBytes) {
+      const written = writePiece(piece, at, Math.min(piece.length, at + chunkBytes), text);
+      library.check_digit_feed(codesOffset, codesOffset + stateRoom, written);
+      if (library.check_digit_finish(codesOffset) === question) {
+        this.#firstUnsupported = this.#length + at +
+          library.check_digit_first_unsupported(codesOffset + stateRoom, written);
+        break;
+      }
+    }
+    this.#takeState();
+  }
+
+  #takeState() {
+    this.#state.set(codesView.subarray(0, stateRoom));
+    this.#check = String.fromCharCode(library.check_digit_finish(codesOffset));
+  }
 }
 
 // Writes text[start, end), a string of at most a chunk or bytes, into `view`, which has room for

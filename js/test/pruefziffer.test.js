@@ -13,7 +13,9 @@ import {
 } from './package.mjs';
 
 const esModule = await importPackage('pruefziffer.js');
-const { compute, isValid, append, computeMany, firstUnsupported } = esModule;
+const {
+  compute, isValid, append, computeMany, computeLines, firstUnsupported, CheckDigitState,
+} = esModule;
 const { default: { library: moduleHex } } = await importPackage('pruefziffer_wasm.js');
 const header = readFileSync(join(sourceDir, 'include', 'check_digit.h'), 'latin1');
 
@@ -185,7 +187,7 @@ test('the CommonJS entry is the same package for require()', () => {
   assert.throws(() => required.computeMany(['12', 5]), /computeMany's item 1/);
 });
 
-test('long codes grow the memory, and short ones after them still read right', () => {
+test('long codes, and short ones after them, read right', () => {
   // '1' n times: n/2 doubled 1s and n/2 plain ones.
   const ones = '1'.repeat(2_000_000);
   assert.equal(compute(ones), '0');
@@ -194,13 +196,13 @@ test('long codes grow the memory, and short ones after them still read right', (
   assert.equal(isValid(ones + '0'), true);
   assert.equal(compute('12'), '4');
   assert.equal(compute('1'.repeat(1_000_000) + '\u00e9'), '?');
-  // Memory for a string grows past a byte a character only when it holds other characters.
+  // A string's bytes are more than its characters only when it holds others than ASCII.
   assert.equal(firstUnsupported(`12${'\u20ac'.repeat(1_000_000)}`), 2);
   // Runs of codes that cross the lengths at which computeMany starts a new run.
   const long = ['12', '1'.repeat(700_001), 'DE-12*ab', '1'.repeat(700_000), '5', ones, 'a'];
   assert.deepEqual(computeMany(long), long.map((code) => compute(code)));
   assert.deepEqual(computeMany(long), ['4', '2', '9', '0', '1', '0', '5']);
-  // Past 16 MiB of memory the package starts again with a new one, after the string or the run.
+  // Codes of many chunks, alone and among others.
   const huge = '1'.repeat(6_000_000);
   assert.equal(compute(huge), '0');
   assert.equal(compute(`${huge}\u00e9`), '?');
@@ -227,13 +229,15 @@ test('long codes grow the memory, and short ones after them still read right', (
   }
 });
 
-// A code of 2 GiB or more grows the memory past what TextEncoder.encodeInto writes into in Node
-// 20; strings after it must still be read. It needs about 4 GiB of memory: set
-// CHECKDIGIT_LARGE_MEMORY=1 to run it.
+// A code of 2 GiB is longer than the library takes in one call, and than a view that
+// TextEncoder.encodeInto writes into in Node 20; it is read a chunk at a time, and strings after
+// it must still be read. It needs about 4 GiB of memory: set CHECKDIGIT_LARGE_MEMORY=1 to run it.
 test('strings after a code of 2 GiB are read right', {
   skip: !process.env.CHECKDIGIT_LARGE_MEMORY && 'set CHECKDIGIT_LARGE_MEMORY=1 to run it',
 }, () => {
-  assert.equal(compute(new Uint8Array(2 ** 31 - 65535).fill(0x30)), '0');
+  const huge = new Uint8Array(2 ** 31).fill(0x30);
+  assert.equal(compute(huge), '0');
+  assert.deepEqual(computeMany(['12', huge, '5']), ['4', '0', '1']);
   assert.equal(compute('12'), '4');
   assert.equal(isValid('124'), true);
   assert.deepEqual(computeMany(['12', 'DE-12*ab']), ['4', '9']);
@@ -254,6 +258,37 @@ test('the package has the version of the library', () => {
   const version = execFileSync('sh', [join(sourceDir, 'packaging', 'version.sh')],
     { encoding: 'utf8' });
   assert.equal(manifest.version, version.trimEnd());
+});
+
+test('no call grows the memory, whatever the length of its code', () => {
+  // Growing a memory detaches its buffer, which slows every access to a typed array in the
+  // process from then on: a code longer than a chunk goes into memory a chunk at a time.
+  const { grow } = WebAssembly.Memory.prototype;
+  let grown = 0;
+  WebAssembly.Memory.prototype.grow = function countedGrow(...pages) {
+    grown++;
+    return grow.apply(this, pages);
+  };
+  try {
+    const chunk = 1 << 20;
+    const ones = '1'.repeat(3 * chunk);
+    // n 1s, n even: n/2 doubled and n/2 plain, a sum of 3n/2.
+    const long = [['12', '4'], [ones, '2'], [`${ones}\u20ac`, '?'], ['\u20ac'.repeat(chunk), '?'],
+      [`${'\u20ac'.repeat(chunk)}1`, '?'], [bytes(`${ones}1`), '4'], ['x'.repeat(60_000), '0'],
+      ['1'.repeat(chunk), '4'], [`${'7'.repeat(chunk)}\u{1F600}`, '?'], ['5', '1']];
+    const codes = long.map(([code]) => code);
+    const checks = long.map(([, check]) => check);
+    assert.deepEqual(computeMany(codes), checks);
+    assert.deepEqual(codes.map((code) => compute(code)), checks);
+    assert.deepEqual(codes.map((code) => isValid(append(code))), checks.map((check) => check !== '?'));
+    assert.deepEqual(codes.map(firstUnsupported), [2, 3 * chunk, 3 * chunk, 0, 0, 3 * chunk + 1,
+      60_000, chunk, chunk, 1]);
+    assert.equal(computeLines(`${ones}\n${ones}1`), '24');
+    assert.equal(new CheckDigitState().feed(ones).feed(bytes(ones)).finish(), '4');
+  } finally {
+    WebAssembly.Memory.prototype.grow = grow;
+  }
+  assert.equal(grown, 0);
 });
 
 // Random codes: mostly the supported characters, sometimes any other byte or character but the

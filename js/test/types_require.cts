@@ -6,8 +6,9 @@ const check: pruefziffer.CheckCharacter = pruefziffer.compute('DE-12*ab');
 const checks: pruefziffer.CheckCharacter[] = pruefziffer.computeMany(['12', Uint8Array.of(0x35)]);
 const at: number = pruefziffer.firstUnsupported('AB\u00e9');
 const lines: string = pruefziffer.computeLines('12\n');
+const fed: pruefziffer.CheckCharacter = new pruefziffer.CheckDigitState().feed('12').finish();
 
 // @ts-expect-error a number is not a code
 pruefziffer.isValid(12);
 
-export { check, checks, at, lines };
+export { check, checks, at, lines, fed };
