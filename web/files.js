@@ -4,8 +4,7 @@
 // its column of codes, one cell a line and read-only, with the choice of separator, encoding,
 // column and header row, and why that column.
 import { shownLine, splitLines, startsWithBom } from './batch.js';
-import { decode } from './encoding.js';
-import { editor, list, loadText, rowNumber, showLines } from './list.js';
+import { editor, list, loadUtf8, rowNumber, showLines } from './list.js';
 import { columnCells, isTableFile, readSheet } from './sheet.js';
 import { t } from './texts.js';
 
@@ -38,17 +37,13 @@ export async function loadFile(file) {
 
 // A plain list. Valid UTF-8 goes into the editor to be edited, a CR right before LF ending the
 // line with it; other bytes are kept as they are and shown line by line.
-function showPlain(bytes) {
+async function showPlain(bytes) {
     hideTable();
-    // decode takes off one byte order mark at the start, as checkdigit-batch does, and no more.
+    // As checkdigit-batch does, one byte order mark at the start is taken off, and no more.
     list.bom = startsWithBom(bytes);
-    const utf8 = decode(bytes, 'utf-8');
-    if (utf8 !== null) {
-        showPlainTexts();
-        editor.configure(true, (n) => n);
-        loadText(utf8.text);
-        return;
-    }
+    showPlainTexts();
+    editor.configure(true, (n) => n);
+    if ((await loadUtf8(bytes)) !== false) return;
     // Only bytes that are not UTF-8 are split here; the editor splits its own text in slices.
     const { lines } = splitLines(bytes);
     const shown = lines.map(shownLine);
