@@ -3,7 +3,7 @@
 // editor's state (answers.js); this module only starts the slices that answer long lists.
 import { Text } from '@codemirror/state';
 import { AllAnswers, Answers, answerField, answerOf, answersChanged, failedAt, newList, setMode } from './answers.js';
-import { pieceChecks, startsWithBom, textPiece } from './batch.js';
+import { pieceChecks, textPiece } from './batch.js';
 import { createEditor } from './editor.js';
 import { LineInPieces, MODES, characterAt } from './results.js';
 import { t } from './texts.js';
@@ -160,25 +160,29 @@ export function loadText(text) {
     return readText(text, startListWork());
 }
 
-// Bytes of a file decoded at a time.
+// A file is read this many bytes at a time, and decoded a smaller piece at a time.
+const READ_BYTES = 1 << 24;
 const DECODE_BYTES = 1 << 20;
 
-// Makes a file's bytes the whole list when they are UTF-8, decoded a piece at a time, a byte order
-// mark at the start not part of the text: true once they are shown, false if they are not UTF-8,
-// null if newer work stopped it.
-export async function loadUtf8(bytes) {
+// Makes a file the whole list when its bytes are UTF-8, read and decoded a piece at a time, so
+// that the page never holds them whole; a byte order mark at the start (bom) is not part of the
+// text. True once they are shown, false if they are not UTF-8, null if newer work stopped it.
+export async function loadUtf8(file, bom) {
     const pause = startListWork();
     reader = pause;
     const decoder = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
     let text = '';
-    for (let at = startsWithBom(bytes) ? 3 : 0; at < bytes.length; at += DECODE_BYTES) {
-        try {
-            text += decoder.decode(bytes.subarray(at, at + DECODE_BYTES), { stream: at + DECODE_BYTES < bytes.length });
-        } catch {
-            stopReading(pause);
-            return false;
+    for (let start = bom ? 3 : 0; start < file.size; start += READ_BYTES) {
+        const bytes = new Uint8Array(await file.slice(start, start + READ_BYTES).arrayBuffer());
+        for (let at = 0; at < bytes.length; at += DECODE_BYTES) {
+            try {
+                text += decoder.decode(bytes.subarray(at, at + DECODE_BYTES), { stream: start + at + DECODE_BYTES < file.size });
+            } catch {
+                stopReading(pause);
+                return false;
+            }
+            if (!(await pause((0.2 * (start + at)) / file.size))) return stopReading(pause);
         }
-        if (!(await pause((0.2 * at) / bytes.length))) return stopReading(pause);
     }
     return readText(text, pause, 0.2);
 }
