@@ -6,6 +6,8 @@ import { computeLines, computeMany, firstUnsupported, isValid, compute } from 'p
 const LF = 0x0a;
 const CR = 0x0d;
 const BOM = Uint8Array.of(0xef, 0xbb, 0xbf);
+const encoder = new TextEncoder();
+const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
 // Whether bytes start with a UTF-8 byte order mark.
 export function startsWithBom(bytes) {
@@ -35,40 +37,70 @@ export function splitLines(bytes) {
 const PIECE = 1 << 18;
 
 // The check characters of a file's lines but its first, by the package's computeLines over its
-// bytes, a piece at a time, each piece cut at line ends: for the lines of each piece, a string of
-// their check characters and, when rests, one of the check characters of each line without its
-// last byte. Each piece starts at the LF before its first line, so that the package takes no byte
-// order mark off a line: the first line, which may start after the file's mark, is not among them.
+// bytes, a piece at a time, each piece cut at line ends (see pieceChecks). Each piece starts at the
+// LF before its first line, so that the package takes no byte order mark off a line: the first
+// line, which may start after the file's mark, is not among them.
 export function* lineChecks(bytes, rests) {
     let start = bytes.indexOf(LF);
     while (start >= 0 && start + 1 < bytes.length) {
         // The LF that ends the piece's last line, which the piece holds so that an empty line counts.
         let end = start + PIECE >= bytes.length ? -1 : bytes.lastIndexOf(LF, start + PIECE);
         if (end === start) end = bytes.indexOf(LF, start + 1);
-        const piece = bytes.subarray(start, end < 0 ? bytes.length : end + 1);
-        const checks = computeLines(piece).slice(1);
-        yield { checks, restChecks: rests ? restChecksOf(piece, checks.length) : '' };
+        yield pieceChecks(bytes.subarray(start, end < 0 ? bytes.length : end + 1), rests);
         start = end;
     }
 }
+
+// The check characters of the lines of a piece of a list, the bytes of its lines after an LF: a
+// string of them and, when rests, one of the check characters of each line without its last byte.
+export function pieceChecks(piece, rests) {
+    const checks = computeLines(piece).slice(1);
+    return { checks, restChecks: rests ? restChecksOf(piece, checks.length) : '' };
+}
+
+// The lines of text from start to end, which start a line and end one, at an LF or at the end of
+// the text, as a piece for pieceChecks: as UTF-8, after an LF, and ended by the LF that follows
+// them, or at the end of the text by a CR LF, so that a CR that ends the text stays in its last
+// line and an empty last line counts. The text is encoded a slice at a time, never cut between
+// the two halves of a character: Chromium's encoder is several times slower on long strings. The
+// bytes stand in memory that the next piece uses again, which spares the collector a piece of
+// garbage three times the text's length each time.
+export function textPiece(text, start, end) {
+    if (room.length < 3 * (end - start) + 3) room = new Uint8Array(3 * (end - start) + 3);
+    const bytes = room;
+    bytes[0] = LF;
+    let at = 1;
+    for (let from = start; from < end;) {
+        let to = Math.min(end, from + ENCODER_SLICE);
+        if (to < end && /[\ud800-\udbff]/.test(text[to - 1])) to--;
+        at += encoder.encodeInto(text.slice(from, to), bytes.subarray(at)).written;
+        from = to;
+    }
+    if (end === text.length) bytes[at++] = CR;
+    bytes[at++] = LF;
+    return bytes.subarray(0, at);
+}
+const ENCODER_SLICE = 1 << 15;
+let room = new Uint8Array(0);
 
 // The check characters of the count lines of a piece (after the empty line before its first LF),
 // each without its last byte: in a copy, each line's last byte becomes an LF, which ends the line
 // without it and starts one more, empty, that is passed over.
 function restChecksOf(piece, count) {
     const bytes = piece.slice();
-    const at = new Array(count); // where each line's check character stands in the package's answer
-    for (let line = 0, start = 1, next = 1; line < count; line++) {
-        const lf = bytes.indexOf(LF, start);
-        let end = lf < 0 ? bytes.length : lf;
-        if (lf >= 0 && end > start && bytes[end - 1] === CR) end--;
-        at[line] = next;
+    const at = new Int32Array(count); // where each line's check character stands in the package's answer
+    for (let line = 0, start = 1, next = 1, i = 1; line < count; i++) {
+        if (i < bytes.length && bytes[i] !== LF) continue;
+        const end = i < bytes.length && i > start && bytes[i - 1] === CR ? i - 1 : i;
+        at[line++] = next;
         if (end > start) bytes[end - 1] = LF;
         next += end > start ? 2 : 1;
-        start = lf + 1;
+        start = i + 1;
     }
     const checks = computeLines(bytes);
-    return at.map((i) => checks[i]).join('');
+    const restChecks = new Uint8Array(count);
+    for (let line = 0; line < count; line++) restChecks[line] = checks.charCodeAt(at[line]);
+    return decoder.decode(restChecks);
 }
 
 const hex = (byte) => byte.toString(16).toUpperCase().padStart(2, '0');
@@ -115,8 +147,6 @@ export function failureLine(shownName, number, line, reason = batchReason(line))
     return `${shownName}:${number}: ${escaped(cut ? line.subarray(0, SHOWN_LIMIT) : line)}${cut ? '...' : ''}: ` +
         `${reason}\n`;
 }
-
-const encoder = new TextEncoder();
 
 // Joins pieces of text and bytes into one array of bytes.
 function joined(pieces) {
@@ -166,8 +196,6 @@ function sequenceLength(bytes, i) {
     }
     return 0;
 }
-
-const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
 // A line's bytes as the editor shows them: as UTF-8 where they are, and each byte that is not
 // part of a valid UTF-8 character as \xHH, in marks: the [from, to) of each escape in the text.

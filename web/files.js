@@ -46,7 +46,7 @@ function showPlain(bytes) {
     if (utf8 !== null) {
         showPlainTexts();
         editor.configure(true, (n) => n);
-        loadText(utf8.text, bytes);
+        loadText(utf8.text);
         return;
     }
     // Only bytes that are not UTF-8 are split here; the editor splits its own text in slices.

@@ -2,7 +2,8 @@
 // of the line with the cursor in words, and large texts read in slices. The answers live in the
 // editor's state (answers.js); this module only starts the slices that answer long lists.
 import { Text } from '@codemirror/state';
-import { AllAnswers, answerField, answerOf, answersChanged, newList, setMode } from './answers.js';
+import { AllAnswers, Answers, answerField, answerOf, answersChanged, failedAt, newList, setMode } from './answers.js';
+import { pieceChecks, textPiece } from './batch.js';
 import { createEditor } from './editor.js';
 import { MODES, characterAt } from './results.js';
 import { t } from './texts.js';
@@ -157,19 +158,23 @@ export function chooseMode(mode) {
 // Makes text the whole list, as a file's lines or a large paste: splits it into lines in slices,
 // then shows them. A line ends at an LF, and a CR right before the LF goes with it, as
 // checkdigit-batch reads a file. The text is looked at a piece of bounded length at a time, so
-// that a line of any length is split in slices too.
-export async function loadText(text, bytes = null) {
+// that a line of any length is split in slices too, and each piece of lines is answered as it
+// is split.
+export async function loadText(text) {
     const pause = startListWork();
     reader = pause;
-    const pieces = [];
-    const take = (piece, ended) => {
+    const made = new NewList(modeOf(editor.view.state));
+    // The lines of text from start to end, where a line starts and one ends.
+    const take = (start, end) => {
+        const piece = text.slice(start, end);
         const lines = piece.split('\n');
         if (piece.includes('\r')) {
             for (let i = 0; i < lines.length; i++) {
-                if ((ended || i < lines.length - 1) && lines[i].endsWith('\r')) lines[i] = lines[i].slice(0, -1);
+                if ((end < text.length || i < lines.length - 1) && lines[i].endsWith('\r')) lines[i] = lines[i].slice(0, -1);
             }
         }
-        pieces.push(lines);
+        const { checks, restChecks } = pieceChecks(textPiece(text, start, end), made.answers.mode === 'verify');
+        made.add(lines, checks, restChecks);
     };
     let start = 0;
     for (let at = 0; at < text.length; at += SPLIT_CHARACTERS) {
@@ -177,59 +182,82 @@ export async function loadText(text, bytes = null) {
         // long line again for each of its pieces.
         const lastBreak = text.slice(at, at + SPLIT_CHARACTERS).lastIndexOf('\n');
         if (lastBreak >= 0) {
-            take(text.slice(start, at + lastBreak), true);
+            take(start, at + lastBreak);
             start = at + lastBreak + 1;
         }
-        if (!(await pause((0.3 * at) / text.length))) return stopReading(pause);
+        if (!(await pause((0.5 * at) / text.length))) return stopReading(pause);
     }
-    take(text.slice(start), false);
-    await showLines([].concat(...pieces), bytes, pause, 0.3);
+    take(start, text.length);
+    await showList(made, pause, 0.5);
 }
 
 function stopReading(pause) {
     if (reader === pause) reader = null;
 }
 
-// Makes lines the whole list: puts them into the editor's document, then answers them all. bytes
-// are those of the file that they were read from, whose lines they are, but for an empty last line
-// after a final LF; pause is the work's, done the fraction of it already done.
-export async function showLines(lines, bytes = null, pause = startListWork(), done = 0) {
+// Lines put into a document at a time.
+const DOCUMENT_PIECE = 32768;
+
+// Makes lines the whole list, a table's cells or a file's lines that are not all UTF-8: puts them
+// into the editor's document, then answers them all. bytes are those of the file that they were
+// read from, whose lines they are, but for an empty last line after a final LF, which the answers
+// are found from.
+export async function showLines(lines, bytes = null) {
+    const pause = startListWork();
     reader = pause;
-    const doc = await documentOf(lines, pause, done);
-    if (doc === null) return stopReading(pause);
+    const made = new NewList(bytes ? null : modeOf(editor.view.state));
+    for (let first = 0; first < lines.length; first += DOCUMENT_PIECE) {
+        made.add(lines.slice(first, first + DOCUMENT_PIECE));
+        if (!(await pause((0.3 * first) / lines.length))) return stopReading(pause);
+    }
+    await showList(made, pause, 0.3, bytes);
+}
+
+// A new list made a piece of lines at a time: its document, each piece but the last with an empty
+// line after it, which the first line of the next one continues when it is appended (each append
+// takes apart only the ends it joins); and, unless mode is null, the answers of its lines in mode.
+class NewList {
+    constructor(mode) {
+        this.doc = null;
+        this.lines = null; // the last piece's, put into the document once the next one comes
+        this.answers = mode && new Answers(mode);
+    }
+
+    // The next lines, and their check characters where at hand.
+    add(lines, checks, restChecks) {
+        this.answers?.add(lines, checks, restChecks);
+        if (this.lines) {
+            this.lines.push('');
+            this.append(this.lines);
+        }
+        this.lines = lines;
+    }
+
+    append(lines) {
+        this.doc = this.doc ? this.doc.append(Text.of(lines)) : Text.of(lines);
+    }
+
+    // The whole document.
+    finish() {
+        if (this.lines) this.append(this.lines);
+        return this.doc ?? Text.empty;
+    }
+}
+
+// Shows a new list: gives its document to the editor with its answers, or answers it from bytes
+// (see showLines) after; pause is the work's, done the fraction of it already done.
+async function showList(made, pause, done, bytes = null) {
+    const doc = made.finish();
     const { view } = editor;
     view.dispatch({
         changes: { from: 0, to: view.state.doc.length, insert: doc },
         selection: { anchor: 0 },
         scrollIntoView: true,
-        effects: newList.of(null),
+        effects: newList.of(made.answers?.value ?? null),
     });
     reader = null;
-    await answerAll(pause, done + 0.2, { lines, bytes });
-}
-
-// Lines made into a document at a time.
-const DOCUMENT_PIECE = 32768;
-
-// The editor's document of lines, made in slices: a piece of lines at a time, each but the last
-// with an empty line after it, which the first line of the next one continues when the two are
-// joined; then the pieces joined two by two, so that no join takes apart more than the two it
-// joins. Null if newer work stopped it.
-async function documentOf(lines, pause, done) {
-    let pieces = [];
-    for (let first = 0; first < lines.length; first += DOCUMENT_PIECE) {
-        const piece = lines.slice(first, first + DOCUMENT_PIECE);
-        if (first + DOCUMENT_PIECE < lines.length) piece.push('');
-        pieces.push(Text.of(piece));
-        if (!(await pause(done + (0.15 * first) / lines.length))) return null;
-    }
-    while (pieces.length > 1) {
-        const joined = [];
-        for (let i = 0; i < pieces.length; i += 2) joined.push(i + 1 < pieces.length ? pieces[i].append(pieces[i + 1]) : pieces[i]);
-        pieces = joined;
-        if (!(await pause(done + 0.15))) return null;
-    }
-    return pieces[0] ?? Text.empty;
+    if (view.state.field(answerField).complete) endWork();
+    else await answerAll(pause, done, { bytes });
 }
 
 export function showSummary(state) {
@@ -239,7 +267,7 @@ export function showSummary(state) {
     const { doc } = state;
     let wrong = state.field(answerField).failed;
     // The empty last line that is no line of the list has an answer too.
-    if (count < doc.lines && MODES[mode].failed(answerOf(state, doc.lines))) wrong--;
+    if (count < doc.lines && failedAt(state, doc.lines)) wrong--;
     if (count === 0) summary.textContent = '';
     else if (mode === 'verify') {
         summary.textContent = wrong === 0 ? t.allRight(count, table) : t.someWrong(wrong, count, table);

@@ -69,26 +69,29 @@ export function shortened(line) {
 // of one text. They are joined by CR LF, whose CR the package takes as part of the line's end, so
 // that a code that ends in a CR keeps it; the text starts with a line end, so that a code that
 // starts with a byte order mark keeps it, and ends with one, so that an empty last code counts.
-function checksOf(codes) {
+export function checksOf(codes) {
     return codes.length === 0 ? '' : computeLines(`\n${codes.join('\r\n')}\r\n`).slice(1);
 }
 
 const computeAnswer = (code, check) => (check === '?' ? unsupportedAt(code) : check);
 
-// Every character of a line with a check character is ASCII, so its last one is one unit long.
+// Whether a line ends in the check character of the rest; every character of a line with a check
+// character is ASCII, so its last one is one unit long.
+const holds = (code, check, restCheck) => code !== '' && check !== '?' && code.endsWith(restCheck);
+
 function verifyAnswer(code, check, restCheck) {
+    if (holds(code, check, restCheck)) return true;
     if (code === '') return '';
-    if (check === '?') return unsupportedAt(code);
-    return code.endsWith(restCheck) ? true : restCheck;
+    return check === '?' ? unsupportedAt(code) : restCheck;
 }
 
-// The codes without their last characters, whose check characters verify mode needs.
-const rests = (codes) => codes.map((code) => code.slice(0, lastStart(code)));
+// The check characters of the codes without their last characters, which verify mode needs.
+export const restChecksOf = (codes) => checksOf(codes.map((code) => code.slice(0, lastStart(code))));
 
 // The answers of codes in a mode.
 export function lineAnswers(mode, codes) {
     const checks = checksOf(codes);
-    const restChecks = mode === 'verify' ? checksOf(rests(codes)) : '';
+    const restChecks = mode === 'verify' ? restChecksOf(codes) : '';
     return codes.map((code, i) => MODES[mode].answer(code, checks[i], restChecks[i]));
 }
 
@@ -106,15 +109,17 @@ const computeProblem = (code, answer, t) => (typeof answer === 'number' ? notAll
 
 // The modes: a line's answer from its check characters (see lineAnswers), the result shown beside
 // the line (short, whatever its length), why that result is marked ('' when it is not), the index
-// of the character to mark (-1 for none), whether the answer is a failure, and the answer as the
-// package gives it (a check character, or whether the line holds).
+// of the character to mark (-1 for none), whether a line with these check characters fails, and
+// the answer as the package gives it (a check character, or whether the line holds). In compute
+// and append mode a line fails when it has no check character, which its code need not be read
+// for.
 export const MODES = {
     compute: {
         answer: computeAnswer,
         shown: (code, answer) => checkOf(answer),
         problem: computeProblem,
         at: unsupportedIndex,
-        failed: (answer) => typeof answer === 'number',
+        failed: (code, check) => check === '?',
         plain: checkOf,
     },
     append: {
@@ -122,7 +127,7 @@ export const MODES = {
         shown: (code, answer) => shortened(code) + checkOf(answer),
         problem: computeProblem,
         at: unsupportedIndex,
-        failed: (answer) => typeof answer === 'number',
+        failed: (code, check) => check === '?',
         plain: checkOf,
     },
     verify: {
@@ -130,7 +135,7 @@ export const MODES = {
         shown: (code, answer, t) => (answer === true ? t.ok : t.wrong(verifyReason(code, answer, t, true))),
         problem: (code, answer, t) => (answer === true ? '' : verifyReason(code, answer, t)),
         at: unsupportedIndex,
-        failed: (answer) => answer !== true,
+        failed: (code, check, restCheck) => !holds(code, check, restCheck),
         plain: (answer) => answer === true,
     },
 };

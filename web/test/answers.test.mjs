@@ -10,7 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { EditorState, Text } from '@codemirror/state';
 import { pageModule } from './page-modules.mjs';
 
-const { AllAnswers, answerField, answersOf, newList, setMode } = await pageModule('answers.js');
+const { AllAnswers, EDIT_LINES, answerField, answersOf, newList, setMode } = await pageModule('answers.js');
 const { shownLine, splitLines } = await pageModule('batch.js');
 const { decode } = await pageModule('encoding.js');
 const { MODES, lineAnswers } = await pageModule('results.js');
@@ -31,7 +31,7 @@ function documentLines(bytes) {
 function answersFromBytes(mode, lines, bytes) {
     let state = EditorState.create({ doc: Text.of(lines), extensions: answerField });
     state = state.update({ effects: [setMode.of(mode), newList.of(null)] }).state;
-    const all = new AllAnswers(state, { lines, bytes });
+    const all = new AllAnswers(state, { bytes });
     while (all.step());
     state = state.update({ effects: all.effect() }).state;
     const { complete, failed } = state.field(answerField);
@@ -52,6 +52,10 @@ function randomList(seed, size, utf8) {
     const pieces = utf8 ? PIECES.filter((piece) => Buffer.from(piece.toString('utf8')).equals(piece)) : PIECES;
     return Buffer.concat(Array.from({ length: size }, () => pieces[Math.floor(random() * pieces.length)]));
 }
+
+// Whether an answer is a failure: a line without a check character, or in verify mode one that
+// does not hold.
+const fails = (mode, answer) => (mode === 'verify' ? answer !== true : typeof answer === 'number');
 
 const bytesOf = (text) => Buffer.from(text, 'latin1');
 const LISTS = [
@@ -75,8 +79,81 @@ test('answers from a file\'s bytes are those of its lines on their own, and chec
             const alone = lineAnswers(mode, lines);
             const shown = JSON.stringify(bytes.length < 100 ? bytes.toString('latin1') : `${bytes.length} bytes`);
             assert.deepEqual(answers, alone, `${mode}: ${shown}`);
-            assert.equal(failed, alone.filter(MODES[mode].failed).length, `${mode}: ${shown}`);
+            assert.equal(failed, alone.filter((answer) => fails(mode, answer)).length, `${mode}: ${shown}`);
             if (mode === 'compute') assert.deepEqual(answers.slice(0, checks.length - 1).map(MODES.compute.plain), checks.slice(0, -1), shown);
         }
+    }
+});
+
+const { pieceChecks, textPiece } = await pageModule('batch.js');
+
+// The lines of a text as the page splits it: at each LF, a CR before it going with it.
+const textLines = (text) => text.split('\n').map((line, i, all) => (i < all.length - 1 ? line.replace(/\r$/, '') : line));
+
+test('a text answered a piece at a time, each piece cut at an LF, gives its lines\' own answers', () => {
+    const texts = ['', '\n', '\r', '12\r', '\r\n', '12\r\r\n\r', '\ufeff124\n\ufeff12', 'ab😀\n😀\n1😀2\r\n',
+        ...LISTS.slice(-3).map((bytes) => decode(new Uint8Array(bytes), 'utf-8')?.text).filter((text) => text),
+        randomList(9, 20000, true).toString('utf8')];
+    for (const text of texts) {
+        const lines = textLines(text);
+        // Cut at every LF of a short text, at about every thousandth of a long one.
+        const cuts = [...text.matchAll(/\n/g)].map(({ index }) => index).filter((at, i) => text.length < 100 || i % 997 === 0);
+        for (const mode of Object.keys(MODES)) {
+            let [checks, restChecks, start] = ['', '', 0];
+            for (const end of [...cuts, text.length]) {
+                const piece = pieceChecks(textPiece(text, start, end), mode === 'verify');
+                [checks, restChecks, start] = [checks + piece.checks, restChecks + piece.restChecks, end + 1];
+            }
+            const answers = lines.map((line, i) => MODES[mode].answer(line, checks[i], restChecks[i]));
+            assert.deepEqual(answers, lineAnswers(mode, lines), `${mode}: ${JSON.stringify(text.slice(0, 40))}`);
+        }
+    }
+});
+
+// Edits of every kind, each a change to the document at from..to with insert, given as the number
+// of the line it starts in, the offset within the document from there, how much it takes away and
+// what it puts in.
+const EDITS = [
+    [1, 0, 0, '7'], [5, 2, 0, '\n'], [5, 0, 1, ''], [9, 0, 30, ''], [2, 3, 0, 'a\nb c\n\n😀\r9'],
+    [12, 0, 0, '\ufeff'], [3, 1, 50, 'DE-12*ab\n124'], [1, 0, 0, '\n'], [-1, 0, 0, '\n5'], [-1, 0, 0, 'x'],
+];
+
+test('answers follow every edit and every change of mode, and the count of failures with them', () => {
+    const lines = textLines(randomList(10, 4000, true).toString('utf8'));
+    let state = EditorState.create({ doc: Text.of(lines), extensions: answerField });
+    const check = (what) => {
+        const { mode, complete, failed } = state.field(answerField);
+        const codes = state.doc.toJSON();
+        const alone = lineAnswers(mode, codes);
+        assert.ok(complete, what);
+        assert.deepEqual(answersOf(state, codes.length), alone, what);
+        assert.equal(failed, alone.filter((answer) => fails(mode, answer)).length, what);
+    };
+    for (const mode of ['verify', 'compute', 'append', 'verify', 'append']) {
+        state = state.update({ effects: setMode.of(mode) }).state;
+        check(`${mode}`);
+        for (const [line, offset, length, insert] of EDITS) {
+            const { doc } = state;
+            const from = Math.min(doc.length, (line < 0 ? doc.line(doc.lines) : doc.line(line)).from + offset);
+            state = state.update({ changes: { from, to: Math.min(doc.length, from + length), insert } }).state;
+            check(`${mode}: ${JSON.stringify([line, offset, length, insert])}`);
+        }
+    }
+});
+
+test('on a list too long to answer at once, a new mode that needs more than the check characters is answered in slices', () => {
+    const lines = textLines(randomList(11, 200000, true).toString('utf8'));
+    assert.ok(lines.length > EDIT_LINES);
+    let state = EditorState.create({ doc: Text.of(lines), extensions: answerField });
+    for (const mode of ['compute', 'verify', 'append', 'compute', 'verify']) {
+        state = state.update({ effects: setMode.of(mode) }).state;
+        if (!state.field(answerField).complete) {
+            const all = new AllAnswers(state);
+            while (all.step());
+            state = state.update({ effects: all.effect() }).state;
+        }
+        const alone = lineAnswers(mode, lines);
+        assert.deepEqual(answersOf(state, lines.length), alone, mode);
+        assert.equal(state.field(answerField).failed, alone.filter((answer) => fails(mode, answer)).length, mode);
     }
 });
