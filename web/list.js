@@ -161,7 +161,7 @@ export function loadText(text) {
 }
 
 // A file is read this many bytes at a time, and decoded a smaller piece at a time.
-const READ_BYTES = 1 << 24;
+const READ_BYTES = 1 << 23;
 const DECODE_BYTES = 1 << 20;
 
 // Makes a file the whole list when its bytes are UTF-8, read and decoded a piece at a time, so
