@@ -6,12 +6,13 @@
 // (see AllAnswers), as it does every new list; a line's code is always read from the document.
 import { StateEffect, StateField } from '@codemirror/state';
 import { lineChecks } from './batch.js';
-import { MODES, checksOf, restChecksOf } from './results.js';
+import { LineInPieces, MODES, checksOf, restChecksOf } from './results.js';
 
-// A change that touches more lines than this, or a new mode on a longer list that needs more than
-// the check characters at hand, leaves every line to be answered in slices, so that the page keeps
-// answering.
+// A change that touches more lines or characters than these, or a new mode on a longer list that
+// needs more than the check characters at hand, leaves every line to be answered in slices, so that
+// the page keeps answering.
 export const EDIT_LINES = 20000;
+const EDIT_CHARACTERS = 1 << 22;
 
 // Sets the mode.
 export const setMode = StateEffect.define();
@@ -58,16 +59,8 @@ export class Answers {
     }
 }
 
-// The lines first to last (numbers, inclusive) of doc: many short lines are quickest cut from one
-// string, and long ones are taken as the document holds them, uncopied.
-function linesOf(doc, first, last) {
-    const [from, to] = [doc.line(first).from, doc.line(last).to];
-    if (to - from < LONG_SLICE) return doc.sliceString(from, to).split('\n');
-    const lines = [];
-    for (const line of doc.iterLines(first, last + 1)) lines.push(line);
-    return lines;
-}
-const LONG_SLICE = 1 << 22;
+// The lines first to last (numbers, inclusive) of doc, cut from one string, which is quickest.
+const linesOf = (doc, first, last) => doc.sliceString(doc.line(first).from, doc.line(last).to).split('\n');
 
 // The field's value: the mode, the check characters (as above), whether every line has them (else
 // none has), and how many lines fail.
@@ -80,7 +73,7 @@ function answered(mode, doc, first, last) {
 }
 
 function fresh(mode, doc) {
-    if (doc.lines > EDIT_LINES) return unanswered(mode);
+    if (doc.lines > EDIT_LINES || doc.length > EDIT_CHARACTERS) return unanswered(mode);
     return { mode, ...answered(mode, doc, 1, doc.lines), complete: true };
 }
 
@@ -102,13 +95,14 @@ function changed(list, tr) {
         [fromA, toA, fromB, toB] = [Math.min(fromA, a1), Math.max(toA, a2), Math.min(fromB, b1), Math.max(toB, b2)];
     });
     const [before, after] = [tr.startState.doc, tr.state.doc];
-    const [firstA, lastA] = [before.lineAt(fromA).number, before.lineAt(toA).number];
-    const [firstB, lastB] = [after.lineAt(fromB).number, after.lineAt(toB).number];
-    if (lastA - firstA >= EDIT_LINES || lastB - firstB >= EDIT_LINES) return fresh(list.mode, after);
+    const [firstA, lastA] = [before.lineAt(fromA), before.lineAt(toA)];
+    const [firstB, lastB] = [after.lineAt(fromB), after.lineAt(toB)];
+    const many = (first, last) => last.number - first.number >= EDIT_LINES || last.to - first.from > EDIT_CHARACTERS;
+    if (many(firstA, lastA) || many(firstB, lastB)) return fresh(list.mode, after);
     const { mode, checks, restChecks } = list;
-    const [a, b] = [firstA - 1, lastA];
-    const removed = failuresOf(mode, checks.slice(a, b), restChecks.slice(a, b), linesOf(before, firstA, lastA));
-    const added = answered(mode, after, firstB, lastB);
+    const [a, b] = [firstA.number - 1, lastA.number];
+    const removed = failuresOf(mode, checks.slice(a, b), restChecks.slice(a, b), linesOf(before, firstA.number, b));
+    const added = answered(mode, after, firstB.number, lastB.number);
     return {
         ...list,
         checks: checks.slice(0, a) + added.checks + checks.slice(b),
@@ -137,15 +131,18 @@ export const answerField = StateField.define({
     },
 });
 
-// Lines answered in one go: about as many as a slice of work takes.
+// Lines answered in one go: about as many as a slice of work takes; and a line longer than a
+// piece is given to the package a piece at a time.
 const CHUNK = 16384;
+const LONG_PIECE = 1 << 20;
 
 // Answers every line of a state's document in its mode, some lines at a time: step() answers the
 // next ones and says whether any are left, then effect() gives them all to the document, which
 // takes them unless it or its mode has changed meanwhile. With the bytes of the file that the
-// lines were read from, the package reads the lines from those bytes rather than from the
-// document's text, which gives the same answers where the text shows bytes that are not UTF-8 as
-// escapes.
+// lines were read from, the package reads the lines but the first from those bytes rather than
+// from the document's text, which gives the same answers where the text shows bytes that are not
+// UTF-8 as escapes; the first line, which may start after the file's byte order mark, is read from
+// the document.
 export class AllAnswers {
     constructor(state, { bytes = null } = {}) {
         this.doc = state.doc;
@@ -153,37 +150,58 @@ export class AllAnswers {
         this.line = 0; // lines answered
         this.answers = new Answers(this.mode);
         this.pieces = bytes && lineChecks(bytes, needsRests(this.mode));
-        // The file's first line is left to the package's answers for codes; the pieces leave it out.
-        if (this.pieces) this.answerCodes(1);
+        this.long = null; // a long line under way: { line, at, inPieces }, at how far it has been given
     }
 
     get done() {
-        return this.line / this.doc.lines;
-    }
-
-    // Up to count more of the document's lines.
-    codes(count) {
-        const last = Math.min(this.doc.lines, this.line + count);
-        const codes = last === this.line ? [] : linesOf(this.doc, this.line + 1, last);
-        this.line = last;
-        return codes;
-    }
-
-    answerCodes(count) {
-        this.answers.add(this.codes(count));
+        const at = this.long?.at ?? (this.line === 0 ? 0 : this.doc.line(this.line).to);
+        return at / Math.max(1, this.doc.length);
     }
 
     step() {
-        const piece = this.pieces?.next();
+        const piece = this.line > 0 && !this.long && this.pieces?.next();
         if (piece && !piece.done) {
             const { checks, restChecks } = piece.value;
-            this.answers.add(this.codes(checks.length), checks, restChecks);
+            const last = this.line + checks.length;
+            this.answers.add(linesOf(this.doc, this.line + 1, last), checks, restChecks);
+            this.line = last;
         } else {
             // After the file's lines, the document's empty last line if the file ended in an LF.
-            this.pieces = null;
-            this.answerCodes(CHUNK);
+            if (piece) this.pieces = null;
+            this.answerLines(this.pieces ? 1 : this.doc.lines);
         }
         return this.line < this.doc.lines;
+    }
+
+    // Some of the document's lines up to line last: up to CHUNK of them, of up to a piece in all, or
+    // the next piece of a longer one.
+    answerLines(last) {
+        if (this.long) return this.answerLong();
+        const { doc } = this;
+        const first = this.line + 1;
+        const past = doc.line(first).from + LONG_PIECE; // where the lines taken must end before
+        const end = Math.min(last, first + CHUNK - 1, past > doc.length ? doc.lines : doc.lineAt(past).number - 1);
+        if (end < first) {
+            const line = doc.line(first);
+            this.long = { line, at: line.from, inPieces: new LineInPieces() };
+            return this.answerLong();
+        }
+        this.answers.add(linesOf(doc, first, end));
+        this.line = end;
+    }
+
+    answerLong() {
+        const { line, at, inPieces } = this.long;
+        // All but the line's last character, which may be a piece's last unit.
+        if (line.to - at > LONG_PIECE) {
+            inPieces.feed(this.doc.sliceString(at, at + LONG_PIECE));
+            this.long.at += LONG_PIECE;
+            return;
+        }
+        const { check, restCheck } = inPieces.end(this.doc.sliceString(at, line.to));
+        this.answers.add([line.text], check, needsRests(this.mode) ? restCheck : '');
+        this.line = line.number;
+        this.long = null;
     }
 
     effect() {

@@ -4,8 +4,7 @@
 // its column of codes, one cell a line and read-only, with the choice of separator, encoding,
 // column and header row, and why that column.
 import { shownLine, splitLines, startsWithBom } from './batch.js';
-import { decode } from './encoding.js';
-import { editor, list, loadText, rowNumber, showLines } from './list.js';
+import { editor, list, loadUtf8, rowNumber, showLines } from './list.js';
 import { columnCells, isTableFile, readSheet } from './sheet.js';
 import { t } from './texts.js';
 
@@ -20,35 +19,35 @@ const listNote = byId('list-note');
 // A file's bytes, kept while it is open, so that the table can be read again another way.
 let fileBytes = null;
 
+// A plain file is read a piece at a time (see loadUtf8), never whole unless it is not UTF-8.
 export async function loadFile(file) {
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    const table = isTableFile(file);
+    const bytes = new Uint8Array(await (table ? file : file.slice(0, 3)).arrayBuffer());
     list.fileName = file.name;
     fileName.textContent = file.name;
     list.bytes = null;
     list.sheet = null;
-    if (isTableFile(file)) {
+    if (table) {
         fileBytes = bytes;
         list.bom = false;
         showSheet(readSheet(bytes, file.name));
     } else {
         fileBytes = null;
-        showPlain(bytes);
+        showPlain(file, startsWithBom(bytes));
     }
 }
 
-// A plain list. Valid UTF-8 goes into the editor to be edited, a CR right before LF ending the
-// line with it; other bytes are kept as they are and shown line by line.
-function showPlain(bytes) {
+// A plain list, from a file whose bytes may start with a byte order mark (bom). Valid UTF-8 goes
+// into the editor to be edited, a CR right before LF ending the line with it; other bytes are kept
+// as they are and shown line by line.
+async function showPlain(file, bom) {
     hideTable();
-    // decode takes off one byte order mark at the start, as checkdigit-batch does, and no more.
-    list.bom = startsWithBom(bytes);
-    const utf8 = decode(bytes, 'utf-8');
-    if (utf8 !== null) {
-        showPlainTexts();
-        editor.configure(true, (n) => n);
-        loadText(utf8.text);
-        return;
-    }
+    // As checkdigit-batch does, one byte order mark at the start is taken off, and no more.
+    list.bom = bom;
+    showPlainTexts();
+    editor.configure(true, (n) => n);
+    if ((await loadUtf8(file, bom)) !== false) return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
     // Only bytes that are not UTF-8 are split here; the editor splits its own text in slices.
     const { lines } = splitLines(bytes);
     const shown = lines.map(shownLine);
@@ -198,7 +197,7 @@ byId('close-file').addEventListener('click', () => {
     list.bytes = null;
     fileBytes = null;
     forgetFile();
-    showPlain(new Uint8Array());
+    showPlain(new Blob(), false);
     editor.view.focus();
 });
 headerBox.addEventListener('change', () => {

@@ -5,7 +5,7 @@ import { Text } from '@codemirror/state';
 import { AllAnswers, Answers, answerField, answerOf, answersChanged, failedAt, newList, setMode } from './answers.js';
 import { pieceChecks, textPiece } from './batch.js';
 import { createEditor } from './editor.js';
-import { MODES, characterAt } from './results.js';
+import { LineInPieces, MODES, characterAt } from './results.js';
 import { t } from './texts.js';
 import { startWork } from './work.js';
 
@@ -155,15 +155,48 @@ export function chooseMode(mode) {
     editor.view.dispatch({ effects: setMode.of(mode) });
 }
 
-// Makes text the whole list, as a file's lines or a large paste: splits it into lines in slices,
-// then shows them. A line ends at an LF, and a CR right before the LF goes with it, as
-// checkdigit-batch reads a file. The text is looked at a piece of bounded length at a time, so
-// that a line of any length is split in slices too, and each piece of lines is answered as it
-// is split.
-export async function loadText(text) {
+// Makes text the whole list, as a large paste: see readText.
+export function loadText(text) {
+    return readText(text, startListWork());
+}
+
+// A file is read this many bytes at a time, and decoded a smaller piece at a time.
+const READ_BYTES = 1 << 24;
+const DECODE_BYTES = 1 << 20;
+
+// Makes a file the whole list when its bytes are UTF-8, read and decoded a piece at a time, so
+// that the page never holds them whole; a byte order mark at the start (bom) is not part of the
+// text. True once they are shown, false if they are not UTF-8, null if newer work stopped it.
+export async function loadUtf8(file, bom) {
     const pause = startListWork();
     reader = pause;
+    const decoder = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
+    let text = '';
+    for (let start = bom ? 3 : 0; start < file.size; start += READ_BYTES) {
+        const bytes = new Uint8Array(await file.slice(start, start + READ_BYTES).arrayBuffer());
+        for (let at = 0; at < bytes.length; at += DECODE_BYTES) {
+            try {
+                text += decoder.decode(bytes.subarray(at, at + DECODE_BYTES), { stream: start + at + DECODE_BYTES < file.size });
+            } catch {
+                stopReading(pause);
+                return false;
+            }
+            if (!(await pause((0.2 * (start + at)) / file.size))) return stopReading(pause);
+        }
+    }
+    return readText(text, pause, 0.2);
+}
+
+// Makes text the whole list: splits it into lines in slices, then shows them. A line ends at an
+// LF, and a CR right before the LF goes with it, as checkdigit-batch reads a file. The text is
+// looked at a piece of bounded length at a time, and each piece's lines are answered as they are
+// split; a line that runs on past a piece is given to the package a piece at a time. pause is the
+// work's, done the fraction of it already done. True once the list is shown, null if newer work
+// stopped it.
+async function readText(text, pause, done = 0) {
+    reader = pause;
     const made = new NewList(modeOf(editor.view.state));
+    const verify = made.answers.mode === 'verify';
     // The lines of text from start to end, where a line starts and one ends.
     const take = (start, end) => {
         const piece = text.slice(start, end);
@@ -173,26 +206,49 @@ export async function loadText(text) {
                 if ((end < text.length || i < lines.length - 1) && lines[i].endsWith('\r')) lines[i] = lines[i].slice(0, -1);
             }
         }
-        const { checks, restChecks } = pieceChecks(textPiece(text, start, end), made.answers.mode === 'verify');
+        const { checks, restChecks } = pieceChecks(textPiece(text, start, end), verify);
         made.add(lines, checks, restChecks);
     };
-    let start = 0;
+    // A line that runs on past a piece: where it starts, how much of it the package has been given,
+    // and the package's state.
+    let long = null;
+    // The long line, which ends at end, an LF or the end of the text; where the next line starts.
+    const takeLong = (end) => {
+        const lineEnd = end < text.length && text[end - 1] === '\r' ? end - 1 : end;
+        const { check, restCheck } = long.line.end(text.slice(long.fed, lineEnd));
+        made.add([text.slice(long.start, lineEnd)], check, verify ? restCheck : '');
+        long = null;
+        return end + 1;
+    };
+    let start = 0; // where the lines not yet taken start
     for (let at = 0; at < text.length; at += SPLIT_CHARACTERS) {
         // Searched within the piece alone: a search back from its end would cross the whole of a
         // long line again for each of its pieces.
-        const lastBreak = text.slice(at, at + SPLIT_CHARACTERS).lastIndexOf('\n');
+        const piece = text.slice(at, at + SPLIT_CHARACTERS);
+        const lastBreak = piece.lastIndexOf('\n');
         if (lastBreak >= 0) {
-            take(start, at + lastBreak);
+            if (long) start = takeLong(at + piece.indexOf('\n'));
+            if (start <= at + lastBreak) take(start, at + lastBreak);
             start = at + lastBreak + 1;
+        } else {
+            // All but the piece's last two units, which may be the line's last character and a CR
+            // before its LF.
+            long ??= { start, fed: start, line: new LineInPieces() };
+            const fed = Math.max(long.fed, at + piece.length - 2);
+            long.line.feed(text.slice(long.fed, fed));
+            long.fed = fed;
         }
-        if (!(await pause((0.5 * at) / text.length))) return stopReading(pause);
+        if (!(await pause(done + ((0.7 - done) * at) / text.length))) return stopReading(pause);
     }
-    take(start, text.length);
-    await showList(made, pause, 0.5);
+    if (long) takeLong(text.length);
+    else take(start, text.length);
+    return showList(made, pause, 0.7);
 }
 
+// Null, after newer work stopped this.
 function stopReading(pause) {
     if (reader === pause) reader = null;
+    return null;
 }
 
 // Lines put into a document at a time.
@@ -258,6 +314,7 @@ async function showList(made, pause, done, bytes = null) {
     reader = null;
     if (view.state.field(answerField).complete) endWork();
     else await answerAll(pause, done, { bytes });
+    return true;
 }
 
 export function showSummary(state) {

@@ -1,12 +1,28 @@
 // What the page says about each code, in each mode, from the package's answers: the result beside
 // a line, why a code fails, and the lines that checkdigit-batch would write for the same codes.
-import { compute, computeLines, firstUnsupported, isValid } from 'pruefziffer';
+import { CheckDigitState, compute, computeLines, firstUnsupported, isValid } from 'pruefziffer';
 import { BATCH_REASONS, SHOWN_LIMIT, escaped, failureLine } from './batch.js';
 
 // Where a code first holds a character that no code may hold, as an index into the string, or
 // -1. The package counts UTF-8 bytes, but every character before the first unsupported one is
-// ASCII, one byte and one UTF-16 unit alike, so the byte's index is the character's too.
+// ASCII, one byte and one UTF-16 unit alike, so the byte's index is the character's too. A long
+// line's is asked for again each time its line is drawn, and kept for the few last asked for, so
+// that drawing it again does not read it again.
 export function unsupportedAt(code) {
+    if (code.length <= LONG_CODE) return indexIn(code);
+    let index = longCodes.get(code);
+    if (index === undefined) {
+        index = indexIn(code);
+        longCodes.set(code, index);
+        if (longCodes.size > LONG_CODES) longCodes.delete(longCodes.keys().next().value);
+    }
+    return index;
+}
+const LONG_CODE = 1 << 16;
+const LONG_CODES = 4;
+const longCodes = new Map();
+
+function indexIn(code) {
     const index = firstUnsupported(code);
     return index < code.length ? index : -1;
 }
@@ -87,6 +103,23 @@ function verifyAnswer(code, check, restCheck) {
 
 // The check characters of the codes without their last characters, which verify mode needs.
 export const restChecksOf = (codes) => checksOf(codes.map((code) => code.slice(0, lastStart(code))));
+
+// The check characters of a line too long to give the package in one piece, as lineAnswers needs
+// them: feed(piece) takes the line's next piece, which must leave out its last character, and
+// end(last) the rest of the line, which gives { check, restCheck }.
+export class LineInPieces {
+    state = new CheckDigitState();
+
+    feed(piece) {
+        this.state.feed(piece);
+    }
+
+    // A character of two units, cut in two, is one that no code may hold either way.
+    end(last) {
+        const restCheck = this.state.feed(last.slice(0, -1)).finish();
+        return { check: this.state.feed(last.slice(-1)).finish(), restCheck };
+    }
+}
 
 // The answers of codes in a mode.
 export function lineAnswers(mode, codes) {

@@ -68,6 +68,8 @@ const LISTS = [
     Buffer.concat([randomList(8, 300000, false), bytesOf('\n'), Buffer.alloc(1 << 20, '7')]),
     // Pieces that end in empty lines.
     bytesOf(`12\n${'34\n\n\n'.repeat(1 << 19)}56`),
+    // A first line longer than a piece, read from the document a piece at a time.
+    Buffer.concat([bytesOf('\xef\xbb\xbf'), Buffer.from('DE-12*ab'.repeat(300000)), randomList(12, 1000, false)]),
 ];
 
 test('answers from a file\'s bytes are those of its lines on their own, and checkdigit-batch\'s', () => {
@@ -155,5 +157,28 @@ test('on a list too long to answer at once, a new mode that needs more than the 
         const alone = lineAnswers(mode, lines);
         assert.deepEqual(answersOf(state, lines.length), alone, mode);
         assert.equal(state.field(answerField).failed, alone.filter((answer) => fails(mode, answer)).length, mode);
+    }
+});
+
+test('lines longer than a piece are answered a piece at a time, and edited beside them or within them', () => {
+    const long = 'DE-12*ab'.repeat(600000);
+    const lines = ['12', `${long}9`, '', `${long}7`, `${long}ü`, `${long}\r`, long.slice(0, -1), '124'];
+    let state = EditorState.create({ doc: Text.of(lines), extensions: answerField });
+    const answerAll = () => {
+        if (state.field(answerField).complete) return;
+        const all = new AllAnswers(state);
+        while (all.step());
+        state = state.update({ effects: all.effect() }).state;
+    };
+    for (const mode of Object.keys(MODES)) {
+        state = state.update({ effects: setMode.of(mode) }).state;
+        for (const [from, insert] of [[0, ''], [1, '5'], [7, '8'], [1 << 21, '-']]) {
+            state = state.update({ changes: { from, insert } }).state;
+            answerAll();
+            const codes = state.doc.toJSON();
+            const alone = lineAnswers(mode, codes);
+            assert.deepEqual(answersOf(state, codes.length), alone, `${mode}: ${insert}`);
+            assert.equal(state.field(answerField).failed, alone.filter((answer) => fails(mode, answer)).length, mode);
+        }
     }
 });

@@ -535,6 +535,18 @@ def test_long_lines_show_a_short_result_and_download_whole(page_from_disk, tmp_p
         assert download(page, tmp_path, name) == run_batch(options, cwd=tmp_path, args=["long.txt"])
 
 
+def test_long_lines_pasted_then_answered_again_in_each_mode(page_from_disk, tmp_path):
+    """Lines longer than the pieces a paste is read in, then than those a new mode answers at a
+    time, the last one ended by a CR LF: every mode's download is what checkdigit-batch writes."""
+    page = page_from_disk
+    text = "12\n" + "\n".join(LONG_LINES * 2) + "\r\n5"
+    paste(page, "codes", text)
+    for mode, options, name in sorted(DOWNLOADS, key=lambda download: download[0] != "verify"):
+        choose_mode(page, mode)
+        WebDriverWait(page, 60).until(lambda d: element(d, "download-results").is_enabled())
+        assert download(page, tmp_path, name) == run_batch(options, text.encode()), mode
+
+
 def test_large_paste_is_read_in_slices(page_from_disk, tmp_path):
     page = page_from_disk
     text = "".join(f"{n:014d}\n" if n % 1000 else f"{n:013d} \n" for n in range(30000))
