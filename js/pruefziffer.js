@@ -38,6 +38,8 @@ const memory = memoryWithRoomFor(stateRoom + 3 * chunkBytes);
 const library = new WebAssembly.Instance(new WebAssembly.Module(hexToBytes(modulesHex.library)),
   { env: { memory } }).exports;
 const codesView = new Uint8Array(memory.buffer, codesOffset);
+// Where CheckDigitState writes a chunk, after the state.
+const chunkView = codesView.subarray(stateRoom);
 
 // Writes a string of at most a chunk into memory as UTF-8 and returns the count of its bytes.
 // Every character outside ASCII becomes bytes above 0x7F, which the library does not accept, as a
@@ -129,8 +131,7 @@ const typedArrayName = Object.getOwnPropertyDescriptor(
 ).get;
 
 // Writes a code of at most a chunk, a string or bytes, into memory and returns the count of its
-// bytes there. `item`
-// is its index in computeMany's codes, for the message when it is neither.
+// bytes there. `item` is its index in computeMany's codes, for the message when it is neither.
 function writeCode(code, item) {
   if (typeof code === 'string') {
     return writeString(code);
@@ -496,10 +497,9 @@ export class CheckDigitState {
   // characters before that byte are ASCII, one byte each, so its index in bytes is its index in a
   // string too; a surrogate pair cut between two pieces or two chunks is unsupported either way.
   #read(piece) {
-    const text = codesView.subarray(stateRoom);
     codesView.set(this.#state);
     for (let at = 0; at < piece.length; at += chunkBytes) {
-      const written = writePiece(piece, at, Math.min(piece.length, at + chunkBytes), text);
+      const written = writePiece(piece, at, Math.min(piece.length, at + chunkBytes), chunkView);
       library.check_digit_feed(codesOffset, codesOffset + stateRoom, written);
       if (library.check_digit_finish(codesOffset) === question) {
         this.#firstUnsupported = this.#length + at +
