@@ -9,8 +9,9 @@ usage: /usr/bin/python3 bench/page_benchmark.py [--lines N] [--repeat R] [--long
        (after the wasm workflow; --lines 0 or --long-mb 0 leaves that part out)
 
 The targets: 10^6 lines answered within 0.5 s from a file and 1 s from a paste; a typed
-character's result within 100 ms; no task longer than 200 ms from a file. A benchmark, not a test:
-it reports figures and fails on nothing."""
+character's result within 100 ms; no task longer than 200 ms from a file; and with the long line,
+no task much longer than the page's slices of 40 ms. A benchmark, not a test: it reports figures
+and fails on nothing."""
 
 import argparse
 import random
