@@ -108,6 +108,10 @@ def many_lines(driver, lines, repeat, directory):
     print(f"{'way in':8} {'mode':8} {'all results':>12} {'longest task':>13} {'one edit':>9}")
     path = codes_file(lines, directory)
     text = path.read_text()
+    # Once untimed: the first pages of a browser's session are slower, whatever comes first.
+    open_fresh(driver, "compute")
+    driver.find_element(By.ID, "file").send_keys(str(path))
+    wait_done(driver)
     for way in ("file", "paste"):
         for mode in ("compute", "append", "verify"):
             runs = []

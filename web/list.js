@@ -160,13 +160,13 @@ export function loadText(text) {
     return readText(text, startListWork());
 }
 
-// A file is read this many bytes at a time, and decoded a smaller piece at a time.
+// A file is read and decoded this many bytes at a time: a list of a million codes at once, which
+// is quickest, and a larger file in pieces that each take about a slice.
 const READ_BYTES = 1 << 24;
-const DECODE_BYTES = 1 << 20;
 
 // Makes a file the whole list when its bytes are UTF-8, read and decoded a piece at a time, so
-// that the page never holds them whole; a byte order mark at the start (bom) is not part of the
-// text. True once they are shown, false if they are not UTF-8, null if newer work stopped it.
+// that the page never holds a large one whole; a byte order mark at the start (bom) is not part of
+// the text. True once they are shown, false if they are not UTF-8, null if newer work stopped it.
 export async function loadUtf8(file, bom) {
     const pause = startListWork();
     reader = pause;
@@ -174,15 +174,13 @@ export async function loadUtf8(file, bom) {
     let text = '';
     for (let start = bom ? 3 : 0; start < file.size; start += READ_BYTES) {
         const bytes = new Uint8Array(await file.slice(start, start + READ_BYTES).arrayBuffer());
-        for (let at = 0; at < bytes.length; at += DECODE_BYTES) {
-            try {
-                text += decoder.decode(bytes.subarray(at, at + DECODE_BYTES), { stream: start + at + DECODE_BYTES < file.size });
-            } catch {
-                stopReading(pause);
-                return false;
-            }
-            if (!(await pause((0.2 * (start + at)) / file.size))) return stopReading(pause);
+        try {
+            text += decoder.decode(bytes, { stream: start + READ_BYTES < file.size });
+        } catch {
+            stopReading(pause);
+            return false;
         }
+        if (!(await pause((0.2 * start) / file.size))) return stopReading(pause);
     }
     return readText(text, pause, 0.2);
 }

@@ -86,14 +86,16 @@ def test_one_line_edited_in_a_million(million):
     WebDriverWait(page, 5).until(lambda d: results(d) and results(d)[0][0] > LINES / 3)
     # A line in sight whose code has a check character.
     number = next(n for n, check in results(page)[5:] if check != "?")
-    line = page.find_element(By.CSS_SELECTOR, f'.cm-line[data-line="{number}"]')
-    code = line.get_attribute("textContent")
-    line.click()
+    # The editor may draw a line afresh at any update, so the line is looked up each time, never
+    # kept as an element.
+    line_text = f"return document.querySelector('.cm-line[data-line=\"{number}\"]').textContent"
+    code = page.execute_script(line_text)
+    page.find_element(By.CSS_SELECTOR, f'.cm-line[data-line="{number}"]').click()
     element(page, "codes").send_keys(Keys.END, "7")
     check = run_batch([], f"{code}7\n".encode()).decode().strip()
     WebDriverWait(page, 5).until(lambda d: (number, check) in results(d))
     assert text_of(page, "line-result") == f"Line {number}: {check}"
-    assert line.get_attribute("textContent") == code + "7"
+    assert page.execute_script(line_text) == code + "7"
 
     element(page, "codes").send_keys(Keys.BACKSPACE)
     WebDriverWait(page, 5).until(lambda d: text_of(d, "summary") == summary)
