@@ -6,8 +6,8 @@ import { BATCH_REASONS, SHOWN_LIMIT, escaped, failureLine } from './batch.js';
 // Where a code first holds a character that no code may hold, as an index into the string, or
 // -1. The package counts UTF-8 bytes, but every character before the first unsupported one is
 // ASCII, one byte and one UTF-16 unit alike, so the byte's index is the character's too. A long
-// line's is asked for again each time its line is drawn, and kept for the few last asked for, so
-// that drawing it again does not read it again.
+// line's is asked for again each time its line is drawn, and kept for the two last asked for, so
+// that drawing it again does not read it again; no more are kept, since each keeps its line.
 export function unsupportedAt(code) {
     if (code.length <= LONG_CODE) return indexIn(code);
     let index = longCodes.get(code);
@@ -19,7 +19,7 @@ export function unsupportedAt(code) {
     return index;
 }
 const LONG_CODE = 1 << 16;
-const LONG_CODES = 4;
+const LONG_CODES = 2;
 const longCodes = new Map();
 
 function indexIn(code) {
