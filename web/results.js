@@ -104,7 +104,7 @@ function verifyAnswer(code, check, restCheck) {
 // The check characters of the codes without their last characters, which verify mode needs.
 export const restChecksOf = (codes) => checksOf(codes.map((code) => code.slice(0, lastStart(code))));
 
-// The check characters of a line too long to give the package in one piece, as lineAnswers needs
+// The check characters of a line too long to give the package in one piece, as a line's answer needs
 // them: feed(piece) takes the line's next piece, which must leave out its last character, and
 // end(last) the rest of the line, which gives { check, restCheck }.
 export class LineInPieces {
