@@ -88,8 +88,8 @@ def test_one_line_edited_in_a_million(million):
     number = next(n for n, check in results(page)[5:] if check != "?")
     # The editor may draw a line afresh at any update, so the line is looked up each time, never
     # kept as an element.
-    line_text = f"return document.querySelector('.cm-line[data-line=\"{number}\"]').textContent"
-    code = page.execute_script(line_text)
+    line_text = f"return document.querySelector('.cm-line[data-line=\"{number}\"]')?.textContent ?? null"
+    code = WebDriverWait(page, 5).until(lambda d: d.execute_script(line_text))
     page.find_element(By.CSS_SELECTOR, f'.cm-line[data-line="{number}"]').click()
     element(page, "codes").send_keys(Keys.END, "7")
     check = run_batch([], f"{code}7\n".encode()).decode().strip()
