@@ -2,8 +2,9 @@
 codes opened from a file and pasted, then one character typed into a line. It prints, for each
 way in and each mode, the time until every result and the summary are there, the longest time the
 page did not answer (the longest task), and the time from a key press to its line's new result.
-Then the same for a file of a short line and a very long one (the short one edited), with the time to download the
-results and the longest task while it is made.
+Then the same for a file of a short line and a very long one, which the page shows by its start
+and its end, not for editing, with the time to download the results and the longest task while
+it is made.
 
 usage: /usr/bin/python3 bench/page_benchmark.py [--lines N] [--repeat R] [--long-mb M]
        (after the wasm workflow; --lines 0 or --long-mb 0 leaves that part out)
@@ -87,15 +88,11 @@ def open_fresh(driver, mode):
     driver.find_element(By.CSS_SELECTOR, f'input[name="mode"][value="{mode}"]').click()
 
 
-def edit_latency(driver, first=False):
-    """Types a character at the end of the editor's last line but one, or of its first line."""
+def edit_latency(driver):
+    """Types a character at the end of the editor's last line but one."""
     editor = driver.find_element(By.ID, "codes")
-    if first:
-        editor.send_keys(Keys.CONTROL, Keys.HOME)
-        editor.send_keys(Keys.END)
-    else:
-        editor.send_keys(Keys.CONTROL, Keys.END)
-        editor.send_keys(Keys.ARROW_UP, Keys.END)
+    editor.send_keys(Keys.CONTROL, Keys.END)
+    editor.send_keys(Keys.ARROW_UP, Keys.END)
     line = int(driver.find_element(By.ID, "line-result").text.split(":")[0].split()[-1])
     driver.execute_script("window.editDone = null;" + EDIT, line, "window.editDone")
     editor.send_keys("7")
@@ -155,7 +152,7 @@ def download_time(driver, directory):
 
 def long_line(driver, megabytes, repeat, directory):
     print(f"\na short line and one of {megabytes} MiB, median of {repeat} runs (ms)")
-    print(f"{'mode':8} {'all results':>12} {'longest task':>13} {'one edit':>9} {'download':>9} {'longest task':>13}")
+    print(f"{'mode':8} {'all results':>12} {'longest task':>13} {'download':>9} {'longest task':>13}")
     path = long_line_file(megabytes, directory)
     downloads = Path(directory) / "downloads"
     downloads.mkdir()
@@ -165,10 +162,9 @@ def long_line(driver, megabytes, repeat, directory):
             open_fresh(driver, mode)
             driver.find_element(By.ID, "file").send_keys(str(path))
             load, longest = wait_done(driver)
-            edit = edit_latency(driver, first=True)
-            runs.append((load, longest, edit, *download_time(driver, str(downloads))))
+            runs.append((load, longest, *download_time(driver, str(downloads))))
         figures = (statistics.median(column) for column in zip(*runs))
-        print(f"{mode:8} " + " ".join(f"{figure:{width}.0f}" for figure, width in zip(figures, (12, 13, 9, 9, 13))),
+        print(f"{mode:8} " + " ".join(f"{figure:{width}.0f}" for figure, width in zip(figures, (12, 13, 9, 13))),
               flush=True)
 
 

@@ -4,7 +4,7 @@
 // code when it is drawn or asked for. On a change the lines from the first changed one to the last
 // are answered again at once, unless there are so many that the page answers them all in slices
 // (see AllAnswers), as it does every new list; a line's code is always read from the document.
-import { StateEffect, StateField } from '@codemirror/state';
+import { Facet, StateEffect, StateField } from '@codemirror/state';
 import { lineChecks } from './batch.js';
 import { LineInPieces, MODES, checksOf, restChecksOf } from './results.js';
 
@@ -22,6 +22,11 @@ export const setMode = StateEffect.define();
 export const newList = StateEffect.define();
 // Every line's answer, found for one document: { doc, ...Answers.value }.
 const answeredAll = StateEffect.define();
+// The bytes of the file that the lines were read from, { bytes, lines } as splitLines (batch.js)
+// gives them, where the document shows them otherwise than as their text (bytes that are not
+// UTF-8 as escapes, a long line by its start and its end): the lines are then answered from these
+// bytes, in slices (see AllAnswers), never from the document.
+export const fileLines = Facet.define({ combine: (values) => values[0] ?? null });
 
 const needsRests = (mode) => mode === 'verify';
 
@@ -72,16 +77,17 @@ function answered(mode, doc, first, last) {
     return { checks: answers.checks[0], restChecks: answers.restChecks[0], failed: answers.failed };
 }
 
-function fresh(mode, doc) {
-    if (doc.lines > EDIT_LINES || doc.length > EDIT_CHARACTERS) return unanswered(mode);
+function fresh(mode, state) {
+    const { doc } = state;
+    if (state.facet(fileLines) || doc.lines > EDIT_LINES || doc.length > EDIT_CHARACTERS) return unanswered(mode);
     return { mode, ...answered(mode, doc, 1, doc.lines), complete: true };
 }
 
 // The list in another mode: compute and append mode need the check characters alone, which every
 // mode has.
-function withMode(list, mode, doc) {
+function withMode(list, mode, state) {
     if (mode === list.mode) return list;
-    if (!list.complete || (needsRests(mode) && !needsRests(list.mode))) return fresh(mode, doc);
+    if (!list.complete || (needsRests(mode) && !needsRests(list.mode))) return fresh(mode, state);
     const { checks } = list;
     return { ...list, mode, restChecks: '', failed: failuresOf(mode, checks, '', []) };
 }
@@ -98,7 +104,7 @@ function changed(list, tr) {
     const [firstA, lastA] = [before.lineAt(fromA), before.lineAt(toA)];
     const [firstB, lastB] = [after.lineAt(fromB), after.lineAt(toB)];
     const many = (first, last) => last.number - first.number >= EDIT_LINES || last.to - first.from > EDIT_CHARACTERS;
-    if (many(firstA, lastA) || many(firstB, lastB)) return fresh(list.mode, after);
+    if (many(firstA, lastA) || many(firstB, lastB)) return fresh(list.mode, tr.state);
     const { mode, checks, restChecks } = list;
     const [a, b] = [firstA.number - 1, lastA.number];
     const removed = failuresOf(mode, checks.slice(a, b), restChecks.slice(a, b), linesOf(before, firstA.number, b));
@@ -119,11 +125,11 @@ function answersIn(list, answers) {
 }
 
 export const answerField = StateField.define({
-    create: (state) => fresh('compute', state.doc),
+    create: (state) => fresh('compute', state),
     update(list, tr) {
         if (tr.docChanged) list = changed(list, tr);
         for (const effect of tr.effects) {
-            if (effect.is(setMode)) list = withMode(list, effect.value, tr.state.doc);
+            if (effect.is(setMode)) list = withMode(list, effect.value, tr.state);
             else if (effect.is(newList)) list = answersIn(unanswered(list.mode), effect.value);
             else if (effect.is(answeredAll) && effect.value.doc === tr.state.doc) list = answersIn(list, effect.value);
         }
@@ -138,18 +144,17 @@ const LONG_PIECE = 1 << 20;
 
 // Answers every line of a state's document in its mode, some lines at a time: step() answers the
 // next ones and says whether any are left, then effect() gives them all to the document, which
-// takes them unless it or its mode has changed meanwhile. With the bytes of the file that the
-// lines were read from, the package reads the lines but the first from those bytes rather than
-// from the document's text, which gives the same answers where the text shows bytes that are not
-// UTF-8 as escapes; the first line, which may start after the file's byte order mark, is read from
-// the document.
+// takes them unless it or its mode has changed meanwhile. The lines of a file that fileLines gives
+// are answered from its bytes, then the document's empty last line after them, if any, from the
+// document.
 export class AllAnswers {
-    constructor(state, { bytes = null } = {}) {
+    constructor(state) {
         this.doc = state.doc;
         this.mode = state.field(answerField).mode;
         this.line = 0; // lines answered
         this.answers = new Answers(this.mode);
-        this.pieces = bytes && lineChecks(bytes, needsRests(this.mode));
+        const file = state.facet(fileLines);
+        this.pieces = file && lineChecks(file.bytes, file.lines, needsRests(this.mode));
         this.long = null; // a long line under way: { line, at, inPieces }, at how far it has been given
     }
 
@@ -159,28 +164,27 @@ export class AllAnswers {
     }
 
     step() {
-        const piece = this.line > 0 && !this.long && this.pieces?.next();
+        const piece = !this.long && this.pieces?.next();
         if (piece && !piece.done) {
             const { checks, restChecks } = piece.value;
             const last = this.line + checks.length;
-            this.answers.add(linesOf(this.doc, this.line + 1, last), checks, restChecks);
+            if (last > this.line) this.answers.add(linesOf(this.doc, this.line + 1, last), checks, restChecks);
             this.line = last;
         } else {
-            // After the file's lines, the document's empty last line if the file ended in an LF.
             if (piece) this.pieces = null;
-            this.answerLines(this.pieces ? 1 : this.doc.lines);
+            this.answerLines();
         }
         return this.line < this.doc.lines;
     }
 
-    // Some of the document's lines up to line last: up to CHUNK of them, of up to a piece in all, or
-    // the next piece of a longer one.
-    answerLines(last) {
+    // Some of the document's lines: up to CHUNK of them, of up to a piece in all, or the next piece
+    // of a longer one.
+    answerLines() {
         if (this.long) return this.answerLong();
         const { doc } = this;
         const first = this.line + 1;
         const past = doc.line(first).from + LONG_PIECE; // where the lines taken must end before
-        const end = Math.min(last, first + CHUNK - 1, past > doc.length ? doc.lines : doc.lineAt(past).number - 1);
+        const end = Math.min(first + CHUNK - 1, past > doc.length ? doc.lines : doc.lineAt(past).number - 1);
         if (end < first) {
             const line = doc.line(first);
             this.long = { line, at: line.from, inPieces: new LineInPieces() };

@@ -1,7 +1,7 @@
 // A plain list as checkdigit-batch reads it, byte for byte, and what it writes for it: the page
 // computes on a file's bytes, so that its answers equal the tool's whatever the bytes are, and
 // shows a line's bytes that are not UTF-8 as escapes that it marks.
-import { computeLines, computeMany, firstUnsupported, isValid, compute } from 'pruefziffer';
+import { CheckDigitState, computeLines, computeMany, firstUnsupported, isValid, compute } from 'pruefziffer';
 
 const LF = 0x0a;
 const CR = 0x0d;
@@ -36,20 +36,64 @@ export function splitLines(bytes) {
 // where a line is longer: about as many lines as the page answers in one slice of its work.
 const PIECE = 1 << 18;
 
-// The check characters of a file's lines but its first, by the package's computeLines over its
-// bytes, a piece at a time, each piece cut at line ends (see pieceChecks). Each piece starts at the
-// LF before its first line, so that the package takes no byte order mark off a line: the first
-// line, which may start after the file's mark, is not among them.
-export function* lineChecks(bytes, rests) {
-    let start = bytes.indexOf(LF);
-    while (start >= 0 && start + 1 < bytes.length) {
-        // The LF that ends the piece's last line, which the piece holds so that an empty line counts.
-        let end = start + PIECE >= bytes.length ? -1 : bytes.lastIndexOf(LF, start + PIECE);
-        if (end === start) end = bytes.indexOf(LF, start + 1);
-        yield pieceChecks(bytes.subarray(start, end < 0 ? bytes.length : end + 1), rests);
-        start = end;
+// A line longer than this many bytes is never made a string, for the editor or anything else: the
+// engine makes a string that is read one flat run, which for a line of hundreds of megabytes takes
+// far longer than a slice of work. It is shown by its start and its end, and answered from its
+// bytes a mebibyte a step.
+export const SHOWN_WHOLE = 1 << 24;
+const LONG_STEP = 1 << 20;
+
+// The check characters of a file's lines, by the package over its bytes, some lines a step: lines
+// are those that splitLines gives of bytes. Each step gives those of the next lines as pieceChecks
+// does, of up to a piece of bytes cut at line ends; a line longer than SHOWN_WHOLE takes a step for
+// each mebibyte, and gives its check characters at its last.
+export function* lineChecks(bytes, lines, rests) {
+    const offset = (line) => line.byteOffset - bytes.byteOffset;
+    for (let first = 0; first < lines.length;) {
+        if (lines[first].length > SHOWN_WHOLE) {
+            yield* longLineChecks(lines[first++], rests);
+            continue;
+        }
+        const start = offset(lines[first]);
+        let next = first + 1; // the first line after the piece
+        while (next < lines.length && lines[next].length <= SHOWN_WHOLE &&
+            offset(lines[next]) + lines[next].length - start <= PIECE) next++;
+        // The piece runs to the LF that ends its last line, or to the end of the file.
+        const end = next < lines.length ? offset(lines[next]) : bytes.length;
+        yield pieceChecks(afterLineFeed(bytes, start, end), rests);
+        first = next;
     }
 }
+
+// bytes[start, end) after an LF: the one before start, but at the start of the file, where the
+// bytes are copied after one, so that the package takes no byte order mark off the first line.
+function afterLineFeed(bytes, start, end) {
+    if (start > 0 && bytes[start - 1] === LF) return bytes.subarray(start - 1, end);
+    const piece = new Uint8Array(end - start + 1);
+    piece[0] = LF;
+    piece.set(bytes.subarray(start, end), 1);
+    return piece;
+}
+
+// The steps of lineChecks for a line longer than SHOWN_WHOLE: its check characters, that of the
+// line without its last byte when rests, and where it first holds a byte that no code may hold,
+// which unsupportedIn gives from then on.
+function* longLineChecks(line, rests) {
+    const state = new CheckDigitState();
+    for (let at = 0; at < line.length - 1; at += LONG_STEP) {
+        state.feed(line.subarray(at, Math.min(line.length - 1, at + LONG_STEP)));
+        yield { checks: '', restChecks: '' };
+    }
+    const restCheck = state.finish();
+    const check = state.feed(line.subarray(line.length - 1)).finish();
+    longUnsupported.set(line, state.firstUnsupported);
+    yield { checks: check, restChecks: rests ? restCheck : '' };
+}
+const longUnsupported = new WeakMap();
+
+// The index of the first byte of a line of a file that no code may hold, or its length: for a
+// line longer than SHOWN_WHOLE, as lineChecks found it.
+export const unsupportedIn = (line) => longUnsupported.get(line) ?? firstUnsupported(line);
 
 // The check characters of the lines of a piece of a list, the bytes of its lines after an LF: a
 // string of them and, when rests, one of the check characters of each line without its last byte.
@@ -103,7 +147,7 @@ function restChecksOf(piece, count) {
     return decoder.decode(restChecks);
 }
 
-const hex = (byte) => byte.toString(16).toUpperCase().padStart(2, '0');
+export const hex = (byte) => byte.toString(16).toUpperCase().padStart(2, '0');
 
 // Bytes as checkdigit-batch shows them in a failure line, printable ASCII: a backslash, a tab, a
 // CR, an LF and every byte outside 0x20 to 0x7E escaped as in C.
@@ -178,6 +222,20 @@ export function batchOutput(mode, lines, { first = 0, bom = false, name = '-' } 
     return encoder.encode(failures.join(''));
 }
 
+// What checkdigit-batch writes for a line longer than SHOWN_WHOLE, from its check characters as
+// lineChecks gives them (restCheck only in verify mode), without reading it again: the parts of a
+// Blob, in which the line stands as whole, the line itself or the piece of its file that holds it.
+// first, bom and name are as batchOutput takes them.
+export function longLineOutput(mode, line, whole, { check, restCheck }, { first = 0, bom = false, name = '-' } = {}) {
+    if (mode === 'compute') return [`${check}\n`];
+    if (mode === 'append') return [...(bom && first === 0 ? [BOM] : []), whole, `${check}\n`];
+    // Every byte of a line with a check character is ASCII, its last one a character too.
+    if (check !== '?' && line[line.length - 1] === restCheck.charCodeAt(0)) return [];
+    const index = unsupportedIn(line);
+    const reason = check === '?' ? BATCH_REASONS.unsupported(line[index], index) : BATCH_REASONS.expected(restCheck);
+    return [failureLine(escaped(encoder.encode(name)), first + 1, line.subarray(0, SHOWN_LIMIT + 1), reason)];
+}
+
 // The length of the UTF-8 sequence that starts at bytes[i] when it is a whole and valid one (no
 // overlong form, no surrogate, nothing above U+10FFFF), else 0.
 function sequenceLength(bytes, i) {
@@ -198,8 +256,27 @@ function sequenceLength(bytes, i) {
 }
 
 // A line's bytes as the editor shows them: as UTF-8 where they are, and each byte that is not
-// part of a valid UTF-8 character as \xHH, in marks: the [from, to) of each escape in the text.
+// part of a valid UTF-8 character as \xHH, in marks: the [from, to) of each escape in the text. A
+// line longer than SHOWN_WHOLE is shown by its first and last bytes, never cut within a character,
+// with an ellipsis between them where cut says.
 export function shownLine(bytes) {
+    if (bytes.length <= SHOWN_WHOLE) return shownBytes(bytes);
+    const head = shownBytes(bytes.subarray(0, characterStart(bytes, SHOWN_ENDS)));
+    const tail = shownBytes(bytes.subarray(characterStart(bytes, bytes.length - SHOWN_ENDS)));
+    const cut = head.text.length;
+    const moved = tail.marks.map(([from, to]) => [cut + 1 + from, cut + 1 + to]);
+    return { text: `${head.text}…${tail.text}`, marks: [...head.marks, ...moved], cut };
+}
+const SHOWN_ENDS = 256;
+
+// Where the character that bytes[i] is part of starts: back over the continuation bytes of UTF-8.
+function characterStart(bytes, i) {
+    let start = i;
+    while (start > i - 3 && (bytes[start] & 0xc0) === 0x80) start--;
+    return start;
+}
+
+function shownBytes(bytes) {
     let text = '';
     const marks = [];
     let valid = 0; // where the run of valid bytes not yet decoded starts
@@ -215,4 +292,10 @@ export function shownLine(bytes) {
         valid = ++i;
     }
     return { text: text + decoder.decode(bytes.subarray(valid)), marks };
+}
+
+// The character that starts at bytes[index], or null where no valid UTF-8 character does.
+export function characterIn(bytes, index) {
+    const length = sequenceLength(bytes, index);
+    return length === 0 ? null : decoder.decode(bytes.subarray(index, index + length));
 }

@@ -1,7 +1,7 @@
 // The results out, copied or downloaded: what checkdigit-batch writes for a plain list, or the
 // table with one column more.
 import { answerField, answersOf } from './answers.js';
-import { batchOutput as bytesOutput } from './batch.js';
+import { SHOWN_WHOLE, batchOutput as bytesOutput, longLineOutput } from './batch.js';
 import { copy } from './clipboard.js';
 import { editor, endWork, lineCount, list, startListWork } from './list.js';
 import { MODES, batchOutput } from './results.js';
@@ -28,11 +28,24 @@ async function results(asText) {
         const codes = columnCells(sheet, sheet.column);
         parts = [(asText ? sheetText : sheetWithColumn)(sheet, mode, codes, answers.map(MODES[mode].plain))];
     } else if (list.bytes) {
-        const { lines } = list.bytes;
+        const { file, bytes, lines } = list.bytes;
+        const { checks, restChecks } = state.field(answerField);
+        const options = (first) => ({ first, bom: list.bom, name: list.fileName });
         parts = [];
-        for (let first = 0; first < lines.length; first += SLICE_LINES) {
-            parts.push(bytesOutput(mode, lines.slice(first, first + SLICE_LINES),
-                { first, bom: list.bom, name: list.fileName }));
+        // Up to SLICE_LINES lines at a time, but a long line alone, written from its answers, and
+        // from the file rather than from a copy of its bytes.
+        for (let first = 0; first < lines.length;) {
+            const line = lines[first];
+            let next = first + 1;
+            if (line.length > SHOWN_WHOLE) {
+                const start = line.byteOffset - bytes.byteOffset;
+                const answer = { check: checks[first], restCheck: restChecks[first] };
+                parts.push(...longLineOutput(mode, line, file.slice(start, start + line.length), answer, options(first)));
+            } else {
+                while (next < lines.length && next - first < SLICE_LINES && lines[next].length <= SHOWN_WHOLE) next++;
+                parts.push(bytesOutput(mode, lines.slice(first, next), options(first)));
+            }
+            first = next;
             if (!(await pause(first / lines.length))) return null;
         }
     } else {

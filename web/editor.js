@@ -6,7 +6,7 @@ import {
     Decoration, EditorView, GutterMarker, ViewPlugin, gutter, highlightSpecialChars, keymap, lineNumbers,
 } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
-import { answerField, answersChanged } from './answers.js';
+import { answerField, answersChanged, fileLines } from './answers.js';
 
 // Says that the results read differently (in another language), so that the gutter and the marks
 // are drawn again.
@@ -38,8 +38,8 @@ class ResultMarker extends GutterMarker {
 }
 
 // The lines in sight: each with its number as data-line, its first character that no code may
-// hold underlined, with the reason as its title, and the stretches that escapesOf marks.
-function lineDecorations(view, resultOf, escapesOf) {
+// hold underlined, with the reason as its title, and the stretches that marksOf marks.
+function lineDecorations(view, resultOf, marksOf) {
     const builder = new RangeSetBuilder();
     let last = 0;
     for (const { from, to } of view.visibleRanges) {
@@ -48,8 +48,8 @@ function lineDecorations(view, resultOf, escapesOf) {
                 last = line.number;
                 builder.add(line.from, line.from,
                     Decoration.line({ attributes: { 'data-line': String(line.number) } }));
-                const marks = escapesOf(line.number).map(([start, end, title]) =>
-                    [start, end, Decoration.mark({ class: 'not-utf8', attributes: { title } })]);
+                const marks = marksOf(line.number).map(([start, end, className, title]) =>
+                    [start, end, Decoration.mark({ class: className, attributes: { title } })]);
                 const result = resultOf(view.state, line.number);
                 if (result?.at >= 0) {
                     marks.push([result.at, result.at + result.length,
@@ -66,19 +66,21 @@ function lineDecorations(view, resultOf, escapesOf) {
 
 // resultOf(state, n) gives line n's result, { text, problem, at, length } (at the index of its
 // marked character, -1 for none, and length that character's), or null where there is none; the
-// lines' answers are the state's answerField. escapesOf(n) gives the stretches of line n that stand
-// for bytes which are not text, each [from, to, title]. onUpdate(update) hears every update.
+// lines' answers are the state's answerField. marksOf(n) gives the stretches of line n that stand
+// for bytes which are not their text, each [from, to, className, title]. onUpdate(update) hears
+// every update.
 // handlers are DOM event handlers, which come before the editor's own.
-export function createEditor({ parent, attributes, resultOf, escapesOf, onUpdate, handlers }) {
+export function createEditor({ parent, attributes, resultOf, marksOf, onUpdate, handlers }) {
     const readOnly = new Compartment();
+    const file = new Compartment();
     const numbers = new Compartment();
     const marks = ViewPlugin.fromClass(class {
         constructor(view) {
-            this.decorations = lineDecorations(view, resultOf, escapesOf);
+            this.decorations = lineDecorations(view, resultOf, marksOf);
         }
 
         update(update) {
-            if (redrawn(update) || update.viewportChanged) this.decorations = lineDecorations(update.view, resultOf, escapesOf);
+            if (redrawn(update) || update.viewportChanged) this.decorations = lineDecorations(update.view, resultOf, marksOf);
         }
     }, { decorations: (plugin) => plugin.decorations });
 
@@ -110,18 +112,21 @@ export function createEditor({ parent, attributes, resultOf, escapesOf, onUpdate
                 EditorView.domEventHandlers(handlers),
                 EditorView.updateListener.of(onUpdate),
                 readOnly.of([]),
+                file.of([]),
             ],
         }),
     });
 
     return {
         view,
-        // Whether the lines can be edited, and the number shown for line n.
-        configure(editable, numberOf) {
+        // Whether the lines can be edited, the number shown for line n, and the file they are read
+        // from where they are to be answered from its bytes (see fileLines).
+        configure(editable, numberOf, fileBytes = null) {
             view.dispatch({
                 effects: [
                     readOnly.reconfigure(EditorState.readOnly.of(!editable)),
                     numbers.reconfigure(lineNumbers({ formatNumber: (n) => String(numberOf(n)) })),
+                    file.reconfigure(fileBytes ? fileLines.of(fileBytes) : []),
                 ],
             });
         },

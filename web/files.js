@@ -3,7 +3,7 @@
 // escapes, and not for editing. A CSV or TSV file is read in its encoding and separator, and shows
 // its column of codes, one cell a line and read-only, with the choice of separator, encoding,
 // column and header row, and why that column.
-import { shownLine, splitLines, startsWithBom } from './batch.js';
+import { SHOWN_WHOLE, shownLine, splitLines, startsWithBom } from './batch.js';
 import { editor, list, loadUtf8, rowNumber, showLines } from './list.js';
 import { columnCells, isTableFile, readSheet } from './sheet.js';
 import { t } from './texts.js';
@@ -38,8 +38,8 @@ export async function loadFile(file) {
 }
 
 // A plain list, from a file whose bytes may start with a byte order mark (bom). Valid UTF-8 goes
-// into the editor to be edited, a CR right before LF ending the line with it; other bytes are kept
-// as they are and shown line by line.
+// into the editor to be edited, a CR right before LF ending the line with it; other bytes, and a
+// file with a line too long to show whole, are kept as they are and shown line by line.
 async function showPlain(file, bom) {
     hideTable();
     // As checkdigit-batch does, one byte order mark at the start is taken off, and no more.
@@ -48,14 +48,18 @@ async function showPlain(file, bom) {
     editor.configure(true, (n) => n);
     if ((await loadUtf8(file, bom)) !== false) return;
     const bytes = new Uint8Array(await file.arrayBuffer());
-    // Only bytes that are not UTF-8 are split here; the editor splits its own text in slices.
+    // Only such bytes are split here; the editor splits its own text in slices.
     const { lines } = splitLines(bytes);
     const shown = lines.map(shownLine);
-    list.bytes = { lines, escapes: shown.map(({ text, marks }) => marks.map(([from, to]) =>
-        [from, to, text.slice(from + 2, to)])) };
+    const cuts = new Map();
+    shown.forEach(({ cut }, i) => cut === undefined || cuts.set(i + 1, cut));
+    list.bytes = {
+        file, bytes, lines, cuts,
+        escapes: shown.map(({ text, marks }) => marks.map(([from, to]) => [from, to, text.slice(from + 2, to)])),
+    };
     showPlainTexts();
-    editor.configure(false, (n) => n);
-    showLines(shown.map(({ text }) => text), bytes);
+    editor.configure(false, (n) => n, { bytes, lines });
+    showLines(shown.map(({ text }) => text));
 }
 
 function hideTable() {
@@ -67,8 +71,15 @@ function hideTable() {
 function showPlainTexts() {
     byId('codes-label').textContent = list.bytes ? t.fileLines(list.fileName) : t.codes;
     byId('codes-hint').textContent = list.bytes ? t.bytesHint : t.codesHint;
-    listNote.textContent = list.bytes ? t.notUtf8 : list.bom ? t.byteOrderMark : '';
+    listNote.textContent = list.bytes ? bytesNote(list.bytes) : list.bom ? t.byteOrderMark : '';
     byId('close-file-line').hidden = !list.bytes;
+}
+
+// Why a plain list is shown as bytes: not all UTF-8, a line too long to show whole, or both.
+function bytesNote({ escapes, cuts }) {
+    const notUtf8 = escapes.some((marks) => marks.length > 0);
+    const long = cuts.size > 0 && t.longLines(SHOWN_WHOLE / (1 << 20));
+    return [notUtf8 && t.notUtf8, long, t.shownAsRead].filter(Boolean).join(' ');
 }
 
 function columnName(index) {

@@ -2,10 +2,12 @@
 // of the line with the cursor in words, and large texts read in slices. The answers live in the
 // editor's state (answers.js); this module only starts the slices that answer long lists.
 import { Text } from '@codemirror/state';
-import { AllAnswers, Answers, answerField, answerOf, answersChanged, failedAt, newList, setMode } from './answers.js';
-import { pieceChecks, textPiece } from './batch.js';
+import {
+    AllAnswers, Answers, answerField, answerOf, answersChanged, failedAt, fileLines, newList, setMode,
+} from './answers.js';
+import { SHOWN_WHOLE, characterIn, hex, pieceChecks, textPiece, unsupportedIn } from './batch.js';
 import { createEditor } from './editor.js';
-import { LineInPieces, MODES, characterAt } from './results.js';
+import { LineInPieces, MODES, characterAt, describe } from './results.js';
 import { t } from './texts.js';
 import { startWork } from './work.js';
 
@@ -22,8 +24,11 @@ const SPLIT_CHARACTERS = 1 << 18;
 
 // What the list holds besides its lines (set by files.js): the name of the file it came from;
 // for a CSV or TSV file the sheet (sheet.js) with the header row and the column shown; for a plain
-// file that is not all UTF-8 its lines' bytes, which the editor shows with escapes and cannot
-// edit, { lines, escapes }; and whether the file started with a byte order mark.
+// file that the editor cannot show as its text (not all UTF-8, or with a line longer than
+// SHOWN_WHOLE) the file, its bytes and its lines' bytes, which the editor shows with escapes and
+// the long lines by their start and end, and cannot edit, { file, bytes, lines, escapes, cuts }
+// (cuts: where the ellipsis stands in each line that has one, by line number); and whether the
+// file started with a byte order mark.
 export const list = {
     fileName: '',
     sheet: null,
@@ -53,6 +58,29 @@ export const modeOf = (state) => state.field(answerField).mode;
 // The escapes in line n of a list of bytes: each [from, to, hex], the byte's value, or none.
 const escapesIn = (n) => list.bytes?.escapes[n - 1] ?? [];
 
+// The stretches of line n that stand for bytes which are not its text: escapes, and the ellipsis
+// in the middle of a long line.
+function marksOf(n) {
+    const marks = escapesIn(n).map(([from, to, hex]) => [from, to, 'not-utf8', t.notUtf8Title(hex)]);
+    const cut = list.bytes?.cuts.get(n);
+    if (cut !== undefined) marks.push([cut, cut + 1, 'not-shown', t.notShown(list.bytes.lines[n - 1].length)]);
+    return marks;
+}
+
+// How a message names the first character of line n that no code may hold when the text does not
+// show it at `at`, and where it is, or null: a byte that is not UTF-8, shown as an escape, or one
+// in the part of a long line that the ellipsis at `at` stands for, found from the line's bytes.
+// Every byte before it is an ASCII character, so its index is the character's.
+function hiddenAt(n, at) {
+    const escape = escapesIn(n).find(([from]) => from === at);
+    if (escape) return { name: t.notUtf8Byte(escape[2]), index: at, length: 4 };
+    if (list.bytes?.cuts.get(n) !== at) return null;
+    const line = list.bytes.lines[n - 1];
+    const index = unsupportedIn(line);
+    const character = characterIn(line, index);
+    return { name: character === null ? t.notUtf8Byte(hex(line[index])) : describe(character, t), index, length: 1 };
+}
+
 // Line n's result as the editor shows it, or null where there is none (yet).
 function resultOf(state, n) {
     if (n > lineCount(state)) return null;
@@ -63,21 +91,19 @@ function resultOf(state, n) {
     const at = mode.at(answer);
     let problem = mode.problem(code, answer, t);
     let text = mode.shown(code, answer, t);
-    // The first byte that no code may hold may be one that is not UTF-8, shown as an escape: the
-    // byte is named, not the escape's backslash. Every character before it is one byte.
-    const escape = at >= 0 && escapesIn(n).find(([from]) => from === at);
-    if (escape) {
-        problem = t.notAllowed(t.notUtf8Byte(escape[2]), at + 1);
-        if (modeOf(state) === 'verify') text = t.wrong(t.notAllowedShort(t.notUtf8Byte(escape[2]), at + 1));
+    const hidden = at >= 0 && hiddenAt(n, at);
+    if (hidden) {
+        problem = t.notAllowed(hidden.name, hidden.index + 1);
+        if (modeOf(state) === 'verify') text = t.wrong(t.notAllowedShort(hidden.name, hidden.index + 1));
     }
-    return { text, problem, at, length: escape ? 4 : at >= 0 ? characterAt(code, at).length : 0 };
+    return { text, problem, at, length: hidden ? hidden.length : at >= 0 ? characterAt(code, at).length : 0 };
 }
 
 export const editor = createEditor({
     parent: byId('codes-editor'),
     attributes: { id: 'codes', 'aria-labelledby': 'codes-label', 'aria-describedby': 'codes-hint line-result' },
     resultOf,
-    escapesOf: (n) => escapesIn(n).map(([from, to, hex]) => [from, to, t.notUtf8Title(hex)]),
+    marksOf,
     onUpdate(update) {
         if (update.docChanged || answersChanged(update)) answersMoved(update.state);
         if (update.docChanged || update.selectionSet || update.focusChanged || answersChanged(update)) {
@@ -130,12 +156,12 @@ function showProgress(fraction) {
 }
 
 // Answers every line of the list in slices, then gives the editor all the answers at once; starts
-// again when the lines or the mode change meanwhile. source is what AllAnswers may take the lines
-// from; pause is the work's, done the fraction of it already done.
-async function answerAll(pause, done, source = {}) {
+// again when the lines or the mode change meanwhile. pause is the work's, done the fraction of it
+// already done.
+async function answerAll(pause, done) {
     answerer = pause;
     const { view } = editor;
-    let all = new AllAnswers(view.state, source);
+    let all = new AllAnswers(view.state);
     for (let more = true; more;) {
         more = all.step();
         if (!(await pause(done + (1 - done) * all.done))) {
@@ -164,16 +190,24 @@ export function loadText(text) {
 // is quickest, and a larger file in pieces that each take about a slice.
 const READ_BYTES = 1 << 24;
 
-// Makes a file the whole list when its bytes are UTF-8, read and decoded a piece at a time, so
-// that the page never holds a large one whole; a byte order mark at the start (bom) is not part of
-// the text. True once they are shown, false if they are not UTF-8, null if newer work stopped it.
+// Makes a file the whole list when its bytes are UTF-8 and no line is longer than SHOWN_WHOLE,
+// read and decoded a piece at a time, so that the page never holds a large one whole; a byte order
+// mark at the start (bom) is not part of the text. True once they are shown, false if they are not
+// UTF-8 or a line is that long, null if newer work stopped it.
 export async function loadUtf8(file, bom) {
     const pause = startListWork();
     reader = pause;
     const decoder = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
     let text = '';
+    let lineBytes = 0; // of the line that the bytes read so far end in
     for (let start = bom ? 3 : 0; start < file.size; start += READ_BYTES) {
         const bytes = new Uint8Array(await file.slice(start, start + READ_BYTES).arrayBuffer());
+        const lastBreak = bytes.lastIndexOf(LF);
+        lineBytes = lastBreak < 0 ? lineBytes + bytes.length : bytes.length - lastBreak - 1;
+        if (lineBytes > SHOWN_WHOLE) {
+            stopReading(pause);
+            return false;
+        }
         try {
             text += decoder.decode(bytes, { stream: start + READ_BYTES < file.size });
         } catch {
@@ -184,6 +218,7 @@ export async function loadUtf8(file, bom) {
     }
     return readText(text, pause, 0.2);
 }
+const LF = 0x0a;
 
 // Makes text the whole list: splits it into lines in slices, then shows them. A line ends at an
 // LF, and a CR right before the LF goes with it, as checkdigit-batch reads a file. The text is
@@ -252,19 +287,18 @@ function stopReading(pause) {
 // Lines put into a document at a time.
 const DOCUMENT_PIECE = 32768;
 
-// Makes lines the whole list, a table's cells or a file's lines that are not all UTF-8: puts them
-// into the editor's document, then answers them all. bytes are those of the file that they were
-// read from, whose lines they are, but for an empty last line after a final LF, which the answers
-// are found from.
-export async function showLines(lines, bytes = null) {
+// Makes lines the whole list, a table's cells or a file's lines that the editor cannot show as
+// their text: puts them into the editor's document, then answers them all, those of a file from the
+// bytes that fileLines gives.
+export async function showLines(lines) {
     const pause = startListWork();
     reader = pause;
-    const made = new NewList(bytes ? null : modeOf(editor.view.state));
+    const made = new NewList(editor.view.state.facet(fileLines) ? null : modeOf(editor.view.state));
     for (let first = 0; first < lines.length; first += DOCUMENT_PIECE) {
         made.add(lines.slice(first, first + DOCUMENT_PIECE));
         if (!(await pause((0.3 * first) / lines.length))) return stopReading(pause);
     }
-    await showList(made, pause, 0.3, bytes);
+    await showList(made, pause, 0.3);
 }
 
 // A new list made a piece of lines at a time: its document, each piece but the last with an empty
@@ -298,9 +332,9 @@ class NewList {
     }
 }
 
-// Shows a new list: gives its document to the editor with its answers, or answers it from bytes
-// (see showLines) after; pause is the work's, done the fraction of it already done.
-async function showList(made, pause, done, bytes = null) {
+// Shows a new list: gives its document to the editor with its answers, or answers it after; pause
+// is the work's, done the fraction of it already done.
+async function showList(made, pause, done) {
     const doc = made.finish();
     const { view } = editor;
     view.dispatch({
@@ -311,7 +345,7 @@ async function showList(made, pause, done, bytes = null) {
     });
     reader = null;
     if (view.state.field(answerField).complete) endWork();
-    else await answerAll(pause, done, { bytes });
+    else await answerAll(pause, done);
     return true;
 }
 

@@ -64,7 +64,11 @@ export const TEXTS = {
         notInEncoding: (encoding) => `This file is not ${encoding}: choose another encoding.`,
         byteOrderMark: 'The file starts with a byte order mark, which is not part of its first line.',
         notUtf8: 'Not all of this file is UTF-8: each byte that is not is shown as \\x and its value, ' +
-            'marked, and answered as checkdigit-batch answers it. The list is shown as read, not for editing.',
+            'marked, and answered as checkdigit-batch answers it.',
+        longLines: (mib) => `A line of this file is longer than ${mib} MiB, too long to show whole: it is shown by ` +
+            'its start and its end with … between them, and answered and downloaded whole.',
+        shownAsRead: 'The list is shown as read, not for editing.',
+        notShown: (bytes) => `the middle of a line of ${bytes.toLocaleString('en')} bytes, not shown`,
         notUtf8Byte: (hex) => `byte 0x${hex}`,
         notUtf8Title: (hex) => `byte 0x${hex}, which is not UTF-8`,
         closeFile: 'Close the file and type codes',
@@ -161,8 +165,12 @@ export const TEXTS = {
         byteOrderMark: 'Die Datei beginnt mit einer Byte-Reihenfolge-Markierung, die nicht zu ihrer ersten ' +
             'Zeile gehört.',
         notUtf8: 'Nicht alles in dieser Datei ist UTF-8: Jedes Byte, das es nicht ist, steht als \\x und sein ' +
-            'Wert da, markiert, und wird beantwortet, wie checkdigit-batch es beantwortet. Die Liste wird ' +
-            'gezeigt, wie sie gelesen wurde, nicht zum Bearbeiten.',
+            'Wert da, markiert, und wird beantwortet, wie checkdigit-batch es beantwortet.',
+        longLines: (mib) => `Eine Zeile dieser Datei ist länger als ${mib} MiB, zu lang, um sie ganz zu zeigen: ` +
+            'Sie steht mit ihrem Anfang und ihrem Ende da, … dazwischen, und wird ganz beantwortet und ' +
+            'heruntergeladen.',
+        shownAsRead: 'Die Liste wird gezeigt, wie sie gelesen wurde, nicht zum Bearbeiten.',
+        notShown: (bytes) => `die Mitte einer Zeile von ${bytes.toLocaleString('de')} Bytes, nicht gezeigt`,
         notUtf8Byte: (hex) => `Byte 0x${hex}`,
         notUtf8Title: (hex) => `Byte 0x${hex}, das kein UTF-8 ist`,
         closeFile: 'Datei schließen und Codes tippen',

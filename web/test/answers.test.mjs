@@ -10,7 +10,7 @@ import { fileURLToPath } from 'node:url';
 import { EditorState, Text } from '@codemirror/state';
 import { pageModule } from './page-modules.mjs';
 
-const { AllAnswers, EDIT_LINES, answerField, answersOf, newList, setMode } = await pageModule('answers.js');
+const { AllAnswers, EDIT_LINES, answerField, answersOf, fileLines, newList, setMode } = await pageModule('answers.js');
 const { shownLine, splitLines } = await pageModule('batch.js');
 const { decode } = await pageModule('encoding.js');
 const { MODES, lineAnswers } = await pageModule('results.js');
@@ -29,9 +29,10 @@ function documentLines(bytes) {
 
 // The answers of every line, and how many failed, as the page finds them for a new list.
 function answersFromBytes(mode, lines, bytes) {
-    let state = EditorState.create({ doc: Text.of(lines), extensions: answerField });
+    const file = fileLines.of({ bytes, lines: splitLines(bytes).lines });
+    let state = EditorState.create({ doc: Text.of(lines), extensions: [answerField, file] });
     state = state.update({ effects: [setMode.of(mode), newList.of(null)] }).state;
-    const all = new AllAnswers(state, { bytes });
+    const all = new AllAnswers(state);
     while (all.step());
     state = state.update({ effects: all.effect() }).state;
     const { complete, failed } = state.field(answerField);
@@ -68,7 +69,7 @@ const LISTS = [
     Buffer.concat([randomList(8, 300000, false), bytesOf('\n'), Buffer.alloc(1 << 20, '7')]),
     // Pieces that end in empty lines.
     bytesOf(`12\n${'34\n\n\n'.repeat(1 << 19)}56`),
-    // A first line longer than a piece, read from the document a piece at a time.
+    // A first line longer than a piece.
     Buffer.concat([bytesOf('\xef\xbb\xbf'), Buffer.from('DE-12*ab'.repeat(300000)), randomList(12, 1000, false)]),
 ];
 
