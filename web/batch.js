@@ -18,18 +18,36 @@ export function startsWithBom(bytes) {
 // an LF counts, and an LF at the end starts no line. A UTF-8 byte order mark at the very start is
 // not part of the first line: bom says whether there was one.
 export function splitLines(bytes) {
-    const bom = startsWithBom(bytes);
-    const lines = [];
-    let start = bom ? 3 : 0;
-    while (start < bytes.length) {
-        let end = bytes.indexOf(LF, start);
-        const next = end < 0 ? bytes.length : end + 1;
-        if (end < 0) end = bytes.length;
-        else if (end > start && bytes[end - 1] === CR) end--;
-        lines.push(bytes.subarray(start, end));
-        start = next;
+    const lines = new FileLines(bytes, startsWithBom(bytes));
+    lines.take(bytes.length);
+    return lines.finish();
+}
+
+// A file's lines as splitLines finds them, found as its bytes come in: take(end) finds those that
+// end before bytes[end], which must be there, so that no search for a line's end ever crosses more
+// than the bytes that came since the last; finish() takes the last line, once all have come.
+export class FileLines {
+    constructor(bytes, bom) {
+        this.bytes = bytes;
+        this.bom = bom;
+        this.lines = [];
+        this.start = bom ? 3 : 0; // where the line under way starts
+        this.searched = this.start; // where its end is yet to be looked for
     }
-    return { bom, lines };
+
+    take(end) {
+        const { bytes, lines } = this;
+        const within = bytes.subarray(0, end);
+        for (let lf; (lf = within.indexOf(LF, this.searched)) >= 0; this.start = this.searched = lf + 1) {
+            lines.push(bytes.subarray(this.start, lf > this.start && bytes[lf - 1] === CR ? lf - 1 : lf));
+        }
+        this.searched = Math.max(this.searched, end);
+    }
+
+    finish() {
+        if (this.start < this.bytes.length) this.lines.push(this.bytes.subarray(this.start));
+        return { bom: this.bom, lines: this.lines };
+    }
 }
 
 // A file is given to the package's computeLines this many bytes at a time, or a line at a time

@@ -3,8 +3,8 @@
 // escapes, and not for editing. A CSV or TSV file is read in its encoding and separator, and shows
 // its column of codes, one cell a line and read-only, with the choice of separator, encoding,
 // column and header row, and why that column.
-import { SHOWN_WHOLE, shownLine, splitLines, startsWithBom } from './batch.js';
-import { editor, list, loadUtf8, rowNumber, showLines } from './list.js';
+import { SHOWN_WHOLE, shownLine, startsWithBom } from './batch.js';
+import { editor, list, loadUtf8, readLines, rowNumber, showLines } from './list.js';
 import { columnCells, isTableFile, readSheet } from './sheet.js';
 import { t } from './texts.js';
 
@@ -47,9 +47,9 @@ async function showPlain(file, bom) {
     showPlainTexts();
     editor.configure(true, (n) => n);
     if ((await loadUtf8(file, bom)) !== false) return;
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    // Only such bytes are split here; the editor splits its own text in slices.
-    const { lines } = splitLines(bytes);
+    const read = await readLines(file, bom);
+    if (read === null) return;
+    const { bytes, lines } = read;
     const shown = lines.map(shownLine);
     const cuts = new Map();
     shown.forEach(({ cut }, i) => cut === undefined || cuts.set(i + 1, cut));

@@ -5,7 +5,7 @@ import { Text } from '@codemirror/state';
 import {
     AllAnswers, Answers, answerField, answerOf, answersChanged, failedAt, fileLines, newList, setMode,
 } from './answers.js';
-import { SHOWN_WHOLE, characterIn, hex, pieceChecks, textPiece, unsupportedIn } from './batch.js';
+import { FileLines, SHOWN_WHOLE, characterIn, hex, pieceChecks, textPiece, unsupportedIn } from './batch.js';
 import { createEditor } from './editor.js';
 import { LineInPieces, MODES, characterAt, describe } from './results.js';
 import { t } from './texts.js';
@@ -219,6 +219,22 @@ export async function loadUtf8(file, bom) {
     return readText(text, pause, 0.2);
 }
 const LF = 0x0a;
+
+// A file's bytes and its lines, read a piece at a time, in slices, as splitLines (batch.js) gives
+// them, bom whether the file starts with a byte order mark; null if newer work stopped it.
+export async function readLines(file, bom) {
+    const pause = startListWork();
+    reader = pause;
+    const bytes = new Uint8Array(file.size);
+    const lines = new FileLines(bytes, bom);
+    for (let start = 0; start < file.size; start += READ_BYTES) {
+        bytes.set(new Uint8Array(await file.slice(start, start + READ_BYTES).arrayBuffer()), start);
+        lines.take(Math.min(file.size, start + READ_BYTES));
+        if (!(await pause((0.2 * start) / file.size))) return stopReading(pause);
+    }
+    stopReading(pause);
+    return { bytes, ...lines.finish() };
+}
 
 // Makes text the whole list: splits it into lines in slices, then shows them. A line ends at an
 // LF, and a CR right before the LF goes with it, as checkdigit-batch reads a file. The text is

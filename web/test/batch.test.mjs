@@ -17,7 +17,7 @@ const tool = process.env.CHECKDIGIT_BATCH ?? join(repository, 'build', 'dev', 'c
 const OPTIONS = { compute: [], append: ['-a'], verify: ['-c'] };
 
 function batch(mode, bytes, name) {
-    const run = name === '-' ? spawnSync(tool, OPTIONS[mode], { input: bytes })
+    const run = name === '-' ? spawnSync(tool, OPTIONS[mode], { input: bytes, maxBuffer: 1 << 28 })
         : spawnSync(tool, [...OPTIONS[mode], basename(name)], { cwd: dirname(name) });
     assert.equal(run.error, undefined, `cannot run ${tool}`);
     return new Uint8Array(run.stdout);
@@ -91,4 +91,47 @@ test('bytes that are not UTF-8 are shown as escapes, and marked', () => {
     for (const [bytes, text, marks] of cases) {
         assert.deepEqual(shownLine(new Uint8Array(Buffer.from(bytes, 'latin1'))), { text, marks }, text);
     }
+});
+
+const { SHOWN_WHOLE, lineChecks, longLineOutput, unsupportedIn } = await pageModule('batch.js');
+
+// Lines longer than the page shows whole: one that holds its check character, one with a character
+// that no code may hold far in, one with a byte that is not UTF-8 there, and one whose ends are
+// characters of several bytes and bytes that are not UTF-8, where it is cut for the eye.
+const LONG = Buffer.alloc(SHOWN_WHOLE + 5, 'DE-12*ab');
+const farIn = (piece) => Buffer.concat([LONG.subarray(0, 10_000_000), Buffer.from(piece, 'latin1'), LONG.subarray(10_000_000)]);
+const LONG_LINES = [
+    Buffer.concat([LONG, batch('compute', LONG, '-').subarray(0, 1)]),
+    farIn('\xc3\xbc'),
+    farIn('\xff'),
+    Buffer.concat([Buffer.from('\xfc'.repeat(254), 'latin1'), Buffer.from('😀'), LONG, Buffer.from(`€${'-'.repeat(252)}`),
+        Buffer.from('\xff1', 'latin1')]),
+];
+
+test('a line too long to show whole is shown by its start and its end, never cut within a character', () => {
+    const line = LONG_LINES[3];
+    const { text, marks, cut } = shownLine(new Uint8Array(line));
+    const head = '\\xFC'.repeat(254);
+    const tail = `€${'-'.repeat(252)}\\xFF1`;
+    assert.deepEqual({ text, cut }, { text: `${head}…${tail}`, cut: head.length });
+    assert.deepEqual(marks, [...Array.from({ length: 254 }, (_, i) => [4 * i, 4 * i + 4]),
+        [text.length - 5, text.length - 1]]);
+});
+
+test('long lines, first after a byte order mark, are answered from their bytes as checkdigit-batch answers them', () => {
+    const bytes = new Uint8Array(Buffer.concat([Buffer.from('\xef\xbb\xbf', 'latin1'),
+        ...LONG_LINES.flatMap((line, i) => [line, Buffer.from(['\n', '\r\n', '\n12\n', ''][i])])]));
+    const { lines } = splitLines(bytes);
+    for (const mode of Object.keys(OPTIONS)) {
+        let [checks, restChecks] = ['', ''];
+        for (const piece of lineChecks(bytes, lines, mode === 'verify')) {
+            [checks, restChecks] = [checks + piece.checks, restChecks + piece.restChecks];
+        }
+        const parts = lines.map((line, i) => (line.length > SHOWN_WHOLE
+            ? longLineOutput(mode, line, line, { check: checks[i], restCheck: restChecks[i] }, { first: i, bom: true })
+            : [batchOutput(mode, [line], { first: i, bom: true })]));
+        assert.deepEqual(new Uint8Array(Buffer.concat(parts.flat().map((part) => Buffer.from(part)))),
+            batch(mode, bytes, '-'), mode);
+    }
+    assert.deepEqual(lines.map(unsupportedIn), [LONG_LINES[0].length, 10_000_000, 10_000_000, 2, 0]);
 });
