@@ -202,9 +202,12 @@ export async function loadUtf8(file, bom) {
     let lineBytes = 0; // of the line that the bytes read so far end in
     for (let start = bom ? 3 : 0; start < file.size; start += READ_BYTES) {
         const bytes = new Uint8Array(await file.slice(start, start + READ_BYTES).arrayBuffer());
-        const lastBreak = bytes.lastIndexOf(LF);
-        lineBytes = lastBreak < 0 ? lineBytes + bytes.length : bytes.length - lastBreak - 1;
-        if (lineBytes > SHOWN_WHOLE) {
+        // Only a line that runs on from the bytes before can be longer than SHOWN_WHOLE, which no
+        // piece is.
+        const [firstBreak, lastBreak] = [bytes.indexOf(LF), bytes.lastIndexOf(LF)];
+        const longest = lineBytes + (firstBreak < 0 ? bytes.length : firstBreak);
+        lineBytes = lastBreak < 0 ? longest : bytes.length - lastBreak - 1;
+        if (longest > SHOWN_WHOLE) {
             stopReading(pause);
             return false;
         }

@@ -547,6 +547,46 @@ def test_long_lines_pasted_then_answered_again_in_each_mode(page_from_disk, tmp_
         assert download(page, tmp_path, name) == run_batch(options, text.encode()), mode
 
 
+# Lines longer than the page shows whole (16 MiB): one that ends in its check character, and one
+# with a character that no code may hold far in, where it is not shown, with a short one between.
+TOO_LONG = "DE-12*ab" * (1 << 21) + "DE"
+TOO_LONG_LINES = [run_batch(["-a"], (TOO_LONG + "\n").encode()).decode().strip(), "12",
+                  TOO_LONG[:10_000_000] + "ü" + TOO_LONG[10_000_000:]]
+
+
+def test_lines_too_long_to_show_whole(page_from_disk, tmp_path):
+    """A file with lines too long to show whole is shown as read, each such line by its start and
+    its end; in each mode every line is answered whole, and the download is what checkdigit-batch
+    writes for the file."""
+    page = page_from_disk
+    (tmp_path / "too-long.txt").write_text("".join(line + "\n" for line in TOO_LONG_LINES), encoding="utf-8")
+    element(page, "file").send_keys(str(tmp_path / "too-long.txt"))
+    WebDriverWait(page, 60).until(lambda d: element(d, "download-results").is_enabled() and len(results(d)) == 3)
+    long_one, short_one, hidden = TOO_LONG_LINES
+    shown = lines(page)
+    assert shown == [f"{long_one[:256]}…{long_one[-256:]}", short_one, f"{hidden[:256]}…{hidden[-256:]}"]
+    element(page, "codes").send_keys(Keys.END, "7")
+    assert lines(page) == shown
+    assert "longer than 16 MiB" in text_of(page, "list-note")
+    assert page.execute_script("return document.querySelector('#codes .not-shown').title") == \
+        f"the middle of a line of {len(long_one.encode()):,} bytes, not shown"
+    checks = run_batch([], "".join(line + "\n" for line in TOO_LONG_LINES).encode()).decode().split()
+    expected = {
+        "compute": checks,
+        "append": [shortened(line) + check for line, check in zip(TOO_LONG_LINES, checks)],
+        "verify": ["ok", "ok", "wrong: “ü” at 10000001"],
+    }
+    for mode, options, name in DOWNLOADS:
+        choose_mode(page, mode)
+        WebDriverWait(page, 60).until(lambda d: element(d, "download-results").is_enabled()
+                                      and [text for _, text in results(d)] == expected[mode])
+        # The character not shown is named, and the ellipsis that stands for it marked.
+        element(page, "codes").send_keys(Keys.CONTROL, Keys.END)
+        assert "“ü” at position 10000001 is not allowed" in text_of(page, "line-result")
+        assert marked(page) == [(3, "…", "“ü” at position 10000001 is not allowed")]
+        assert download(page, tmp_path, name) == run_batch(options, cwd=tmp_path, args=["too-long.txt"]), mode
+
+
 def test_large_paste_is_read_in_slices(page_from_disk, tmp_path):
     page = page_from_disk
     text = "".join(f"{n:014d}\n" if n % 1000 else f"{n:013d} \n" for n in range(30000))
