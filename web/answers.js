@@ -153,12 +153,14 @@ export class AllAnswers {
         this.mode = state.field(answerField).mode;
         this.line = 0; // lines answered
         this.answers = new Answers(this.mode);
-        const file = state.facet(fileLines);
-        this.pieces = file && lineChecks(file.bytes, file.lines, needsRests(this.mode));
+        this.file = state.facet(fileLines);
+        this.pieces = this.file && lineChecks(this.file.bytes, this.file.lines, needsRests(this.mode));
+        this.through = 0; // how far into the file's bytes its lines have been answered
         this.long = null; // a long line under way: { line, at, inPieces }, at how far it has been given
     }
 
     get done() {
+        if (this.pieces) return this.through / Math.max(1, this.file.bytes.length);
         const at = this.long?.at ?? (this.line === 0 ? 0 : this.doc.line(this.line).to);
         return at / Math.max(1, this.doc.length);
     }
@@ -166,7 +168,8 @@ export class AllAnswers {
     step() {
         const piece = !this.long && this.pieces?.next();
         if (piece && !piece.done) {
-            const { checks, restChecks } = piece.value;
+            const { checks, restChecks, through } = piece.value;
+            this.through = through;
             const last = this.line + checks.length;
             if (last > this.line) this.answers.add(linesOf(this.doc, this.line + 1, last), checks, restChecks);
             this.line = last;

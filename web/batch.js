@@ -63,22 +63,23 @@ const LONG_STEP = 1 << 20;
 
 // The check characters of a file's lines, by the package over its bytes, some lines a step: lines
 // are those that splitLines gives of bytes. Each step gives those of the next lines as pieceChecks
-// does, of up to a piece of bytes cut at line ends; a line longer than SHOWN_WHOLE takes a step for
-// each mebibyte, and gives its check characters at its last.
+// does, of up to a piece of bytes cut at line ends, and how far into the bytes it went (through); a
+// line longer than SHOWN_WHOLE takes a step for each mebibyte, and gives its check characters at
+// its last.
 export function* lineChecks(bytes, lines, rests) {
     const offset = (line) => line.byteOffset - bytes.byteOffset;
     for (let first = 0; first < lines.length;) {
+        const start = offset(lines[first]);
         if (lines[first].length > SHOWN_WHOLE) {
-            yield* longLineChecks(lines[first++], rests);
+            for (const step of longLineChecks(lines[first++], rests)) yield { ...step, through: start + step.through };
             continue;
         }
-        const start = offset(lines[first]);
         let next = first + 1; // the first line after the piece
         while (next < lines.length && lines[next].length <= SHOWN_WHOLE &&
             offset(lines[next]) + lines[next].length - start <= PIECE) next++;
         // The piece runs to the LF that ends its last line, or to the end of the file.
         const end = next < lines.length ? offset(lines[next]) : bytes.length;
-        yield pieceChecks(afterLineFeed(bytes, start, end), rests);
+        yield { ...pieceChecks(afterLineFeed(bytes, start, end), rests), through: end };
         first = next;
     }
 }
@@ -99,13 +100,14 @@ function afterLineFeed(bytes, start, end) {
 function* longLineChecks(line, rests) {
     const state = new CheckDigitState();
     for (let at = 0; at < line.length - 1; at += LONG_STEP) {
-        state.feed(line.subarray(at, Math.min(line.length - 1, at + LONG_STEP)));
-        yield { checks: '', restChecks: '' };
+        const through = Math.min(line.length - 1, at + LONG_STEP);
+        state.feed(line.subarray(at, through));
+        yield { checks: '', restChecks: '', through };
     }
     const restCheck = state.finish();
     const check = state.feed(line.subarray(line.length - 1)).finish();
     longUnsupported.set(line, state.firstUnsupported);
-    yield { checks: check, restChecks: rests ? restCheck : '' };
+    yield { checks: check, restChecks: rests ? restCheck : '', through: line.length };
 }
 const longUnsupported = new WeakMap();
 

@@ -72,7 +72,7 @@ function lineDecorations(view, resultOf, marksOf) {
 // handlers are DOM event handlers, which come before the editor's own.
 export function createEditor({ parent, attributes, resultOf, marksOf, onUpdate, handlers }) {
     const readOnly = new Compartment();
-    const file = new Compartment();
+    const source = new Compartment();
     const numbers = new Compartment();
     const marks = ViewPlugin.fromClass(class {
         constructor(view) {
@@ -112,7 +112,7 @@ export function createEditor({ parent, attributes, resultOf, marksOf, onUpdate, 
                 EditorView.domEventHandlers(handlers),
                 EditorView.updateListener.of(onUpdate),
                 readOnly.of([]),
-                file.of([]),
+                source.of([]),
             ],
         }),
     });
@@ -126,7 +126,7 @@ export function createEditor({ parent, attributes, resultOf, marksOf, onUpdate, 
                 effects: [
                     readOnly.reconfigure(EditorState.readOnly.of(!editable)),
                     numbers.reconfigure(lineNumbers({ formatNumber: (n) => String(numberOf(n)) })),
-                    file.reconfigure(fileBytes ? fileLines.of(fileBytes) : []),
+                    source.reconfigure(fileBytes ? fileLines.of(fileBytes) : []),
                 ],
             });
         },

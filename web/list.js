@@ -114,7 +114,10 @@ export const editor = createEditor({
         paste(event, view) {
             const { main } = view.state.selection;
             const text = event.clipboardData.getData('text/plain');
-            if (list.sheet || text.length < SPLIT_CHARACTERS || main.from > 0 || main.to < view.state.doc.length) return false;
+            // A list that cannot be edited, a table's or a file's shown as bytes, is left to the editor.
+            if (view.state.readOnly || text.length < SPLIT_CHARACTERS || main.from > 0 || main.to < view.state.doc.length) {
+                return false;
+            }
             event.preventDefault();
             loadText(text);
             return true;
@@ -189,6 +192,7 @@ export function loadText(text) {
 // A file is read and decoded this many bytes at a time: a list of a million codes at once, which
 // is quickest, and a larger file in pieces that each take about a slice.
 const READ_BYTES = 1 << 24;
+const LF = 0x0a;
 
 // Makes a file the whole list when its bytes are UTF-8 and no line is longer than SHOWN_WHOLE,
 // read and decoded a piece at a time, so that the page never holds a large one whole; a byte order
@@ -221,7 +225,6 @@ export async function loadUtf8(file, bom) {
     }
     return readText(text, pause, 0.2);
 }
-const LF = 0x0a;
 
 // A file's bytes and its lines, read a piece at a time, in slices, as splitLines (batch.js) gives
 // them, bom whether the file starts with a byte order mark; null if newer work stopped it.

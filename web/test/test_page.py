@@ -565,7 +565,11 @@ def test_lines_too_long_to_show_whole(page_from_disk, tmp_path):
     long_one, short_one, hidden = TOO_LONG_LINES
     shown = lines(page)
     assert shown == [f"{long_one[:256]}…{long_one[-256:]}", short_one, f"{hidden[:256]}…{hidden[-256:]}"]
+    # Neither a key nor a paste over the whole list, however large, changes it.
     element(page, "codes").send_keys(Keys.END, "7")
+    page.execute_async_script("navigator.clipboard.writeText(arguments[0]).then(arguments[1])", "12\n" * 100000)
+    element(page, "codes").send_keys(Keys.CONTROL, "a")
+    element(page, "codes").send_keys(Keys.CONTROL, "v")
     assert lines(page) == shown
     assert "longer than 16 MiB" in text_of(page, "list-note")
     assert page.execute_script("return document.querySelector('#codes .not-shown').title") == \
