@@ -156,6 +156,10 @@ def long_line(driver, megabytes, repeat, directory):
     path = long_line_file(megabytes, directory)
     downloads = Path(directory) / "downloads"
     downloads.mkdir()
+    # Once untimed, as for the many lines.
+    open_fresh(driver, "compute")
+    driver.find_element(By.ID, "file").send_keys(str(path))
+    wait_done(driver)
     for mode in ("compute", "append", "verify"):
         runs = []
         for _ in range(repeat):
