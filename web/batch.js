@@ -1,6 +1,7 @@
 // A plain list as checkdigit-batch reads it, byte for byte, and what it writes for it: the page
 // computes on a file's bytes, so that its answers equal the tool's whatever the bytes are, and
-// shows a line's bytes that are not UTF-8 as escapes that it marks.
+// shows a line's bytes that are not UTF-8 as escapes that it marks, and a line too long to show
+// whole by its start and its end.
 import { CheckDigitState, computeLines, computeMany, firstUnsupported, isValid, compute } from 'pruefziffer';
 
 const LF = 0x0a;

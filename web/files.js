@@ -1,6 +1,7 @@
 // Files, opened or dropped, read from their bytes. A plain list goes into the editor as its lines,
 // as checkdigit-batch reads them; one that is not all UTF-8 is shown with its other bytes as
-// escapes, and not for editing. A CSV or TSV file is read in its encoding and separator, and shows
+// escapes, and one with a line too long to show whole with that line by its start and its end,
+// both not for editing. A CSV or TSV file is read in its encoding and separator, and shows
 // its column of codes, one cell a line and read-only, with the choice of separator, encoding,
 // column and header row, and why that column.
 import { SHOWN_WHOLE, shownLine, startsWithBom } from './batch.js';
