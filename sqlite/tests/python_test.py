@@ -144,6 +144,15 @@ class InTables(unittest.TestCase):
         self.assertEqual(self.db.execute("SELECT code FROM article ORDER BY code").fetchall(),
                          [("123455",), ("DE-12*ab9",)])
 
+    def test_an_integer_column_turns_a_code_into_a_number_that_passes_the_check(self):
+        # The warning of checkdigit-sql(7): INTEGER affinity stores '0124' as 124, which ends in
+        # its check character, though '0124' does not.
+        self.db.execute("CREATE TABLE article (code INTEGER CHECK (check_digit_is_valid(code)))")
+        self.db.execute("INSERT INTO article VALUES ('0124')")
+        self.assertEqual(self.db.execute("SELECT code, typeof(code) FROM article").fetchall(),
+                         [(124, "integer")])
+        self.assertEqual(self.db.execute("SELECT check_digit_is_valid('0124')").fetchone(), (0,))
+
     def test_generated_column(self):
         self.db.execute("CREATE TABLE customer (number TEXT, code TEXT"
                         " GENERATED ALWAYS AS (check_digit_append(number)) STORED)")
