@@ -89,8 +89,17 @@ Outcome run_process(const char* program, const std::vector<std::string>& argumen
     startup.hStdOutput = target == Stdout::closed ? nullptr : out.write;
     startup.hStdError = err.write;
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(program, command_line.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
+    // Wine now and then fails to start a process with ERROR_INTERNAL_ERROR before the program
+    // runs at all (in about one run of the whole suite in twenty under Wine 8): such a start is
+    // tried again, and any other failure is not.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        started = CreateProcessA(program, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 nullptr, &startup, &process);
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR) {
+            break;
+        }
+    }
     close_handle(out.write);
     close_handle(err.write);
     close_handle(input_file);
