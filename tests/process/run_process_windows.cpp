@@ -90,9 +90,8 @@ Outcome run_process(const char* program, const std::vector<std::string>& argumen
     startup.hStdError = err.write;
     PROCESS_INFORMATION process{};
     // Wine now and then fails to start a process with ERROR_INTERNAL_ERROR before the program
-    // runs at all (in a few runs of the whole suite in a hundred under Wine 8, more on a busy
-    // machine), and starts it when asked again: such a start is tried again, any other failure
-    // to start is not.
+    // runs at all (in a few runs of the whole suite in a hundred under Wine 8), and starts it when
+    // asked again: such a start is tried again, any other failure to start is not.
     BOOL started = FALSE;
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
         started = CreateProcessA(program, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
