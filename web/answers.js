@@ -22,10 +22,10 @@ export const setMode = StateEffect.define();
 export const newList = StateEffect.define();
 // Every line's answer, found for one document: { doc, ...Answers.value }.
 const answeredAll = StateEffect.define();
-// The bytes of the file that the lines were read from, { bytes, lines } as splitLines (batch.js)
-// gives them, where the document shows them otherwise than as their text (bytes that are not
-// UTF-8 as escapes, a long line by its start and its end): the lines are then answered from these
-// bytes, in slices (see AllAnswers), never from the document.
+// The bytes of the file that the lines were read from and its lines as splitLines (batch.js) gives
+// them, { bytes, lines, ... }, where the document shows them otherwise than as their text (bytes
+// that are not UTF-8 as escapes, a long line by its start and its end): the lines are then
+// answered from these bytes, in slices (see AllAnswers), never from the document.
 export const fileLines = Facet.define({ combine: (values) => values[0] ?? null });
 
 const needsRests = (mode) => mode === 'verify';

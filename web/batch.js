@@ -4,7 +4,7 @@
 // whole by its start and its end.
 import { CheckDigitState, computeLines, computeMany, firstUnsupported, isValid, compute } from 'pruefziffer';
 
-const LF = 0x0a;
+export const LF = 0x0a;
 const CR = 0x0d;
 const BOM = Uint8Array.of(0xef, 0xbb, 0xbf);
 const encoder = new TextEncoder();

@@ -59,7 +59,7 @@ async function showPlain(file, bom) {
         escapes: shown.map(({ text, marks }) => marks.map(([from, to]) => [from, to, text.slice(from + 2, to)])),
     };
     showPlainTexts();
-    editor.configure(false, (n) => n, { bytes, lines });
+    editor.configure(false, (n) => n, list.bytes);
     showLines(shown.map(({ text }) => text));
 }
 

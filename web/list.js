@@ -5,7 +5,7 @@ import { Text } from '@codemirror/state';
 import {
     AllAnswers, Answers, answerField, answerOf, answersChanged, failedAt, fileLines, newList, setMode,
 } from './answers.js';
-import { FileLines, SHOWN_WHOLE, characterIn, hex, pieceChecks, textPiece, unsupportedIn } from './batch.js';
+import { FileLines, LF, SHOWN_WHOLE, characterIn, hex, pieceChecks, textPiece, unsupportedIn } from './batch.js';
 import { createEditor } from './editor.js';
 import { LineInPieces, MODES, characterAt, describe } from './results.js';
 import { t } from './texts.js';
@@ -192,7 +192,6 @@ export function loadText(text) {
 // A file is read and decoded this many bytes at a time: a list of a million codes at once, which
 // is quickest, and a larger file in pieces that each take about a slice.
 const READ_BYTES = 1 << 24;
-const LF = 0x0a;
 
 // Makes a file the whole list when its bytes are UTF-8 and no line is longer than SHOWN_WHOLE,
 // read and decoded a piece at a time, so that the page never holds a large one whole; a byte order
