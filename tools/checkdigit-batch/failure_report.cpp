@@ -1,7 +1,5 @@
 #include "failure_report.h"
 
-#include "check_digit.h"
-
 #include <charconv>
 
 namespace {
@@ -41,29 +39,6 @@ void write_escaped(Output& out, std::string_view bytes) {
             out.put(c);
         }
     }
-}
-
-Unsupported first_unsupported_in(std::string_view bytes, std::uint64_t before) {
-    const std::size_t at = checkdigit::first_unsupported(bytes);
-    if (at == bytes.size()) {
-        return {};
-    }
-    return {static_cast<unsigned char>(bytes[at]), before + at + 1};
-}
-
-Failure failure_of(std::uint64_t length, Unsupported unsupported, char check) {
-    Failure failure;
-    if (length == 0) {
-        return failure;
-    }
-    if (unsupported.column != 0) {
-        failure.kind = Failure::Kind::unsupported;
-        failure.unsupported = unsupported;
-        return failure;
-    }
-    failure.kind = Failure::Kind::expected;
-    failure.expected = check;
-    return failure;
 }
 
 void report_failure(Output& out, const char* file, std::uint64_t line, std::string_view shown,
