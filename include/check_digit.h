@@ -54,8 +54,9 @@ extern "C" {
  * reads nothing, so `text` may then be null. */
 CHECK_DIGIT_API char compute_check_digit(const char* text, int32_t length) CHECK_DIGIT_NOEXCEPT;
 
-/* The computation so far of a text that arrives in pieces. Its members are the library's own:
- * callers start it with check_digit_init and touch it only through these functions. */
+/* The computation so far of a text that arrives in pieces. Callers start it with
+ * check_digit_init and advance it with these functions; its members are plain data, which the
+ * project's own bulk kernels also write directly, keeping to their meanings below. */
 typedef struct check_digit_state {
     uint8_t remainder;   /* the weighted sum so far, modulo 10 */
     uint8_t odd_length;  /* 1 when an odd number of bytes has been fed: the next has weight 1 */

@@ -4,7 +4,7 @@
 // path is the kernel's prefix-sum loop over the lane operations below, looking each byte up by its
 // two nibbles in the tables that the kernel builds from the header, as the NEON path does, 16
 // lanes at once; the other feeds each line to the header, as the kernel's portable path does.
-#include "line_loop.h"
+#include "line_steps.h"
 #include "nibble_tables.h"
 #include "paths.h"
 

@@ -17,7 +17,7 @@ class Output {
 
     // The size of the buffer that the program uses.
     static constexpr std::size_t default_capacity = std::size_t{1} << 16U;
-    // The smallest buffer that holds what the sinks ask of room().
+    // A floor under any capacity asked for, so that a write is never due after every byte or two.
     static constexpr std::size_t smallest_capacity = 64;
 
     explicit Output(Write write, std::size_t capacity = default_capacity);
@@ -34,15 +34,6 @@ class Output {
     }
 
     void write(std::string_view bytes);
-
-    // Room for `size` more bytes, at most the capacity, written out first if need be: the
-    // caller fills it, then says with advance() how much it used.
-    char* room(std::size_t size) {
-        if (buffer_.size() - used_ < size) {
-            flush();
-        }
-        return buffer_.data() + used_;
-    }
 
     // The room left in the buffer, from next() to end(): the caller fills some of it, then says
     // with advance() how much.

@@ -14,7 +14,9 @@
 
 class Reader {
   public:
-    // The most bytes that one read may bring.
+    // The most bytes that one read may bring. The caller copies each file into this buffer with
+    // read(): mapping the file with mmap instead was tried, and on the machines measured it cost
+    // more user and system time than the copy it saves.
     static constexpr std::size_t capacity = read_size;
 
     explicit Reader(LineSink& sink);

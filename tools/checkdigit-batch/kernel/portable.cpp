@@ -1,6 +1,6 @@
 // The path every build has: one line at a time, one byte at a time, by the header's own
 // functions.
-#include "line_loop.h"
+#include "line_steps.h"
 #include "paths.h"
 
 #include "check_digit.h"

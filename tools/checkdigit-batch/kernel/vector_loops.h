@@ -23,7 +23,7 @@
 
 #include "check_digit.h"
 #include "line_kernel.h"
-#include "line_loop.h"
+#include "line_steps.h"
 #include "vector_lanes.h"
 
 #include <cstddef>

@@ -1,11 +1,9 @@
-// What every path shares: how one line is answered by the header's own functions, which the
-// portable path does for every line and the vector paths for the rare line that their fast way
-// leaves (one with an unsupported byte, or a CR before its LF).
-//
-// Reading the file through mmap instead of read() was tried: on the machines measured it cost
-// more user and system time than the copy it saves.
-#ifndef CHECKDIGIT_KERNEL_LINE_LOOP_H
-#define CHECKDIGIT_KERNEL_LINE_LOOP_H
+// The steps that every path shares: the lowest set bit of a mask, a line's state advanced by a
+// block's sum, and one line answered by the header's own functions, which the portable path does
+// for every line and the vector paths for the rare line that their fast way leaves (one with an
+// unsupported byte, or a CR before its LF).
+#ifndef CHECKDIGIT_KERNEL_LINE_STEPS_H
+#define CHECKDIGIT_KERNEL_LINE_STEPS_H
 
 #include "check_digit.h"
 #include "line_kernel.h"
