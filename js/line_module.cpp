@@ -1,166 +1,65 @@
 // checkdigit-batch's line kernel as a WebAssembly module of its own, for computeLines. It is
 // built twice, with SIMD128 and without, since a runtime without SIMD rejects any module that
-// holds a vector instruction: the package takes the first that its runtime accepts. The SIMD128
-// path is the kernel's prefix-sum loop over the lane operations below, looking each byte up by its
-// two nibbles in the tables that the kernel builds from the header, as the NEON path does, 16
-// lanes at once; the other feeds each line to the header, as the kernel's portable path does.
-#include "line_steps.h"
-#include "nibble_tables.h"
+// holds a vector instruction: the package takes the first that its runtime accepts.
+#include "line_kernel.h"
 #include "paths.h"
+
+#ifdef CHECKDIGIT_KERNEL_SIMD128
+#include "simd128_lanes.h"
+#endif
 
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
-#ifdef __wasm_simd128__
+// The module links no C library: the functions of one that the kernel may call, byte by byte, which
+// the compiler must neither turn back into calls of themselves nor unroll, to keep the module
+// small.
+extern "C" {
 
-#include <wasm_simd128.h>
-
-#define CHECKDIGIT_LOOP_TARGET
-#include "vector_loops.h"
-
-namespace {
-
-using kernel::nibble_tables;
-
-// The lane operations of the nibble lookup, on SIMD128's 16 lanes.
-struct Simd128Lanes {
-    using V = v128_t;
-    using Table = V;
-
-    static V bytes(unsigned char byte) {
-        return wasm_u8x16_splat(byte);
-    }
-    static V add(V a, V b) {
-        return wasm_i8x16_add(a, b);
-    }
-    static V subtract(V a, V b) {
-        return wasm_i8x16_sub(a, b);
-    }
-    static V minimum(V a, V b) {
-        return wasm_u8x16_min(a, b);
-    }
-    static V equal(V a, V b) {
-        return wasm_i8x16_eq(a, b);
-    }
-    static V both(V a, V b) {
-        return wasm_v128_and(a, b);
-    }
-    static V either(V a, V b) {
-        return wasm_v128_or(a, b);
-    }
-    // b's lanes are all 0 or all 1 here, as those of every comparison: subtracting them with
-    // saturation clears a's lanes in one instruction. The compiler turns an and-not with a
-    // comparison into a select, which Node 20 makes three (the kernel 5% faster there).
-    static V but_not(V a, V b) {
-        return wasm_u8x16_sub_sat(a, b);
-    }
-    static V select(V mask, V if_set, V if_clear) {
-        return wasm_v128_bitselect(if_set, if_clear, mask);
-    }
-    static V high_nibbles(V a) {
-        return wasm_u8x16_shr(a, 4);
-    }
-    static V low_nibbles(V a) {
-        return wasm_v128_and(a, wasm_u8x16_splat(0x0F));
-    }
-    static V look_up(Table table, V nibbles) {
-        return wasm_i8x16_swizzle(table, nibbles);
-    }
-};
-
-// The lane operations of the kernel's prefix sums, on SIMD128's 16 lanes: one group.
-struct Simd128Vectors : Simd128Lanes {
-    static constexpr std::size_t width = 16;
-
-    static V load(const void* at) {
-        return wasm_v128_load(at);
-    }
-    static void store(void* at, V lanes) {
-        wasm_v128_store(at, lanes);
-    }
-    // The nibble tables, loaded where they are used, which the compiler takes out of the loop.
-    static kernel::NibbleLookup<Simd128Lanes> tables() {
-        return {load(nibble_tables.value_of_high), load(nibble_tables.value_of_low),
-                load(nibble_tables.class_of_high), load(nibble_tables.classes_of_low),
-                load(nibble_tables.doubled)};
-    }
-    static V value(V text, V& unsupported) {
-        return tables().value(text, unsupported);
-    }
-    static V doubled(V value) {
-        return tables().doubled_value(value);
-    }
-    // The last lane of `before`, then the lanes but the last.
-    static V shift_in(V before, V lanes) {
-        return wasm_i8x16_shuffle(before, lanes, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,
-                                  28, 29, 30);
-    }
-    // Each lane plus those 2, 4, 6, ... lanes before it.
-    static V prefix_in_groups(V lanes) {
-        const V zero = wasm_u8x16_splat(0);
-        lanes = wasm_i8x16_add(lanes, wasm_i8x16_shuffle(zero, lanes, 14, 15, 16, 17, 18, 19, 20,
-                                                         21, 22, 23, 24, 25, 26, 27, 28, 29));
-        lanes = wasm_i8x16_add(lanes, wasm_i8x16_shuffle(zero, lanes, 12, 13, 14, 15, 16, 17, 18,
-                                                         19, 20, 21, 22, 23, 24, 25, 26, 27));
-        return wasm_i8x16_add(lanes, wasm_i8x16_shuffle(zero, lanes, 8, 9, 10, 11, 12, 13, 14, 15,
-                                                        16, 17, 18, 19, 20, 21, 22, 23));
-    }
-    static V across_groups(V lanes) {
-        return lanes;
-    }
-    static V last_pair(V lanes) {
-        return wasm_i16x8_shuffle(lanes, lanes, 7, 7, 7, 7, 7, 7, 7, 7);
-    }
-    static std::uint64_t bits(const V (&lanes)[4]) {
-        std::uint64_t bits = 0;
-        for (unsigned i = 0; i < 4; ++i) {
-            bits |= std::uint64_t{wasm_i8x16_bitmask(lanes[i])} << (16 * i);
+// NOLINTNEXTLINE(readability-non-const-parameter): the C library's own declaration
+__attribute__((no_builtin("memchr"))) void* memchr(const void* bytes, int value, std::size_t size) {
+    auto* at = static_cast<unsigned char*>(const_cast<void*>(bytes));
+#pragma clang loop vectorize(disable) unroll(disable)
+    for (auto* const end = at + size; at != end; ++at) {
+        if (*at == static_cast<unsigned char>(value)) {
+            return at;
         }
-        return bits;
     }
-};
-
-// Answers the lines as the kernel's compute does, a check character and an LF each, at `checks`,
-// then keeps the check characters alone: the even bytes, 16 from each 32.
-std::uint32_t check_lines_here(const char* text, std::uint32_t size, char* checks) {
-    const Answered answered =
-        kernel::answer_lines<kernel::PrefixBlocks<Simd128Vectors>, KernelMode::compute>(
-            text, size, checks, checks + 2 * std::size_t{size} + 128);
-    for (std::size_t i = 0; i < answered.lines; i += 16) {
-        const v128_t first = wasm_v128_load(checks + 2 * i);
-        const v128_t second = wasm_v128_load(checks + 2 * i + 16);
-        wasm_v128_store(checks + i, wasm_i8x16_shuffle(first, second, 0, 2, 4, 6, 8, 10, 12, 14, 16,
-                                                       18, 20, 22, 24, 26, 28, 30));
-    }
-    return static_cast<std::uint32_t>(answered.lines);
+    return nullptr;
 }
 
-} // namespace
+__attribute__((no_builtin("memcpy"))) void* memcpy(void* to, const void* from, std::size_t size) {
+    auto* out = static_cast<unsigned char*>(to);
+    const auto* in = static_cast<const unsigned char*>(from);
+#pragma clang loop vectorize(disable) unroll(disable)
+    for (std::size_t i = 0; i < size; ++i) {
+        out[i] = in[i];
+    }
+    return to;
+}
 
+__attribute__((no_builtin("memset"))) void* memset(void* to, int value, std::size_t size) {
+    auto* out = static_cast<unsigned char*>(to);
+#pragma clang loop vectorize(disable) unroll(disable)
+    for (std::size_t i = 0; i < size; ++i) {
+        out[i] = static_cast<unsigned char>(value);
+    }
+    return to;
+}
+
+} // extern "C"
+
+// The lines answered as the kernel's compute mode answers them, a check character and an LF each,
+// at `checks`: by the SIMD128 path's loop where the build has SIMD128, else by the portable path.
+// Only the compute loop is instantiated, which keeps the module small.
+Answered answered_lines(const char* text, std::size_t size, char* checks, char* checks_end) {
+#ifdef CHECKDIGIT_KERNEL_SIMD128
+    return kernel::answer_lines<kernel::PrefixBlocks<kernel::Simd128Vectors>, KernelMode::compute>(
+        text, size, checks, checks_end);
 #else
-
-namespace {
-
-// Answers each line by the header, as the kernel's portable path does.
-std::uint32_t check_lines_here(const char* text, std::uint32_t size, char* checks) {
-    std::uint32_t count = 0;
-    std::uint32_t start = 0;
-    for (std::uint32_t at = 0; at < size; ++at) {
-        if (text[at] == '\n') {
-            const std::uint32_t length =
-                at - start - (at > start && text[at - 1] == '\r' ? 1U : 0U);
-            checks[count++] =
-                checkdigit::compute_check_digit(std::string_view(text + start, length));
-            start = at + 1;
-        }
-    }
-    return count;
+    return kernel::portable.answer(text, size, KernelMode::compute, checks, checks_end);
+#endif
 }
-
-} // namespace
-
-#endif // __wasm_simd128__
 
 // For each line of text[0, size) that ends in LF, in order, its check character in `checks`, as
 // checkdigit-batch answers whole lines (a CR before the LF is not the line's); 2 * size + 128
@@ -168,7 +67,14 @@ std::uint32_t check_lines_here(const char* text, std::uint32_t size, char* check
 // number of lines.
 extern "C" __attribute__((export_name("check_lines"))) std::uint32_t
 check_lines(const char* text, std::uint32_t size, char* checks) {
-    return check_lines_here(text, size, checks);
+    const Answered answered =
+        answered_lines(text, size, checks, checks + 2 * std::size_t{size} + 128);
+    // Of each check character and LF, the check character is kept: a loop that stays small.
+#pragma clang loop vectorize(disable) unroll(disable)
+    for (std::size_t i = 0; i < answered.lines; ++i) {
+        checks[i] = checks[2 * i];
+    }
+    return static_cast<std::uint32_t>(answered.lines);
 }
 
 // How many bytes after its text the kernel may read.

@@ -124,7 +124,7 @@ TEST(KernelPathChoice, AnUnknownNameIsRefused) {
         EXPECT_EQ(outcome.status, 2) << name;
         EXPECT_EQ(outcome.out, "") << name;
         EXPECT_EQ(outcome.err, shown("checkdigit-batch: CHECKDIGIT_KERNEL names no kernel path "
-                                     "(portable, sse2, avx2, neon)\n"))
+                                     "(portable, sse2, avx2, neon, simd128)\n"))
             << name;
     }
 }

@@ -1,4 +1,4 @@
-// The line kernel of checkdigit-batch, on every path this machine runs, against the header's
+// The line kernel, on every path that this build and machine run, against the header's
 // constexpr rules, in each mode: every byte value at every position of a line, lines of every
 // length up to a few blocks at every alignment, lines crossing blocks, CR before LF, lines cut
 // anywhere, output room that runs short, and the bytes past the buffer, which must not count.

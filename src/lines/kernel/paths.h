@@ -13,6 +13,8 @@
 #define CHECKDIGIT_KERNEL_X86 1
 #elif defined(__aarch64__) || defined(_M_ARM64)
 #define CHECKDIGIT_KERNEL_NEON 1
+#elif defined(__wasm_simd128__)
+#define CHECKDIGIT_KERNEL_SIMD128 1
 #endif
 
 // GCC and Clang compile a function for an instruction set beyond the build's baseline when it
@@ -34,6 +36,9 @@ extern const Operations avx2;
 #endif
 #ifdef CHECKDIGIT_KERNEL_NEON
 extern const Operations neon;
+#endif
+#ifdef CHECKDIGIT_KERNEL_SIMD128
+extern const Operations simd128;
 #endif
 
 } // namespace kernel

@@ -60,20 +60,28 @@ const kernel::Operations* const neon = &kernel::neon;
 const kernel::Operations* const neon = nullptr;
 #endif
 
+// A WebAssembly runtime without SIMD refuses the whole module, so a module built with it runs it.
+#ifdef CHECKDIGIT_KERNEL_SIMD128
+const kernel::Operations* const simd128 = &kernel::simd128;
+#else
+const kernel::Operations* const simd128 = nullptr;
+#endif
+
 } // namespace
 
-const KernelPathEntry kernel_paths[4] = {
+const KernelPathEntry kernel_paths[kernel_path_count] = {
     {KernelPath::portable, "portable", &kernel::portable, always},
     {KernelPath::sse2, "sse2", sse2, has_sse2},
     {KernelPath::avx2, "avx2", avx2, has_avx2},
     {KernelPath::neon, "neon", neon, always},
+    {KernelPath::simd128, "simd128", simd128, always},
 };
 
 bool path_available(const KernelPathEntry& path) {
     return path.operations != nullptr && path.processor_has();
 }
 
-// The list is in order of speed on each architecture, as it has at most two vector paths.
+// The list is in order of speed on each architecture, as each has at most two vector paths.
 const KernelPathEntry& fastest_path() {
     for (std::size_t i = sizeof kernel_paths / sizeof kernel_paths[0]; i-- > 1;) {
         if (path_available(kernel_paths[i])) {

@@ -1,6 +1,6 @@
-// The check characters of many lines at once, for checkdigit-batch: vector code that finds the
-// lines of a buffer and computes each line's check character with no per-byte branch, writing
-// the answers straight into the output.
+// The check characters of many lines at once, for checkdigit-batch and computeLines: vector code
+// that finds the lines of a buffer and computes each line's check character with no per-byte
+// branch, writing the answers straight into the output.
 //
 // Unlike compute_check_digit, which reads no byte after the first unsupported one, the kernel
 // reads the whole buffer it is given and `line_kernel_padding` bytes after it, which the caller
@@ -46,7 +46,8 @@ struct Operations {
 } // namespace kernel
 
 // The ways the kernel can run, from the plainest: each gives the same bytes as the others.
-enum class KernelPath { portable, sse2, avx2, neon };
+enum class KernelPath { portable, sse2, avx2, neon, simd128 };
+constexpr std::size_t kernel_path_count = 5;
 
 struct KernelPathEntry {
     KernelPath path;
@@ -57,7 +58,7 @@ struct KernelPathEntry {
 
 // Every path, in the order of KernelPath: the one list that the tool, its tests and its
 // benchmarks go through.
-extern const KernelPathEntry kernel_paths[4];
+extern const KernelPathEntry kernel_paths[kernel_path_count];
 
 // Whether this build and this processor can run `path`.
 bool path_available(const KernelPathEntry& path);
