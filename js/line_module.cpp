@@ -49,6 +49,8 @@ __attribute__((no_builtin("memset"))) void* memset(void* to, int value, std::siz
 
 } // extern "C"
 
+namespace {
+
 // The lines answered as the kernel's compute mode answers them, a check character and an LF each,
 // at `checks`: by the SIMD128 path's loop where the build has SIMD128, else by the portable path.
 // Only the compute loop is instantiated, which keeps the module small.
@@ -61,6 +63,25 @@ Answered answered_lines(const char* text, std::size_t size, char* checks, char* 
 #endif
 }
 
+// Of the check character and LF of each of `lines` lines at `checks`, keeps the check characters,
+// one after the other from `checks` on: 16 at a time where the build has SIMD128.
+void keep_check_characters(char* checks, std::size_t lines) {
+#ifdef CHECKDIGIT_KERNEL_SIMD128
+    for (std::size_t i = 0; i < lines; i += 16) {
+        const v128_t first = wasm_v128_load(checks + 2 * i);
+        const v128_t second = wasm_v128_load(checks + 2 * i + 16);
+        wasm_v128_store(checks + i, wasm_i8x16_shuffle(first, second, 0, 2, 4, 6, 8, 10, 12, 14, 16,
+                                                       18, 20, 22, 24, 26, 28, 30));
+    }
+#else
+    for (std::size_t i = 0; i < lines; ++i) {
+        checks[i] = checks[2 * i];
+    }
+#endif
+}
+
+} // namespace
+
 // For each line of text[0, size) that ends in LF, in order, its check character in `checks`, as
 // checkdigit-batch answers whole lines (a CR before the LF is not the line's); 2 * size + 128
 // bytes of room in `checks`, and `padding` bytes after the text that may be read. Gives the
@@ -69,11 +90,7 @@ extern "C" __attribute__((export_name("check_lines"))) std::uint32_t
 check_lines(const char* text, std::uint32_t size, char* checks) {
     const Answered answered =
         answered_lines(text, size, checks, checks + 2 * std::size_t{size} + 128);
-    // Of each check character and LF, the check character is kept: a loop that stays small.
-#pragma clang loop vectorize(disable) unroll(disable)
-    for (std::size_t i = 0; i < answered.lines; ++i) {
-        checks[i] = checks[2 * i];
-    }
+    keep_check_characters(checks, answered.lines);
     return static_cast<std::uint32_t>(answered.lines);
 }
 

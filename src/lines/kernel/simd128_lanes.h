@@ -16,6 +16,9 @@
 
 namespace kernel {
 
+// In each unit a type of its own, whose loops the compiler inlines where they are used once.
+namespace { // NOLINT(cert-dcl59-cpp): each includer wants a type of its own
+
 // The lane operations of the nibble lookup, on SIMD128's 16 lanes.
 struct Simd128Lanes {
     using V = v128_t;
@@ -142,6 +145,8 @@ struct Simd128Vectors : Simd128Lanes {
         return bits;
     }
 };
+
+} // namespace
 
 } // namespace kernel
 
