@@ -274,7 +274,7 @@ FAILURES = [
 
 
 @pytest.mark.parametrize("code, kind, parts, message", FAILURES,
-                         ids=[f"{type(code).__name__} {message}" for code, _, _, message in FAILURES])
+                         ids=[f"{type(case[0]).__name__} {case[3]}" for case in FAILURES])
 def test_validate_says_why(code, kind, parts, message):
     with pytest.raises(kind) as raised:
         pruefziffer.validate(code)
@@ -555,6 +555,7 @@ def test_the_stub_declares_the_public_names():
     package = Path(pruefziffer.__file__).parent
     assert (package / "py.typed").is_file()
     stub = ast.parse((package / "__init__.pyi").read_text())
-    declared = {node.name for node in stub.body if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
+    definitions = (ast.FunctionDef, ast.ClassDef)
+    declared = {node.name for node in stub.body if isinstance(node, definitions)}
     declared |= {node.target.id for node in stub.body if isinstance(node, ast.AnnAssign)}
     assert declared == set(pruefziffer.__all__)
