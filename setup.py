@@ -91,8 +91,8 @@ setup(
         Extension(
             "pruefziffer._pruefziffer",
             sources=["python/_pruefziffer.cpp", "src/check_digit.cpp"],
-            include_dirs=["include"],
-            depends=["include/check_digit.h"],
+            include_dirs=["include", "src/lines"],
+            depends=["include/check_digit.h", "src/lines/line_failure.h"],
             language="c++",
             define_macros=[("Py_LIMITED_API", "0x030B0000")] if USE_LIMITED_API else [],
             py_limited_api=USE_LIMITED_API,

@@ -5,12 +5,14 @@
 #include <Python.h>
 
 #include "check_digit.h"
+#include "line_failure.h"
 
 #include <cmath>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -282,6 +284,65 @@ PyObject* first_unsupported(PyObject* /*module*/, PyObject* code) {
     return PyLong_FromSize_t(index);
 }
 
+// The unsupported character of a code as a Python object, code[index] as it would be: for a str
+// its character, and for a bytes-like object its byte as an int.
+PyObject* unsupported_character(PyObject* code, std::size_t index, unsigned char byte) {
+    if (PyUnicode_Check(code)) {
+        const Py_UCS4 character = PyUnicode_ReadChar(code, static_cast<Py_ssize_t>(index));
+        return character == static_cast<Py_UCS4>(-1) && PyErr_Occurred() != nullptr
+                   ? nullptr
+                   : PyUnicode_FromOrdinal(static_cast<int>(character));
+    }
+    return PyLong_FromLong(byte);
+}
+
+// Why a code with its check character fails, or None when it holds: ("empty",), ("expected",
+// check) or ("unsupported", index, character), in the words of the exceptions that validate()
+// raises. The reasons are those of checkdigit-batch --check, from the same function.
+PyObject* failure(PyObject* module, PyObject* code_with_check) {
+    code_bytes bytes;
+    if (!get_code_bytes(code_with_check, "validate", -1, bytes)) {
+        return nullptr;
+    }
+    struct verdict {
+        bool holds;
+        Failure failure;
+    };
+    const verdict found = run_over_code(bytes.length, [&bytes] {
+        const std::string_view line(bytes.data, static_cast<std::size_t>(bytes.length));
+        if (checkdigit::is_valid(line)) {
+            return verdict{true, {}};
+        }
+        // The check character of the code before the last character; an empty line has none.
+        const char check =
+            line.empty()
+                ? '?'
+                : checkdigit::compute_check_digit(std::string_view(line.data(), line.size() - 1));
+        return verdict{false, failure_of(line.size(), first_unsupported_in(line), check)};
+    });
+    if (found.holds) {
+        Py_RETURN_NONE;
+    }
+    switch (found.failure.kind) {
+    case Failure::Kind::expected:
+        return Py_BuildValue("(sN)", "expected",
+                             check_object(state_of(module), found.failure.expected));
+    case Failure::Kind::unsupported: {
+        // As in first_unsupported(): the characters before it are ASCII, one byte each, so its
+        // place in the bytes is its index in a str too.
+        const std::size_t index = static_cast<std::size_t>(found.failure.unsupported.column - 1);
+        PyObject* character =
+            unsupported_character(code_with_check, index, found.failure.unsupported.byte);
+        return character == nullptr ? nullptr
+                                    : Py_BuildValue("(snN)", "unsupported",
+                                                    static_cast<Py_ssize_t>(index), character);
+    }
+    case Failure::Kind::empty:
+        break;
+    }
+    return Py_BuildValue("(s)", "empty");
+}
+
 // The bytes followed by `check`, as a bytearray or as bytes.
 PyObject* joined_bytes(const code_bytes& bytes, char check, bool as_bytearray) {
     PyObject* joined = as_bytearray ? PyByteArray_FromStringAndSize(nullptr, bytes.length + 1)
@@ -410,12 +471,19 @@ PyDoc_STRVAR(compute_many_doc,
              "as compute() gives it, computed in one loop in C. The codes may mix str and\n"
              "bytes-like objects; a single code, as compute() takes it, is refused.");
 
+PyDoc_STRVAR(failure_doc,
+             "_failure($module, code_with_check, /)\n--\n\n"
+             "Return None when code_with_check holds, as for is_valid(), or why it does not, for\n"
+             "validate() to raise: ('empty',), ('expected', check) or ('unsupported', index,\n"
+             "character), where character is code_with_check[index].");
+
 PyMethodDef methods[] = {
     {"compute", compute, METH_O, compute_doc},
     {"is_valid", is_valid, METH_O, is_valid_doc},
     {"append", append, METH_O, append_doc},
     {"first_unsupported", first_unsupported, METH_O, first_unsupported_doc},
     {"compute_many", compute_many, METH_O, compute_many_doc},
+    {"_failure", failure, METH_O, failure_doc},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -450,6 +518,12 @@ void free_module(void* module) {
 
 PyModuleDef_Slot slots[] = {
     {Py_mod_exec, reinterpret_cast<void*>(exec_module)},
+// The module's state is made once and never changed, so a free-threaded CPython may leave its GIL
+// off. The slot exists from 3.13 on; the 3.11 limited API, which a free-threaded CPython does not
+// build with, has none.
+#ifdef Py_mod_gil
+    {Py_mod_gil, Py_MOD_GIL_NOT_USED},
+#endif
     {0, nullptr},
 };
 

@@ -8,11 +8,13 @@ import array
 import ast
 import ctypes
 import mmap
+import pickle
 import pydoc
 import random
 import re
 import subprocess
 import sys
+import sysconfig
 import textwrap
 from concurrent.futures import ThreadPoolExecutor
 from importlib import metadata
@@ -21,6 +23,7 @@ from pathlib import Path
 import pytest
 
 import pruefziffer
+from pruefziffer import _pruefziffer
 
 
 def read_cases():
@@ -200,6 +203,7 @@ def test_compute_many_matches_compute():
 ALL_FUNCTIONS = [
     pruefziffer.compute,
     pruefziffer.is_valid,
+    pruefziffer.validate,
     pruefziffer.append,
     pruefziffer.first_unsupported,
 ]
@@ -223,6 +227,111 @@ def test_first_unsupported_counts_characters_of_a_str():
     assert pruefziffer.first_unsupported("AB\u00e9C") == 2
     assert pruefziffer.first_unsupported("AB\u00e9C".encode()) == 2
     assert pruefziffer.first_unsupported("") == 0
+
+
+@case_in_each_form
+def test_validate_returns_the_very_code_that_holds(code, check, form):
+    for end in "0123456789?":
+        code_with_check = form(code + end.encode())
+        if pruefziffer.is_valid(code_with_check):
+            assert pruefziffer.validate(code_with_check) is code_with_check
+        else:
+            with pytest.raises(pruefziffer.InvalidCode):
+                pruefziffer.validate(code_with_check)
+
+
+Empty, Unsupported, Wrong = (pruefziffer.EmptyCode, pruefziffer.UnsupportedCharacter,
+                             pruefziffer.WrongCheckCharacter)
+
+# Codes that fail, the exception and attributes that say why, and its message. A str is read as
+# characters and a bytes-like object as bytes, so a character outside ASCII is itself in a str
+# and its first UTF-8 byte in bytes; the index is the same in both.
+FAILURES = [
+    ("", Empty, {}, "empty code"),
+    (bytearray(), Empty, {}, "empty code"),
+    ("DE-12*ab8", Wrong, {"expected": "9"}, "expected 9"),
+    (b"DE-12*ab8", Wrong, {"expected": "9"}, "expected 9"),
+    ("5", Wrong, {"expected": "0"}, "expected 0"),
+    ("12 4", Unsupported, {"index": 2, "character": " "},
+     "unsupported character ' ' (U+0020) at index 2"),
+    (b"12 4", Unsupported, {"index": 2, "character": 0x20}, "unsupported byte 0x20 at index 2"),
+    # The last character counts too, '?' included.
+    ("124 ", Unsupported, {"index": 3, "character": " "},
+     "unsupported character ' ' (U+0020) at index 3"),
+    ("12?", Unsupported, {"index": 2, "character": "?"},
+     "unsupported character '?' (U+003F) at index 2"),
+    ("AB\u00e9C", Unsupported, {"index": 2, "character": "\u00e9"},
+     "unsupported character '\u00e9' (U+00E9) at index 2"),
+    ("AB\u00e9C".encode(), Unsupported, {"index": 2, "character": 0xC3},
+     "unsupported byte 0xC3 at index 2"),
+    ("\U0001f6001", Unsupported, {"index": 0, "character": "\U0001f600"},
+     "unsupported character '\U0001f600' (U+1F600) at index 0"),
+    ("12\ud800", Unsupported, {"index": 2, "character": "\ud800"},
+     "unsupported character '\\ud800' (U+D800) at index 2"),
+    (memoryview(b"1\x0012"), Unsupported, {"index": 1, "character": 0},
+     "unsupported byte 0x00 at index 1"),
+]
+
+
+@pytest.mark.parametrize("code, kind, parts, message", FAILURES,
+                         ids=[f"{type(case[0]).__name__} {case[3]}" for case in FAILURES])
+def test_validate_says_why(code, kind, parts, message):
+    with pytest.raises(kind) as raised:
+        pruefziffer.validate(code)
+    error = raised.value
+    assert isinstance(error, pruefziffer.InvalidCode) and isinstance(error, ValueError)
+    assert error.code is code
+    assert {name: getattr(error, name) for name in parts} == parts
+    assert str(error) == message
+    if kind is Unsupported:
+        assert error.index == pruefziffer.first_unsupported(code)
+        assert error.character == code[error.index]
+    # An exception raised in another process, a worker's, comes back pickled.
+    if not isinstance(code, memoryview):
+        copy = pickle.loads(pickle.dumps(error))
+        assert (type(copy), copy.code, str(copy)) == (kind, code, message)
+        assert {name: getattr(copy, name) for name in parts} == parts
+
+
+def batch_reason(error):
+    """The reason that checkdigit-batch --check gives for a line, from validate()'s exception for
+    the same bytes."""
+    if isinstance(error, pruefziffer.WrongCheckCharacter):
+        return f"expected {error.expected}"
+    if isinstance(error, pruefziffer.UnsupportedCharacter):
+        byte = error.character if isinstance(error.character, int) else utf8(error.character)[0]
+        return f"unsupported byte 0x{byte:02X} at column {error.index + 1}"
+    assert isinstance(error, pruefziffer.EmptyCode)
+    return "empty line"
+
+
+def test_validate_fails_where_and_why_checkdigit_batch_does(batch):
+    codes = [utf8(code) if isinstance(code, str) else bytes(code)
+             for code in random_codes(3000, seed=37)]
+    # Each code with its check character, with another, and without.
+    rng = random.Random(37)
+    lines = [code + rng.choice([pruefziffer.compute(code).encode(), b"", b"0", b"7"])
+             for code in codes] + [code for code, _, _ in CASES if b"\n" not in code]
+    run = batch.run("-c", codes=lines)
+    reported = {}
+    for report in run.stdout.decode("ascii").splitlines():
+        number, reason = re.fullmatch(r"-:(\d+): .*: (.*)", report).groups()
+        reported[int(number) - 1] = reason
+    assert run.returncode == (1 if reported else 0)
+    for form in (bytes, text):
+        found = {}
+        for number, line in enumerate(lines):
+            try:
+                code = form(line)
+            except UnicodeDecodeError:
+                continue
+            try:
+                pruefziffer.validate(code)
+            except pruefziffer.InvalidCode as error:
+                found[number] = batch_reason(error)
+        assert found == {number: reported[number] for number in found}
+        assert set(found) == {number for number in reported if has_text(lines[number])
+                              or form is bytes}
 
 
 @function_parameter
@@ -390,6 +499,41 @@ def test_a_type_is_named_by_its_own_name(name):
     )
 
 
+PY_MOD_GIL, PY_MOD_GIL_NOT_USED = 4, 1  # the slot's number and value, as CPython 3.13 has them
+
+
+def module_slots(module):
+    """The slots of an extension module's definition, as {number: value}, read through ctypes:
+    the definition starts with an object's header and three pointers, then m_name, m_doc, m_size
+    and m_methods, then m_slots, a run of (int, void *) that ends at slot 0."""
+    get_def = ctypes.pythonapi.PyModule_GetDef
+    get_def.argtypes, get_def.restype = [ctypes.py_object], ctypes.c_void_p
+    pointer = ctypes.sizeof(ctypes.c_void_p)
+    m_slots = get_def(module) + object.__basicsize__ + 7 * pointer
+
+    class Slot(ctypes.Structure):
+        _fields_ = [("slot", ctypes.c_int), ("value", ctypes.c_void_p)]
+
+    slots, at = {}, ctypes.c_void_p.from_address(m_slots).value
+    while (slot := Slot.from_address(at)).slot != 0:
+        slots[slot.slot] = slot.value
+        at += ctypes.sizeof(Slot)
+    return slots
+
+
+@pytest.mark.skipif(sys.version_info < (3, 13) or ".abi3." in Path(_pruefziffer.__file__).name,
+                    reason="Py_mod_gil is in CPython's own API from 3.13 on (which a free-threaded "
+                           "CPython builds the module with), not in the 3.11 limited API")
+def test_the_module_needs_no_gil():
+    assert module_slots(_pruefziffer).get(PY_MOD_GIL) == PY_MOD_GIL_NOT_USED
+    if sysconfig.get_config_var("Py_GIL_DISABLED"):
+        # Imported, a module without the slot turns the GIL back on, with a warning.
+        script = "import sys, pruefziffer; print(sys._is_gil_enabled())"
+        run = subprocess.run([sys.executable, "-W", "error", "-c", script],
+                             capture_output=True, text=True)
+        assert (run.returncode, run.stdout, run.stderr) == (0, "False\n", "")
+
+
 def test_version_is_the_headers():
     assert metadata.version("pruefziffer") == pruefziffer.__version__
 
@@ -402,6 +546,7 @@ def test_help_shows_each_function_with_its_signature():
         "append(code, /)",
         "first_unsupported(code, /)",
         "compute_many(codes, /)",
+        "validate(code_with_check, /)",
     ]:
         assert signature in text
 
@@ -410,6 +555,7 @@ def test_the_stub_declares_the_public_names():
     package = Path(pruefziffer.__file__).parent
     assert (package / "py.typed").is_file()
     stub = ast.parse((package / "__init__.pyi").read_text())
-    declared = {node.name for node in stub.body if isinstance(node, ast.FunctionDef)}
+    definitions = (ast.FunctionDef, ast.ClassDef)
+    declared = {node.name for node in stub.body if isinstance(node, definitions)}
     declared |= {node.target.id for node in stub.body if isinstance(node, ast.AnnAssign)}
     assert declared == set(pruefziffer.__all__)
