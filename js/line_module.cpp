@@ -1,6 +1,9 @@
 // checkdigit-batch's line kernel as a WebAssembly module of its own, for computeLines. It is
 // built twice, with SIMD128 and without, since a runtime without SIMD rejects any module that
-// holds a vector instruction: the package takes the first that its runtime accepts.
+// holds a vector instruction: the package takes the first that its runtime accepts. The one
+// without SIMD also says why a code fails its check, for validate, by the rules that
+// checkdigit-batch -c reports.
+#include "line_failure.h"
 #include "line_kernel.h"
 #include "paths.h"
 
@@ -10,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
+#include <type_traits>
 
 // The module links no C library: the functions of one that the kernel may call, byte by byte, which
 // the compiler must neither turn back into calls of themselves nor unroll, to keep the module
@@ -98,3 +103,44 @@ check_lines(const char* text, std::uint32_t size, char* checks) {
 extern "C" __attribute__((export_name("padding"))) std::uint32_t padding() {
     return line_kernel_padding;
 }
+
+#ifndef CHECKDIGIT_KERNEL_SIMD128
+
+// Validate's reasons come from the module without SIMD alone, which every runtime accepts: they
+// need no vectors, and the other module must stay within the 4 KiB that a browser compiles at
+// once on its main thread.
+
+// Why a code fails, as the package reads it: the failure's kind, as a number in the order of
+// Failure::Kind, and what goes with it.
+struct ReportedFailure {
+    std::uint64_t column;  // unsupported: the place of the first unsupported byte, from 1
+    std::uint8_t kind;     // 0 expected, 1 unsupported, 2 empty
+    std::uint8_t byte;     // unsupported: that byte
+    std::uint8_t expected; // expected: the check character of all of the code but its last byte
+};
+static_assert(std::is_standard_layout_v<ReportedFailure> && sizeof(ReportedFailure) == 16 &&
+                  offsetof(ReportedFailure, kind) == 8 && offsetof(ReportedFailure, byte) == 9 &&
+                  offsetof(ReportedFailure, expected) == 10,
+              "the package reads the answer at these offsets");
+static_assert(static_cast<int>(Failure::Kind::expected) == 0 &&
+                  static_cast<int>(Failure::Kind::unsupported) == 1 &&
+                  static_cast<int>(Failure::Kind::empty) == 2,
+              "the package names the kinds in this order");
+
+// Why a code of `length` characters followed by a last one fails its check, for a code that does,
+// written at `reported`: `check` is the check character of all of it but its last character, and
+// `bytes` are `size` of its bytes from its `before`th on, which hold its first unsupported byte if
+// it has one (those before them are all supported). A code of any length is so answered from the
+// few bytes around that one.
+extern "C" __attribute__((export_name("line_failure"))) void
+line_failure(const char* bytes, std::uint32_t size, std::uint64_t before, std::uint64_t length,
+             char check, ReportedFailure* reported) {
+    const Failure failure =
+        failure_of(length, first_unsupported_in(std::string_view(bytes, size), before), check);
+    reported->column = failure.unsupported.column;
+    reported->kind = static_cast<std::uint8_t>(failure.kind);
+    reported->byte = failure.unsupported.byte;
+    reported->expected = static_cast<std::uint8_t>(failure.expected);
+}
+
+#endif // CHECKDIGIT_KERNEL_SIMD128

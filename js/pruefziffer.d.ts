@@ -22,6 +22,33 @@ export function compute(code: Code): CheckCharacter;
 export function isValid(codeWithCheck: Code): boolean;
 
 /**
+ * The code itself, when its last character is the check character of the characters before it.
+ * @throws {InvalidCodeError} if it is not, saying why: the first character that no code may hold,
+ * else the check character that the last should be, or the code is empty.
+ * @throws {TypeError} if the code is neither a string nor a Uint8Array.
+ */
+export function validate<C extends Code>(codeWithCheck: C): C;
+
+/** Why validate refused a code, in the words of checkdigit-batch -c. */
+export class InvalidCodeError extends Error {
+  /** Thrown by validate alone. */
+  private constructor();
+  /**
+   * 'unsupported': the code holds a character that no code may hold (the message names it and
+   * its column, position + 1); 'expected': its last character is not the check character of the
+   * ones before it; 'empty': it has no characters.
+   */
+  readonly reason: 'unsupported' | 'expected' | 'empty';
+  /**
+   * For 'unsupported', the index of the first such character, as firstUnsupported gives it
+   * (UTF-16 units in a string, bytes in a Uint8Array); otherwise undefined.
+   */
+  readonly position: number | undefined;
+  /** For 'expected', the check character that the last should be; otherwise undefined. */
+  readonly expected: Exclude<CheckCharacter, '?'> | undefined;
+}
+
+/**
  * The index of the first character of a code that no code may hold, where the check character
  * turns to '?', or the code's length when there is none. For a string it counts UTF-16 units:
  * every character before it is ASCII.

@@ -210,6 +210,60 @@ export function isValid(codeWithCheck) {
 }
 
 /**
+ * The code, when its last character is the check character of the characters before it; else
+ * throws an InvalidCodeError that says why, as checkdigit-batch -c says why a line fails.
+ */
+export function validate(codeWithCheck) {
+  if (isValid(codeWithCheck)) {
+    return codeWithCheck;
+  }
+  throw invalidCode(codeWithCheck);
+}
+
+/** Why validate refused a code: `reason`, and `position` or `expected` as it calls for. */
+export class InvalidCodeError extends Error {
+  constructor(message, reason, position, expected) {
+    super(message);
+    this.name = 'InvalidCodeError';
+    this.reason = reason;
+    this.position = position;
+    this.expected = expected;
+  }
+}
+
+// The reasons that the module gives, in the order of their numbers.
+const reasons = ['expected', 'unsupported', 'empty'];
+
+// Why a code fails its check, as the module says it: from the code's length, the check character
+// of all of it but its last character, and its bytes from its first unsupported character on,
+// which the module finds there. The characters before that one are ASCII, a byte each, so its
+// column in bytes is its index in a string as well, plus 1.
+function invalidCode(code) {
+  const isString = typeof code === 'string';
+  const length = code.length;
+  const check = compute(isString ? code.substring(0, length - 1) : code.subarray(0, -1));
+  const at = firstUnsupported(code);
+  // Two UTF-16 units hold a whole character, whose first byte is the one reported.
+  const bytes = isString ? encoder.encode(code.substring(at, at + 2)) : code.subarray(at, at + 1);
+  const { kind, column, byte, expected } = getFailureReporter().explain(bytes, at, length, check);
+  const reason = reasons[kind];
+  if (reason === 'expected') {
+    return new InvalidCodeError(`expected ${expected}`, reason, undefined, expected);
+  }
+  if (reason === 'unsupported') {
+    const shown = isString
+      ? `character U+${hex(code.codePointAt(column - 1), 4)}`
+      : `byte 0x${hex(byte, 2)}`;
+    return new InvalidCodeError(`unsupported ${shown} at column ${column}`, reason, column - 1);
+  }
+  return new InvalidCodeError('empty code', reason);
+}
+
+function hex(number, digits) {
+  return number.toString(16).toUpperCase().padStart(digits, '0');
+}
+
+/**
  * The index of the first character of a code that no code may hold, where the check character
  * turns to '?', or the code's length when there is none.
  */
@@ -351,6 +405,37 @@ function getLineKernel() {
     };
   }
   return lineKernel;
+}
+
+// The instance of the kernel's module without SIMD that says why a code fails its check, made at
+// the first code that does, with a memory of the module's page and room for the few bytes that
+// it is given and its answer after them.
+let failureReporter;
+
+function getFailureReporter() {
+  if (failureReporter === undefined) {
+    const memory = memoryWithRoomFor(32);
+    const { line_failure: lineFailure } = new WebAssembly.Instance(
+      new WebAssembly.Module(hexToBytes(modulesHex.linesScalar)), { env: { memory } },
+    ).exports;
+    const bytesView = new Uint8Array(memory.buffer, pageSize, 16);
+    const answerOffset = pageSize + 16;
+    const answer = new DataView(memory.buffer, answerOffset, 16);
+    failureReporter = {
+      explain(bytes, before, length, check) {
+        bytesView.set(bytes);
+        lineFailure(pageSize, bytes.length, BigInt(before), BigInt(length), check.charCodeAt(0),
+          answerOffset);
+        return {
+          column: Number(answer.getBigUint64(0, true)),
+          kind: answer.getUint8(8),
+          byte: answer.getUint8(9),
+          expected: String.fromCharCode(answer.getUint8(10)),
+        };
+      },
+    };
+  }
+  return failureReporter;
 }
 
 const decoder = new TextDecoder();

@@ -1,8 +1,8 @@
 // Compiled by tsc against the installed package: the declarations give each function the types
 // of its use, and refuse what the functions throw TypeError for.
 import {
-  append, CheckDigitState, compute, computeLines, computeMany, isValid, type CheckCharacter,
-  type Code,
+  append, CheckDigitState, compute, computeLines, computeMany, InvalidCodeError, isValid, validate,
+  type CheckCharacter, type Code,
 } from 'pruefziffer';
 
 const check: CheckCharacter = compute('DE-12*ab');
@@ -16,6 +16,19 @@ const lineChecks: string = computeLines('12\n5\n') + computeLines(Uint8Array.of(
 const state: CheckDigitState = new CheckDigitState().feed('DE-12').feed(Uint8Array.of(0x2a));
 const fedCheck: CheckCharacter = state.finish();
 const fed: number = state.length + state.firstUnsupported;
+const validated: 'DE-12*ab9' = validate('DE-12*ab9');
+const validatedBytes: Uint8Array = validate(Uint8Array.of(0x31, 0x32, 0x34));
+let why = '';
+try {
+  validate('125');
+} catch (error) {
+  if (error instanceof InvalidCodeError) {
+    const reason: 'unsupported' | 'expected' | 'empty' = error.reason;
+    const at: number | undefined = error.position;
+    const digit: Exclude<CheckCharacter, '?'> | undefined = error.expected;
+    why = `${reason} ${at ?? digit ?? ''}: ${error.message}`;
+  }
+}
 
 // @ts-expect-error a number is not a code
 compute(12);
@@ -27,7 +40,12 @@ state.feed(12);
 state.length = 0;
 // @ts-expect-error the check character is not any string
 const wide: 'x' = compute('12');
+// @ts-expect-error validate gives back the code's own type
+const validatedWide: Uint8Array = validate('124');
+// @ts-expect-error only validate makes an InvalidCodeError
+new InvalidCodeError('expected 4');
 
 export {
   check, fromBytes, appended, appendedBytes, either, valid, checks, lineChecks, fedCheck, fed, wide,
+  validated, validatedBytes, why, validatedWide,
 };

@@ -7,8 +7,11 @@ const checks: pruefziffer.CheckCharacter[] = pruefziffer.computeMany(['12', Uint
 const at: number = pruefziffer.firstUnsupported('AB\u00e9');
 const lines: string = pruefziffer.computeLines('12\n');
 const fed: pruefziffer.CheckCharacter = new pruefziffer.CheckDigitState().feed('12').finish();
+const validated: string = pruefziffer.validate('124');
+const refused = (error: unknown): boolean =>
+  error instanceof pruefziffer.InvalidCodeError && error.reason === 'expected';
 
 // @ts-expect-error a number is not a code
 pruefziffer.isValid(12);
 
-export { check, checks, at, lines, fed };
+export { check, checks, at, lines, fed, validated, refused };
