@@ -22,11 +22,12 @@ class VerifySink final : public LineSink {
     void cut_line() override;
 
     // The lines verified so far, over all files, and how many of them failed.
-    std::uint64_t lines_verified() const {
-        return lines_verified_;
+    LineCounts counts() const override {
+        return counts_;
     }
-    std::uint64_t lines_failed() const {
-        return lines_failed_;
+    void add_counts(LineCounts more) override {
+        counts_.lines += more.lines;
+        counts_.failed += more.failed;
     }
 
   private:
@@ -34,8 +35,7 @@ class VerifySink final : public LineSink {
     LineKernel kernel_;
     LineInPieces line_;
     ShownLine shown_;
-    std::uint64_t lines_verified_ = 0;
-    std::uint64_t lines_failed_ = 0;
+    LineCounts counts_;
 };
 
 #endif
