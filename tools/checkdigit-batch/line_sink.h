@@ -72,6 +72,11 @@ class LineSink {
     // no answer, and what has been written of it is ended, so that no later line joins it.
     virtual void cut_line() = 0;
 
+    // Whether what the sink writes names lines by their numbers (verify mode's reports).
+    virtual bool writes_line_numbers() const {
+        return false;
+    }
+
     // What the sink has counted so far, and counts that other sinks of the same run counted.
     virtual LineCounts counts() const {
         return {};

@@ -22,11 +22,29 @@ constexpr std::size_t held_output_limit = 2 * slice_size + Output::default_capac
 // The slices read ahead of the one being written, for each thread.
 constexpr std::size_t slices_ahead_per_thread = 2;
 
+// The LFs in text[0, size), eight bytes at a time: a byte of a word XOR 0x0A is zero exactly
+// where an LF stands, and of each byte x, the high bit of ~((x & 0x7F) + 0x7F | x) is set exactly
+// when x is zero.
+std::uint64_t newlines_in(const char* text, std::size_t size) {
+    constexpr std::uint64_t ones = 0x0101010101010101U;
+    std::uint64_t count = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text + at, 8);
+        const std::uint64_t x = word ^ (ones * '\n');
+        const std::uint64_t zeros = ~(((x & (ones * 0x7FU)) + ones * 0x7FU) | x) & (ones * 0x80U);
+        count += static_cast<std::uint64_t>(__builtin_popcountll(zeros));
+    }
+    return count + static_cast<std::uint64_t>(std::count(text + at, text + size, '\n'));
+}
+
 // A slice is the lines that start in [index * slice_size, its end): the first is the line that
 // starts there, or after the first LF in it when a line of an earlier slice crosses its start.
 struct Slice {
     std::uint64_t newlines = 0; // LFs in the slice's bytes, once `counted`
     bool counted = false;
+    std::uint64_t lines = 0; // the lines that ended in it
     std::string output;      // what its lines wrote, until its turn
     bool wants_turn = false; // its output outgrew held_output_limit
     bool has_turn = false;   // every slice before it is written: it writes into the run's output
@@ -61,6 +79,7 @@ class SliceRun {
 
     // Writes the slices' outputs in order: how the reading ended.
     SlicedRead write_in_order(LineSink& sink) {
+        std::uint64_t lines_written = 0;
         for (std::size_t index = 0; index < slices_.size(); ++index) {
             Slice& slice = slices_[index];
             std::string output;
@@ -78,8 +97,11 @@ class SliceRun {
             out_.flush();
             sink.add_counts(slice.counts);
             if (out_.error() != 0 || slice.read.error != 0) {
-                return slice.read;
+                SlicedRead read = slice.read;
+                read.cut_line += read.cut_line == 0 ? 0 : lines_written;
+                return read;
             }
+            lines_written += slice.lines;
             std::lock_guard<std::mutex> lock(mutex_);
             written_ = index + 1;
             changed_.notify_all();
@@ -164,7 +186,11 @@ class SliceRun {
             read_fully(worker.bytes.data(), before_start + size, start - before_start, error);
         const char* const text = worker.bytes.data() + before_start;
         const std::size_t available = got > before_start ? got - before_start : 0;
-        const auto newlines = static_cast<std::uint64_t>(std::count(text, text + available, '\n'));
+        // Only where the lines' numbers are written does a slice wait for those before it to
+        // count theirs; elsewhere it counts from its own first line, and the file's number of a
+        // line cut by a read error is worked out as it is written.
+        const bool numbered = worker.sink->writes_line_numbers();
+        const std::uint64_t newlines = numbered ? newlines_in(text, available) : 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             slice.newlines = newlines;
@@ -172,7 +198,8 @@ class SliceRun {
             changed_.notify_all();
         }
 
-        std::size_t first = 0; // where its first line starts
+        std::size_t first = 0;          // where its first line starts
+        std::uint64_t lines_before = 0; // the lines before it, as its reader counts them
         if (index == 0) {
             worker.reader.start_file(file_.name);
         } else {
@@ -182,7 +209,10 @@ class SliceRun {
                             ? available
                             : static_cast<std::size_t>(static_cast<const char*>(lf) - text) + 1;
             }
-            worker.reader.continue_file(file_.name, lines_before(index) + (first > 0 ? 1U : 0U));
+            if (numbered) {
+                lines_before = lines_before_slice(index) + (first > 0 ? 1U : 0U);
+            }
+            worker.reader.continue_file(file_.name, lines_before);
         }
         for (std::size_t at = first; at < available && !stopped(); at += Reader::capacity) {
             worker.reader.take(text + at, std::min(Reader::capacity, available - at));
@@ -193,19 +223,21 @@ class SliceRun {
             worker.reader.end_file();
         }
         if (error != 0) {
-            slice.read = {error, worker.reader.cut_file()};
+            const std::uint64_t cut = worker.reader.cut_file();
+            slice.read = {error, cut == 0 ? 0 : cut - lines_before};
         }
         worker.output.flush();
         const LineCounts after = worker.sink->counts();
         std::lock_guard<std::mutex> lock(mutex_);
         slice.counts = {after.lines - before.lines, after.failed - before.failed};
+        slice.lines = worker.reader.lines() - lines_before;
         slice.done = true;
         changed_.notify_all();
     }
 
     // The lines of the file before slice `index`'s first byte, once the slices before it have
     // counted theirs: each counts its own as soon as it has read it.
-    std::uint64_t lines_before(std::size_t index) {
+    std::uint64_t lines_before_slice(std::size_t index) {
         std::unique_lock<std::mutex> lock(mutex_);
         std::uint64_t lines = 0;
         for (std::size_t i = 0; i < index; ++i) {

@@ -20,6 +20,9 @@ class VerifySink final : public LineSink {
     WholeLines whole_lines(const char* text, std::size_t size, LinePlace first) override;
     void piece(std::string_view bytes, bool ends_line, LinePlace place) override;
     void cut_line() override;
+    bool writes_line_numbers() const override {
+        return true;
+    }
 
     // The lines verified so far, over all files, and how many of them failed.
     LineCounts counts() const override {
