@@ -41,6 +41,13 @@ inline EndedLine ended_line(const char* text, std::size_t size, std::size_t from
     return {line, static_cast<std::size_t>(lf - text) + 1};
 }
 
+// What a sink has counted: the lines it has answered and, of those, the lines that failed their
+// check (verify mode).
+struct LineCounts {
+    std::uint64_t lines = 0;
+    std::uint64_t failed = 0;
+};
+
 class LineSink {
   public:
     LineSink() = default;
@@ -64,6 +71,17 @@ class LineSink {
     // The line whose pieces have come so far will never end, since a read failed in it: it gets
     // no answer, and what has been written of it is ended, so that no later line joins it.
     virtual void cut_line() = 0;
+
+    // Whether what the sink writes names lines by their numbers (verify mode's reports).
+    virtual bool writes_line_numbers() const {
+        return false;
+    }
+
+    // What the sink has counted so far, and counts that other sinks of the same run counted.
+    virtual LineCounts counts() const {
+        return {};
+    }
+    virtual void add_counts(LineCounts /*more*/) {}
 };
 
 #endif

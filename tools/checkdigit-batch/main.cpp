@@ -8,6 +8,7 @@
 #include "output.h"
 #include "platform_io.h"
 #include "reader.h"
+#include "sliced_file.h"
 #include "verify_sink.h"
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,9 @@ constexpr char help_text[] =
     "  -c, --check    verify codes that end in their check character: write\n"
     "                 NAME:LINE: CODE: REASON for each one that does not, where REASON is\n"
     "                 'expected C', 'unsupported byte 0xHH at column N' or 'empty line'\n"
+    "      --threads=N\n"
+    "                 answer a large regular file on N threads (by default as many as\n"
+    "                 there are processors to run on, at most 8; 1 for one thread)\n"
     "  -h, --help     write this help and exit\n"
     "  -V, --version  write the version and the kernel path in use, and exit\n"
     "\n"
@@ -56,13 +61,35 @@ struct Command {
     enum class Action { run, help, version, usage_error } action = Action::run;
     bool append = false;
     bool verify = false;
+    unsigned threads = 0; // 0 until --threads says
     std::vector<const char*> files;
     std::string problem; // what is wrong, for Action::usage_error
 };
 
+// The threads that --threads=N asks for: N, from 1 on; 0 if N is no such number.
+unsigned thread_count(std::string_view number) {
+    constexpr unsigned most = 1024;
+    unsigned count = 0;
+    for (const char digit : number) {
+        if (digit < '0' || digit > '9' || count > most) {
+            return 0;
+        }
+        count = count * 10 + static_cast<unsigned>(digit - '0');
+    }
+    return count <= most ? count : 0;
+}
+
 // Takes one option, "a" or "append" and so on, as it stands after its dashes.
 void take_option(std::string_view option, bool is_long, Command& command) {
-    if (option == (is_long ? "append" : "a")) {
+    constexpr std::string_view threads = "threads=";
+    if (is_long && option.substr(0, threads.size()) == threads) {
+        command.threads = thread_count(option.substr(threads.size()));
+        if (command.threads == 0) {
+            command.action = Command::Action::usage_error;
+            command.problem = "--threads takes a number of threads from 1 to 1024, not '" +
+                              escaped(option.substr(threads.size())) + "'";
+        }
+    } else if (option == (is_long ? "append" : "a")) {
         command.append = true;
     } else if (option == (is_long ? "check" : "c")) {
         command.verify = true;
@@ -105,6 +132,9 @@ Command parse_command_line(int argc, char* argv[]) {
     }
     if (command.files.empty()) {
         command.files.push_back("-");
+    }
+    if (command.threads == 0) {
+        command.threads = default_threads();
     }
     return command;
 }
@@ -161,29 +191,62 @@ bool read_to_end(int fd, const char* name, Reader& reader, Output& out) {
     }
 }
 
+// How a run answers its files: through the sink of its mode, and for a large regular file on
+// several threads, each with a sink of its own.
+struct Run {
+    LineSink& sink;
+    const SinkMaker& make_sink;
+    unsigned threads;
+};
+
+// Reads an open file to its end, on the run's threads where it is a regular file of two slices
+// or more, else through the reader; false, with a message, if a read fails.
+bool read_open_file(int fd, const char* name, Reader& reader, const Run& run, Output& out) {
+#ifdef CHECKDIGIT_BATCH_THREADS
+    std::uint64_t offset = 0;
+    std::uint64_t size = 0;
+    if (run.threads > 1 && regular_file_extent(fd, offset, size) && size >= 2 * slice_size) {
+        const SlicedFile file{name, size,
+                              [fd, offset](char* buffer, std::size_t bytes, std::uint64_t at) {
+                                  return read_at(fd, buffer, bytes, offset + at);
+                              }};
+        const SlicedRead read = read_in_slices(file, run.threads, run.make_sink, run.sink, out);
+        // Standard input is left at its end, as reading it through would leave it.
+        skip_to_end(fd);
+        if (read.error != 0) {
+            read_error(name, read.cut_line, read.error);
+            return false;
+        }
+        return true;
+    }
+#endif
+    return read_to_end(fd, name, reader, out);
+}
+
 // Reads one file, or standard input for "-"; false, with a message, if it cannot be read to its
 // end.
-bool read_file(const char* name, Reader& reader, Output& out) {
+bool read_file(const char* name, Reader& reader, const Run& run, Output& out) {
     if (std::strcmp(name, "-") == 0) {
-        return read_to_end(0, name, reader, out);
+        enlarge_pipe(0);
+        return read_open_file(0, name, reader, run, out);
     }
     const int fd = open_file(name);
     if (fd < 0) {
         read_error(name, 0, errno);
         return false;
     }
-    const bool read = read_to_end(fd, name, reader, out);
+    const bool read = read_open_file(fd, name, reader, run, out);
     close_file(fd);
     return read;
 }
 
-// Reads the files in turn into the sink: the exit status, 1 if a file could not be read or the
-// output could not be written.
-int read_files(const std::vector<const char*>& files, LineSink& sink, Output& out) {
-    Reader reader(sink);
+// Reads the files in turn into the run's sink: the exit status, 1 if a file could not be read or
+// the output could not be written.
+int read_files(const std::vector<const char*>& files, const Run& run, Output& out) {
+    Reader reader(run.sink);
     bool all_read = true;
     for (const char* file : files) {
-        all_read = read_file(file, reader, out) && all_read;
+        all_read = read_file(file, reader, run, out) && all_read;
         if (out.error() != 0) {
             return write_error(out);
         }
@@ -195,14 +258,13 @@ int read_files(const std::vector<const char*>& files, LineSink& sink, Output& ou
 }
 
 // After verifying: the count of the lines that failed, when any did, and the exit status.
-int count_failures(const VerifySink& verify, int status) {
-    if (verify.lines_failed() == 0) {
+int count_failures(const LineCounts& counts, int status) {
+    if (counts.failed == 0) {
         return status;
     }
     (void)std::fprintf(stderr, "checkdigit-batch: %s of %s %s failed\n",
-                       std::to_string(verify.lines_failed()).c_str(),
-                       std::to_string(verify.lines_verified()).c_str(),
-                       verify.lines_verified() == 1 ? "line" : "lines");
+                       std::to_string(counts.failed).c_str(), std::to_string(counts.lines).c_str(),
+                       counts.lines == 1 ? "line" : "lines");
     return 1;
 }
 
@@ -261,16 +323,17 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     read_standard_input_as_bytes();
+    const SinkMaker make_sink = [&command, path](Output& out) -> std::unique_ptr<LineSink> {
+        if (command.verify) {
+            return std::make_unique<VerifySink>(out, *path);
+        }
+        if (command.append) {
+            return std::make_unique<AppendSink>(out, *path);
+        }
+        return std::make_unique<ComputeSink>(out, *path);
+    };
     Output out(write_standard_output);
-    if (command.verify) {
-        VerifySink verify(out, *path);
-        const int status = read_files(command.files, verify, out);
-        return out.error() != 0 ? status : count_failures(verify, status);
-    }
-    if (command.append) {
-        AppendSink append(out, *path);
-        return read_files(command.files, append, out);
-    }
-    ComputeSink compute(out, *path);
-    return read_files(command.files, compute, out);
+    const std::unique_ptr<LineSink> sink = make_sink(out);
+    const int status = read_files(command.files, {*sink, make_sink, command.threads}, out);
+    return !command.verify || out.error() != 0 ? status : count_failures(sink->counts(), status);
 }

@@ -9,6 +9,10 @@ Output::Output(Write write, std::size_t capacity)
     : write_(std::move(write)), buffer_(std::max(capacity, smallest_capacity)) {}
 
 void Output::write(std::string_view bytes) {
+    if (bytes.size() >= buffer_.size() && flush()) {
+        send(bytes.data(), bytes.size());
+        return;
+    }
     while (!bytes.empty()) {
         if (used_ == buffer_.size()) {
             flush();
@@ -21,9 +25,14 @@ void Output::write(std::string_view bytes) {
 }
 
 bool Output::flush() {
-    const char* next = buffer_.data();
-    while (used_ > 0 && error_ == 0) {
-        const long written = write_(next, used_);
+    send(buffer_.data(), used_);
+    used_ = 0;
+    return error_ == 0;
+}
+
+bool Output::send(const char* bytes, std::size_t size) {
+    while (size > 0 && error_ == 0) {
+        const long written = write_(bytes, std::min(size, buffer_.size()));
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -31,9 +40,8 @@ bool Output::flush() {
             error_ = written < 0 ? errno : EIO;
             break;
         }
-        next += written;
-        used_ -= static_cast<std::size_t>(written);
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
     }
-    used_ = 0;
     return error_ == 0;
 }

@@ -33,6 +33,7 @@ class Output {
         buffer_[used_++] = byte;
     }
 
+    // Bytes that fill the buffer at least once go out from where they stand, without a copy.
     void write(std::string_view bytes);
 
     // The room left in the buffer, from next() to end(): the caller fills some of it, then says
@@ -57,6 +58,9 @@ class Output {
     }
 
   private:
+    // Writes out bytes[0, size) in pieces of at most the capacity: false once a write has failed.
+    bool send(const char* bytes, std::size_t size);
+
     Write write_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;

@@ -57,9 +57,15 @@ bool Reader::take_mark(std::string_view& chunk) {
     return true;
 }
 
-void Reader::take(std::size_t size) {
+void Reader::continue_file(const char* name, std::uint64_t lines_before) {
+    start_file(name);
+    lines_ = lines_before;
+    at_start_ = false;
+}
+
+void Reader::take(const char* bytes, std::size_t size) {
     const auto piece = pieces();
-    std::string_view chunk(chunk_, size);
+    std::string_view chunk(bytes, size);
     if (at_start_ && !take_mark(chunk)) {
         return;
     }

@@ -26,6 +26,10 @@ class Reader {
     // apart, and no other byte is left out.
     void start_file(const char* name);
 
+    // The lines that follow are those of the named file from the line after its first
+    // `lines_before` on: a part of it that starts a line, where no byte order mark is looked for.
+    void continue_file(const char* name, std::uint64_t lines_before);
+
     // Where the caller reads to: `capacity` bytes.
     char* buffer() {
         return chunk_;
@@ -33,7 +37,18 @@ class Reader {
 
     // Takes the `size` bytes that the caller has read into buffer(): the whole lines go to the
     // sink at once, and a line that began in an earlier read or goes on in the next in pieces.
-    void take(std::size_t size);
+    void take(std::size_t size) {
+        take(chunk_, size);
+    }
+
+    // The same for `size` bytes that stand elsewhere, at most `capacity` of them, followed by
+    // line_kernel_padding bytes that may be read.
+    void take(const char* bytes, std::size_t size);
+
+    // The lines of the file that have ended so far.
+    std::uint64_t lines() const {
+        return lines_;
+    }
 
     // The file has ended: so does a last line without LF.
     void end_file();

@@ -22,13 +22,13 @@ WholeLines VerifySink::whole_lines(const char* text, std::size_t size, LinePlace
         // An empty line has no code.
         const char check =
             line.empty() ? '?' : checkdigit::compute_check_digit(line.substr(0, line.size() - 1));
-        ++lines_failed_;
+        ++counts_.failed;
         report_failure(out_, first.file, first.line + done.lines, line.substr(0, shown_limit + 1),
                        failure_of(line.size(), first_unsupported_in(line), check));
         done.bytes = ended.next;
         ++done.lines;
     }
-    lines_verified_ += done.lines;
+    counts_.lines += done.lines;
     return done;
 }
 
@@ -38,9 +38,9 @@ void VerifySink::piece(std::string_view bytes, bool ends_line, LinePlace place) 
     if (!ends_line) {
         return;
     }
-    ++lines_verified_;
+    ++counts_.lines;
     if (!line_.holds()) {
-        ++lines_failed_;
+        ++counts_.failed;
         report_failure(out_, place.file, place.line, shown_.bytes(), line_.failure());
     }
     line_.clear();

@@ -20,13 +20,17 @@ class VerifySink final : public LineSink {
     WholeLines whole_lines(const char* text, std::size_t size, LinePlace first) override;
     void piece(std::string_view bytes, bool ends_line, LinePlace place) override;
     void cut_line() override;
+    bool writes_line_numbers() const override {
+        return true;
+    }
 
     // The lines verified so far, over all files, and how many of them failed.
-    std::uint64_t lines_verified() const {
-        return lines_verified_;
+    LineCounts counts() const override {
+        return counts_;
     }
-    std::uint64_t lines_failed() const {
-        return lines_failed_;
+    void add_counts(LineCounts more) override {
+        counts_.lines += more.lines;
+        counts_.failed += more.failed;
     }
 
   private:
@@ -34,8 +38,7 @@ class VerifySink final : public LineSink {
     LineKernel kernel_;
     LineInPieces line_;
     ShownLine shown_;
-    std::uint64_t lines_verified_ = 0;
-    std::uint64_t lines_failed_ = 0;
+    LineCounts counts_;
 };
 
 #endif
