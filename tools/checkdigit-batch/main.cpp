@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,12 +52,19 @@ std::string escaped(std::string_view bytes) {
     return text;
 }
 
+// An argument as the command line gives it: its bytes, which options are read from and messages
+// show (UTF-8 on Windows), and the name that the system opens it by as a file.
+struct Argument {
+    const char* text;
+    const SystemChar* path;
+};
+
 // What the command line asks for: a run over the files, or an answer without one.
 struct Command {
     enum class Action { run, help, version, usage_error } action = Action::run;
     bool append = false;
     bool verify = false;
-    std::vector<const char*> files;
+    std::vector<Argument> files;
     std::string problem; // what is wrong, for Action::usage_error
 };
 
@@ -81,13 +89,13 @@ void take_option(std::string_view option, bool is_long, Command& command) {
 // Reads the arguments from left to right. Options may stand anywhere before "--", and letters
 // joined in one argument read as the same letters apart: the first of -h, -V or an unknown
 // option answers the command line by itself.
-Command parse_command_line(int argc, char* argv[]) {
+Command parse_command_line(const std::vector<Argument>& arguments) {
     Command command;
     bool options_ended = false;
-    for (int i = 1; i < argc && command.action == Command::Action::run; ++i) {
-        const std::string_view argument = argv[i];
+    for (std::size_t i = 0; i < arguments.size() && command.action == Command::Action::run; ++i) {
+        const std::string_view argument = arguments[i].text;
         if (options_ended || argument.size() < 2 || argument[0] != '-') {
-            command.files.push_back(argv[i]);
+            command.files.push_back(arguments[i]);
         } else if (argument == "--") {
             options_ended = true;
         } else if (argument[1] == '-') {
@@ -104,7 +112,7 @@ Command parse_command_line(int argc, char* argv[]) {
         command.problem = "--append and --check do not go together";
     }
     if (command.files.empty()) {
-        command.files.push_back("-");
+        command.files.push_back(Argument{"-", nullptr});
     }
     return command;
 }
@@ -161,29 +169,46 @@ bool read_to_end(int fd, const char* name, Reader& reader, Output& out) {
     }
 }
 
-// Reads one file, or standard input for "-"; false, with a message, if it cannot be read to its
-// end.
-bool read_file(const char* name, Reader& reader, Output& out) {
-    if (std::strcmp(name, "-") == 0) {
-        return read_to_end(0, name, reader, out);
-    }
-    const int fd = open_file(name);
-    if (fd < 0) {
-        read_error(name, 0, errno);
+// Where the answers go: the output, and the regular file that it writes to, if any.
+struct Answers {
+    Output& out;
+    std::optional<FilePlace> file;
+};
+
+// Reads an open file to its end, unless that would read back the answers; false, with a message,
+// if it is not read to its end.
+bool read_unless_answers(int fd, const char* name, Reader& reader, const Answers& answers) {
+    if (answers.file && reads_back(fd, *answers.file)) {
+        (void)std::fprintf(stderr, "checkdigit-batch: %s: input file is output file\n",
+                           escaped(name).c_str());
         return false;
     }
-    const bool read = read_to_end(fd, name, reader, out);
+    return read_to_end(fd, name, reader, answers.out);
+}
+
+// Reads one file, or standard input for "-"; false, with a message, if it is not read to its end.
+bool read_file(const Argument& file, Reader& reader, const Answers& answers) {
+    if (std::strcmp(file.text, "-") == 0) {
+        return read_unless_answers(0, file.text, reader, answers);
+    }
+    const int fd = open_file(file.path);
+    if (fd < 0) {
+        read_error(file.text, 0, errno);
+        return false;
+    }
+    const bool read = read_unless_answers(fd, file.text, reader, answers);
     close_file(fd);
     return read;
 }
 
-// Reads the files in turn into the sink: the exit status, 1 if a file could not be read or the
-// output could not be written.
-int read_files(const std::vector<const char*>& files, LineSink& sink, Output& out) {
+// Reads the files in turn into the sink: the exit status, 1 if a file was not read to its end or
+// the output could not be written.
+int read_files(const std::vector<Argument>& files, LineSink& sink, Output& out) {
+    const Answers answers{out, standard_output_file()};
     Reader reader(sink);
     bool all_read = true;
-    for (const char* file : files) {
-        all_read = read_file(file, reader, out) && all_read;
+    for (const Argument& file : files) {
+        all_read = read_file(file, reader, answers) && all_read;
         if (out.error() != 0) {
             return write_error(out);
         }
@@ -234,10 +259,9 @@ const KernelPathEntry* chosen_kernel_path() {
     return path;
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    const Command command = parse_command_line(argc, argv);
+// Does what the arguments after the program's name ask: the exit status.
+int run(const std::vector<Argument>& arguments) {
+    const Command command = parse_command_line(arguments);
     switch (command.action) {
     case Command::Action::help:
         return write_text(help_text);
@@ -274,3 +298,30 @@ int main(int argc, char* argv[]) {
     ComputeSink compute(out, *path);
     return read_files(command.files, compute, out);
 }
+
+} // namespace
+
+#ifdef _WIN32
+// Windows would hand a narrow argument vector in the ANSI code page, whose best-fit mapping turns
+// a name outside it into a look-alike (another file's name, or none): the files open by their
+// UTF-16 names, and options and messages take their UTF-8 bytes, as on other systems.
+int wmain(int argc, wchar_t* argv[]) {
+    std::vector<std::string> texts;
+    for (int i = 1; i < argc; ++i) {
+        texts.push_back(utf8_of(argv[i]));
+    }
+    std::vector<Argument> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(Argument{texts[static_cast<std::size_t>(i - 1)].c_str(), argv[i]});
+    }
+    return run(arguments);
+}
+#else
+int main(int argc, char* argv[]) {
+    std::vector<Argument> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(Argument{argv[i], argv[i]});
+    }
+    return run(arguments);
+}
+#endif
