@@ -334,14 +334,14 @@ TEST(Batch, AFileThatStandardOutputWritesIsNotRead) {
         {{"-c"}, Stdout::appended, "", input},
     };
     for (const SameFile& c : cases) {
-        file_with(same, "12\n");
+        file_with(same, "13\n"); // whose answer and report in every mode would be read back
         const Outcome outcome = run_batch(c.arguments, same, c.target, same);
         std::string label = c.target == Stdout::appended ? "appended:" : "at its end:";
         for (const std::string& argument : c.arguments) {
             label += " " + argument;
         }
         const std::string written = bytes_of(same);
-        EXPECT_TRUE(written == "12\n" + shown(c.written))
+        EXPECT_TRUE(written == "13\n" + shown(c.written))
             << label << ": " << written.size() << " bytes, " << written.substr(0, 40) << "...";
         EXPECT_EQ(outcome.err, shown(c.err)) << label;
         EXPECT_EQ(outcome.status, 1) << label;

@@ -150,14 +150,17 @@ Outcome run_process(const char* program, const std::vector<std::string>& argumen
     if (input_file == INVALID_HANDLE_VALUE) {
         input_file = nullptr;
     }
-    // A file or the null device as standard output is opened here; a file's size is watched.
+    // The pipe of standard output is read only when it is captured: with Stdout::failing nobody
+    // reads it, so that every write fails, and the child inherits it whatever its target, so it
+    // would not end while the child runs. A file or the null device is opened here instead.
     HANDLE output_file = nullptr;
     HANDLE child_output = out.write;
+    if (target != Stdout::captured) {
+        close_handle(out.read);
+    }
     switch (target) {
     case Stdout::captured:
-        break;
     case Stdout::failing:
-        close_handle(out.read); // nobody reads, so every write fails
         break;
     case Stdout::closed:
         child_output = nullptr;
