@@ -3,8 +3,8 @@
 #include <fcntl.h>
 #ifdef _WIN32
 #include <cstdint>
+#include <cstdio>
 #include <io.h>
-#include <stdio.h> // SEEK_CUR
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -36,8 +36,8 @@ void close_file(int fd) {
 void read_standard_input_as_bytes() {
     (void)_setmode(0, _O_BINARY);
 }
-// A file on a disk is the same one when its volume and its index there are.
 namespace {
+// A file on a disk is where its volume (by serial number) and its index on the volume say.
 bool disk_file_information(int fd, BY_HANDLE_FILE_INFORMATION& information) {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     return GetFileType(handle) == FILE_TYPE_DISK &&

@@ -42,8 +42,9 @@ struct FilePlace {
 std::optional<FilePlace> standard_output_file();
 
 // Whether reading `fd` to its end would read back what is written to the file at `output`: it is
-// that file, and some of it is still to be read from where `fd` stands. Anything written there,
-// at its end or before it, comes in time to where it would be read.
+// that file, and some of it is still to be read from where `fd` stands. Whatever the output's
+// position, appending or not, what is written lies ahead of the reading or may overtake it (an
+// answer can be longer than its line).
 bool reads_back(int fd, const FilePlace& output);
 
 // Reads up to `size` bytes: how many, 0 at the end of the file, or -1 with errno set.
