@@ -37,14 +37,23 @@ constexpr const char* newline = "\n";
 constexpr std::size_t longer_than_a_read = (std::size_t{1} << 18U) + 12345U;
 
 Outcome run_batch(const std::vector<std::string>& arguments, const std::string& input = {},
-                  Stdout target = Stdout::captured) {
-    return run_process(CHECKDIGIT_BATCH_EXECUTABLE, arguments, target, input);
+                  Stdout target = Stdout::captured, const std::string& output = {}) {
+    return run_process(CHECKDIGIT_BATCH_EXECUTABLE, arguments, target, input, output);
 }
 
-// Writes `bytes` to a file in the working directory and gives back its name.
+// Writes `bytes` to a file in the working directory and gives back its name, which is UTF-8.
 std::string file_with(const std::string& name, const std::string& bytes) {
+#ifdef _WIN32
+    std::ofstream(utf16_of(name).c_str(), std::ios::binary | std::ios::trunc) << bytes;
+#else
     std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+#endif
     return name;
+}
+
+std::string bytes_of(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 char check_of(const std::string& code) {
@@ -261,6 +270,98 @@ TEST(Batch, AnUnreadableFileIsReportedAndTheOthersRead) {
     EXPECT_EQ(directory.out, shown("12\n124\n"));
     EXPECT_EQ(directory.err.rfind("checkdigit-batch: .: ", 0), 0U) << directory.err;
     EXPECT_EQ(directory.status, 1);
+}
+
+TEST(Batch, FilesNamedOutsideAsciiOpenAndAreShownAsUtf8) {
+    // Polish, Greek, Japanese and full-width names open as they are named, on Windows too, where
+    // a legacy code page would give a look-alike of each name or none; messages and reports show
+    // a name's UTF-8 bytes, escaped.
+    const std::vector<std::string> names{
+        file_with("\xC5\x81\xC4\x85ka.txt", "1\n"),
+        file_with("\xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1.txt", "13\n"),
+        file_with("\xE6\x97\xA5\xE6\x9C\xAC.txt", "5\n"),
+        file_with("\xEF\xBC\xA1\xEF\xBC\xA2.txt", "7\n"),
+    };
+    std::vector<std::string> arguments{"-a"};
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    arguments.push_back("\xC5\x81missing.txt");
+    Outcome outcome = run_batch(arguments);
+    EXPECT_EQ(outcome.out, shown("12\n135\n51\n75\n"));
+    EXPECT_EQ(outcome.err,
+              shown("checkdigit-batch: \\xC5\\x81missing.txt: No such file or directory\n"));
+    EXPECT_EQ(outcome.status, 1);
+
+    arguments[0] = "-c";
+    arguments.pop_back();
+    outcome = run_batch(arguments);
+    EXPECT_EQ(outcome.out, shown("\\xC5\\x81\\xC4\\x85ka.txt:1: 1: expected 0\n"
+                                 "\\xCE\\xA9\\xCE\\xBC\\xCE\\xAD\\xCE\\xB3\\xCE\\xB1.txt:1: 13: "
+                                 "expected 2\n"
+                                 "\\xE6\\x97\\xA5\\xE6\\x9C\\xAC.txt:1: 5: expected 0\n"
+                                 "\\xEF\\xBC\\xA1\\xEF\\xBC\\xA2.txt:1: 7: expected 0\n"));
+    EXPECT_EQ(outcome.status, 1);
+
+    // Options read the same: an unknown one is shown by its bytes.
+    outcome = run_batch({"--\xC5\x82"});
+    EXPECT_EQ(outcome.err.rfind(shown("checkdigit-batch: unknown option '--\\xC5\\x82'\n"), 0), 0U)
+        << outcome.err;
+    EXPECT_EQ(outcome.status, 2);
+}
+
+struct SameFile {
+    std::vector<std::string> arguments;
+    Stdout target;
+    std::string written; // after the file's own bytes
+    std::string err;
+};
+
+TEST(Batch, AFileThatStandardOutputWritesIsNotRead) {
+    // Reading it would read back what is written to it, and the file would grow without end:
+    // whether standard output appends to the file or writes from its end, by name or as standard
+    // input, in every mode, the file is named and left unread, and the other files are read.
+    const std::string before = file_with("before_same.txt", "1\n");
+    const std::string after = file_with("after_same.txt", "12\n");
+    const std::string same = "same.txt";
+    const std::string named = "checkdigit-batch: same.txt: input file is output file\n";
+    const std::string input = "checkdigit-batch: -: input file is output file\n";
+    const std::vector<SameFile> cases{
+        {{"-a", before, same, after}, Stdout::appended, "12\n124\n", named},
+        {{"-a", same}, Stdout::at_end, "", named},
+        {{same}, Stdout::appended, "", named},
+        {{"-c", same}, Stdout::at_end, "", named},
+        {{}, Stdout::appended, "", input},
+        {{"-a", "-"}, Stdout::at_end, "", input},
+        {{"-c"}, Stdout::appended, "", input},
+    };
+    for (const SameFile& c : cases) {
+        file_with(same, "13\n"); // whose answer and report in every mode would be read back
+        const Outcome outcome = run_batch(c.arguments, same, c.target, same);
+        std::string label = c.target == Stdout::appended ? "appended:" : "at its end:";
+        for (const std::string& argument : c.arguments) {
+            label += " " + argument;
+        }
+        const std::string written = bytes_of(same);
+        EXPECT_TRUE(written == "13\n" + shown(c.written))
+            << label << ": " << written.size() << " bytes, " << written.substr(0, 40) << "...";
+        EXPECT_EQ(outcome.err, shown(c.err)) << label;
+        EXPECT_EQ(outcome.status, 1) << label;
+    }
+
+    // With nothing left to read, nothing is read back; and the null device is never refused,
+    // though it is standard output and input alike.
+    file_with(same, "");
+    Outcome outcome = run_batch({"-a", same}, {}, Stdout::appended, same);
+    EXPECT_EQ(bytes_of(same), "");
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+#ifdef _WIN32
+    const std::string null_device = "NUL";
+#else
+    const std::string null_device = "/dev/null";
+#endif
+    outcome = run_batch({"-a", "-", null_device}, {}, Stdout::null);
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
 }
 
 TEST(Batch, LongLinesSpanReads) {

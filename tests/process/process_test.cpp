@@ -57,6 +57,35 @@ TEST(Process, WritesTheReportLineAndExits15) {
     }
 }
 
+struct Named {
+    std::string code;
+    const char* what;
+};
+
+TEST(Process, EveryCharacterOutsideAsciiIsUnsupported) {
+    // Look-alikes of accepted characters, which a legacy code page maps to them best fit, and
+    // characters that it lacks; a lone surrogate (given here as its code's three UTF-8 bytes) is
+    // no letter either.
+    const std::vector<Named> cases{
+        {"\xC5\x81-12", "Polish L with stroke"},
+        {"z\xC5\xBA", "z with acute"},
+        {"A1\xCE\x93", "Greek capital gamma"},
+        {"\xEF\xBC\x91\xEF\xBC\x92\xEF\xBC\x93", "full-width 123"},
+        {"\xEF\xBC\xA1", "full-width A"},
+        {"12\xE2\x80\x90", "hyphen U+2010"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "Japanese"},
+        {"\xF0\x9D\x9F\x8F", "bold digit one, beyond U+FFFF"},
+        {"\xED\xA0\x80-12", "high surrogate alone"},
+        {"12\xED\xB0\x80", "low surrogate alone"},
+    };
+    for (const Named& c : cases) {
+        const Outcome outcome = run_checkdigit({c.code});
+        EXPECT_EQ(outcome.out, report_line('?')) << c.what;
+        EXPECT_EQ(outcome.err, "") << c.what;
+        EXPECT_EQ(outcome.status, 15) << c.what;
+    }
+}
+
 TEST(Process, WithoutACodeGivesUsage) {
     const Outcome outcome = run_checkdigit({});
     EXPECT_EQ(outcome.out, "");

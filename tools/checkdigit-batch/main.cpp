@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,13 +57,20 @@ std::string escaped(std::string_view bytes) {
     return text;
 }
 
+// An argument as the command line gives it: its bytes, which options are read from and messages
+// show (UTF-8 on Windows), and the name that the system opens it by as a file.
+struct Argument {
+    const char* text;
+    const SystemChar* path;
+};
+
 // What the command line asks for: a run over the files, or an answer without one.
 struct Command {
     enum class Action { run, help, version, usage_error } action = Action::run;
     bool append = false;
     bool verify = false;
     unsigned threads = 0; // 0 until --threads says
-    std::vector<const char*> files;
+    std::vector<Argument> files;
     std::string problem; // what is wrong, for Action::usage_error
 };
 
@@ -108,13 +116,13 @@ void take_option(std::string_view option, bool is_long, Command& command) {
 // Reads the arguments from left to right. Options may stand anywhere before "--", and letters
 // joined in one argument read as the same letters apart: the first of -h, -V or an unknown
 // option answers the command line by itself.
-Command parse_command_line(int argc, char* argv[]) {
+Command parse_command_line(const std::vector<Argument>& arguments) {
     Command command;
     bool options_ended = false;
-    for (int i = 1; i < argc && command.action == Command::Action::run; ++i) {
-        const std::string_view argument = argv[i];
+    for (std::size_t i = 0; i < arguments.size() && command.action == Command::Action::run; ++i) {
+        const std::string_view argument = arguments[i].text;
         if (options_ended || argument.size() < 2 || argument[0] != '-') {
-            command.files.push_back(argv[i]);
+            command.files.push_back(arguments[i]);
         } else if (argument == "--") {
             options_ended = true;
         } else if (argument[1] == '-') {
@@ -131,7 +139,7 @@ Command parse_command_line(int argc, char* argv[]) {
         command.problem = "--append and --check do not go together";
     }
     if (command.files.empty()) {
-        command.files.push_back("-");
+        command.files.push_back(Argument{"-", nullptr});
     }
     if (command.threads == 0) {
         command.threads = default_threads();
@@ -191,17 +199,19 @@ bool read_to_end(int fd, const char* name, Reader& reader, Output& out) {
     }
 }
 
-// How a run answers its files: through the sink of its mode, and for a large regular file on
-// several threads, each with a sink of its own.
+// How a run answers its files: through the sink of its mode into the output, which may write to
+// a regular file; and a large regular file on several threads, each with a sink of its own.
 struct Run {
     LineSink& sink;
     const SinkMaker& make_sink;
     unsigned threads;
+    Output& out;
+    std::optional<FilePlace> output_file;
 };
 
 // Reads an open file to its end, on the run's threads where it is a regular file of two slices
 // or more, else through the reader; false, with a message, if a read fails.
-bool read_open_file(int fd, const char* name, Reader& reader, const Run& run, Output& out) {
+bool read_open_file(int fd, const char* name, Reader& reader, const Run& run) {
 #ifdef CHECKDIGIT_BATCH_THREADS
     std::uint64_t offset = 0;
     std::uint64_t size = 0;
@@ -210,7 +220,7 @@ bool read_open_file(int fd, const char* name, Reader& reader, const Run& run, Ou
                               [fd, offset](char* buffer, std::size_t bytes, std::uint64_t at) {
                                   return read_at(fd, buffer, bytes, offset + at);
                               }};
-        const SlicedRead read = read_in_slices(file, run.threads, run.make_sink, run.sink, out);
+        const SlicedRead read = read_in_slices(file, run.threads, run.make_sink, run.sink, run.out);
         // Standard input is left at its end, as reading it through would leave it.
         skip_to_end(fd);
         if (read.error != 0) {
@@ -220,33 +230,44 @@ bool read_open_file(int fd, const char* name, Reader& reader, const Run& run, Ou
         return true;
     }
 #endif
-    return read_to_end(fd, name, reader, out);
+    return read_to_end(fd, name, reader, run.out);
 }
 
-// Reads one file, or standard input for "-"; false, with a message, if it cannot be read to its
-// end.
-bool read_file(const char* name, Reader& reader, const Run& run, Output& out) {
-    if (std::strcmp(name, "-") == 0) {
-        enlarge_pipe(0);
-        return read_open_file(0, name, reader, run, out);
-    }
-    const int fd = open_file(name);
-    if (fd < 0) {
-        read_error(name, 0, errno);
+// Reads an open file to its end, unless that would read back the answers; false, with a message,
+// if it is not read to its end.
+bool read_unless_answers(int fd, const char* name, Reader& reader, const Run& run) {
+    if (run.output_file && reads_back(fd, *run.output_file)) {
+        (void)std::fprintf(stderr, "checkdigit-batch: %s: input file is output file\n",
+                           escaped(name).c_str());
         return false;
     }
-    const bool read = read_open_file(fd, name, reader, run, out);
+    return read_open_file(fd, name, reader, run);
+}
+
+// Reads one file, or standard input for "-"; false, with a message, if it is not read to its end.
+bool read_file(const Argument& file, Reader& reader, const Run& run) {
+    if (std::strcmp(file.text, "-") == 0) {
+        enlarge_pipe(0);
+        return read_unless_answers(0, file.text, reader, run);
+    }
+    const int fd = open_file(file.path);
+    if (fd < 0) {
+        read_error(file.text, 0, errno);
+        return false;
+    }
+    const bool read = read_unless_answers(fd, file.text, reader, run);
     close_file(fd);
     return read;
 }
 
-// Reads the files in turn into the run's sink: the exit status, 1 if a file could not be read or
-// the output could not be written.
-int read_files(const std::vector<const char*>& files, const Run& run, Output& out) {
+// Reads the files in turn into the run's sink: the exit status, 1 if a file was not read to its
+// end or the output could not be written.
+int read_files(const std::vector<Argument>& files, const Run& run) {
+    Output& out = run.out;
     Reader reader(run.sink);
     bool all_read = true;
-    for (const char* file : files) {
-        all_read = read_file(file, reader, run, out) && all_read;
+    for (const Argument& file : files) {
+        all_read = read_file(file, reader, run) && all_read;
         if (out.error() != 0) {
             return write_error(out);
         }
@@ -296,10 +317,9 @@ const KernelPathEntry* chosen_kernel_path() {
     return path;
 }
 
-} // namespace
-
-int main(int argc, char* argv[]) {
-    const Command command = parse_command_line(argc, argv);
+// Does what the arguments after the program's name ask: the exit status.
+int run(const std::vector<Argument>& arguments) {
+    const Command command = parse_command_line(arguments);
     switch (command.action) {
     case Command::Action::help:
         return write_text(help_text);
@@ -334,6 +354,34 @@ int main(int argc, char* argv[]) {
     };
     Output out(write_standard_output);
     const std::unique_ptr<LineSink> sink = make_sink(out);
-    const int status = read_files(command.files, {*sink, make_sink, command.threads}, out);
+    const int status =
+        read_files(command.files, {*sink, make_sink, command.threads, out, standard_output_file()});
     return !command.verify || out.error() != 0 ? status : count_failures(sink->counts(), status);
 }
+
+} // namespace
+
+#ifdef _WIN32
+// Windows would hand a narrow argument vector in the ANSI code page, whose best-fit mapping turns
+// a name outside it into a look-alike (another file's name, or none): the files open by their
+// UTF-16 names, and options and messages take their UTF-8 bytes, as on other systems.
+int wmain(int argc, wchar_t* argv[]) {
+    std::vector<std::string> texts;
+    for (int i = 1; i < argc; ++i) {
+        texts.push_back(utf8_of(argv[i]));
+    }
+    std::vector<Argument> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(Argument{texts[static_cast<std::size_t>(i - 1)].c_str(), argv[i]});
+    }
+    return run(arguments);
+}
+#else
+int main(int argc, char* argv[]) {
+    std::vector<Argument> arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments.push_back(Argument{argv[i], argv[i]});
+    }
+    return run(arguments);
+}
+#endif

@@ -4,7 +4,13 @@
 
 #include <fcntl.h>
 #ifdef _WIN32
+#include <cstdint>
+#include <cstdio>
 #include <io.h>
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
 #else
 #include <algorithm>
 #include <thread>
@@ -19,14 +25,54 @@
 // Files and standard input are read as they are, byte for byte; standard output stays as the
 // platform has it, so on Windows each line ends in CR LF as the one-shot tool's does.
 #ifdef _WIN32
-int open_file(const char* path) {
-    return _open(path, _O_RDONLY | _O_BINARY);
+std::string utf8_of(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) {
+        return {};
+    }
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    (void)WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes.data(), size, nullptr, nullptr);
+    bytes.pop_back(); // the terminating zero byte
+    return bytes;
+}
+int open_file(const wchar_t* path) {
+    return _wopen(path, _O_RDONLY | _O_BINARY);
 }
 void close_file(int fd) {
     (void)_close(fd);
 }
 void read_standard_input_as_bytes() {
     (void)_setmode(0, _O_BINARY);
+}
+namespace {
+// A file on a disk is where its volume (by serial number) and its index on the volume say.
+bool disk_file_information(int fd, BY_HANDLE_FILE_INFORMATION& information) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    return GetFileType(handle) == FILE_TYPE_DISK &&
+           GetFileInformationByHandle(handle, &information) != 0;
+}
+FilePlace place_of(const BY_HANDLE_FILE_INFORMATION& information) {
+    return {information.dwVolumeSerialNumber,
+            (std::uint64_t{information.nFileIndexHigh} << 32U) | information.nFileIndexLow};
+}
+} // namespace
+std::optional<FilePlace> standard_output_file() {
+    BY_HANDLE_FILE_INFORMATION output{};
+    if (!disk_file_information(1, output)) {
+        return std::nullopt;
+    }
+    return place_of(output);
+}
+bool reads_back(int fd, const FilePlace& output) {
+    BY_HANDLE_FILE_INFORMATION input{};
+    if (!disk_file_information(fd, input)) {
+        return false;
+    }
+    const FilePlace place = place_of(input);
+    const auto size =
+        static_cast<std::int64_t>((std::uint64_t{input.nFileSizeHigh} << 32U) | input.nFileSizeLow);
+    const std::int64_t at = _lseeki64(fd, 0, SEEK_CUR);
+    return place.device == output.device && place.number == output.number && at >= 0 && at < size;
 }
 long read_some(int fd, char* buffer, std::size_t size) {
     return _read(fd, buffer, static_cast<unsigned>(size));
@@ -57,6 +103,21 @@ void close_file(int fd) {
     (void)close(fd);
 }
 void read_standard_input_as_bytes() {}
+std::optional<FilePlace> standard_output_file() {
+    struct stat output {};
+    if (fstat(1, &output) != 0 || !S_ISREG(output.st_mode)) {
+        return std::nullopt;
+    }
+    return FilePlace{output.st_dev, output.st_ino};
+}
+bool reads_back(int fd, const FilePlace& output) {
+    struct stat input {};
+    if (fstat(fd, &input) != 0 || input.st_dev != output.device || input.st_ino != output.number) {
+        return false;
+    }
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    return at >= 0 && at < input.st_size;
+}
 long read_some(int fd, char* buffer, std::size_t size) {
     return read(fd, buffer, size);
 }

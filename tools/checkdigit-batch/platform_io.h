@@ -4,14 +4,48 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#ifdef _WIN32
+#include <string>
+#endif
+
+// A file's name as the system takes it: UTF-16 on Windows, bytes elsewhere.
+#ifdef _WIN32
+using SystemChar = wchar_t;
+#else
+using SystemChar = char;
+#endif
+
+#ifdef _WIN32
+// The UTF-8 bytes of UTF-16 text, such as an argument of the command line. A lone surrogate
+// becomes the bytes of U+FFFD.
+std::string utf8_of(const wchar_t* text);
+#endif
 
 // Opens a file to read it byte for byte: its descriptor, or -1 with errno set.
-int open_file(const char* path);
+int open_file(const SystemChar* path);
 
 void close_file(int fd);
 
 // Reads standard input byte for byte from now on, with no translation of line endings.
 void read_standard_input_as_bytes();
+
+// Where a file on a disk is: its device (on Windows its volume), and its number there.
+struct FilePlace {
+    std::uint64_t device;
+    std::uint64_t number;
+};
+
+// Where the regular file is that standard output writes to, or none when it writes to no regular
+// file (a pipe, a terminal, a device). Asked once at the start, so that a file opened later in the
+// place of a closed standard output is not taken for it.
+std::optional<FilePlace> standard_output_file();
+
+// Whether reading `fd` to its end would read back what is written to the file at `output`: it is
+// that file, and some of it is still to be read from where `fd` stands. Whatever the output's
+// position, appending or not, what is written lies ahead of the reading or may overtake it (an
+// answer can be longer than its line).
+bool reads_back(int fd, const FilePlace& output);
 
 // Reads up to `size` bytes: how many, 0 at the end of the file, or -1 with errno set.
 long read_some(int fd, char* buffer, std::size_t size);
