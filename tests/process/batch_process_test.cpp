@@ -793,6 +793,9 @@ std::string file_for_threads() {
 }
 
 TEST(Batch, ALargeFileOnAnyNumberOfThreadsAsOnOne) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows reads every file on one thread";
+#endif
     const std::string file = file_with("threads.txt", file_for_threads());
     for (const std::vector<std::string>& mode :
          {std::vector<std::string>{}, std::vector<std::string>{"-a"},
