@@ -742,3 +742,59 @@ def test_phone_width_and_screenshots(page_from_disk):
     assert abs(line["top"] - result["top"]) < 1
     assert result["right"] <= editor["right"]
     save_full_page(page, "phone.png")
+
+
+# A verify list whose lines fail for each reason, one of them long enough to wrap many times, and
+# the reason for each line, whole, in English and German (whose reasons are longer); None for a
+# line that holds.
+FAILING = ["DE-12*ab8", "1\u00a02", "124", "", "0123456789" * 12 + "5", "12\t"]
+REASONS = {
+    "en": ["wrong: ends in “8”, not 9", "wrong: no-break space at position 2 is not allowed", None,
+           "wrong: empty line", "wrong: ends in “5”, not 4", "wrong: tab at position 3 is not allowed"],
+    "de": ["falsch: endet auf „8“, nicht auf 9",
+           "falsch: geschütztes Leerzeichen an Stelle 2 ist nicht erlaubt", None, "falsch: leere Zeile",
+           "falsch: endet auf „5“, nicht auf 4", "falsch: Tabulator an Stelle 3 ist nicht erlaubt"],
+}
+# A code with nowhere to break, as long as a code that the page must still fit on a phone.
+LONG_CODE = "0123456789" * 8
+
+
+@pytest.mark.parametrize("language", ["en", "de"])
+def test_phone_width_fits_and_each_reason_is_shown_whole(page_from_disk, language):
+    """At a phone's width and a desktop's nothing sticks out sideways in any mode, with a long
+    code in the one-code box and long failing lines in the list, and the line with the cursor has
+    its whole reason under it, where neither a pointer nor a screen reader is needed to read it.
+    The screenshots show both widths."""
+    page = page_from_disk
+    if language == "de":
+        element(page, "language").click()
+    insert_text(page, "code", LONG_CODE)
+    paste(page, "codes", "\n".join(FAILING))
+    page.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", PHONE)
+    for name, width in (("phone", PHONE["width"]), ("desktop", DESKTOP[0])):
+        if name == "desktop":
+            page.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        for mode in ("compute", "append", "verify"):
+            choose_mode(page, mode)
+            # A phone widens the page to whatever sticks out: it must stay as wide as the phone.
+            assert page.execute_script("""
+                const { scrollWidth, clientWidth } = document.documentElement;
+                return [window.innerWidth, scrollWidth <= clientWidth];""") == [width, True], mode
+        for line, reason in enumerate(REASONS[language], 1):
+            page.find_element(By.CSS_SELECTOR, f'#codes .cm-line[data-line="{line}"]').click()
+            shown = page.execute_script("""
+                const reasons = document.querySelectorAll('#codes-editor .reason');
+                if (reasons.length !== 1) return reasons.length;
+                const [reason] = reasons;
+                const line = document.querySelector(`.cm-line[data-line="${arguments[0]}"]`);
+                const [r, l, e] = [reason, line, reason.closest('.cm-editor')].map((x) => x.getBoundingClientRect());
+                return {text: reason.textContent, clipped: reason.scrollWidth > reason.clientWidth,
+                        under: Math.abs(r.top - l.bottom) < 1, inside: r.left >= e.left && r.right <= e.right};
+                """, line)
+            if reason is None:
+                assert shown == 0, f"line {line}"
+            else:
+                assert shown == {"text": reason, "clipped": False, "under": True, "inside": True}, f"line {line}"
+        page.find_element(By.CSS_SELECTOR, '#codes .cm-line[data-line="2"]').click()
+        page.find_element(By.TAG_NAME, "h1").click()  # no field keeps the focus
+        save_full_page(page, f"verify-{name}-{language}.png")
