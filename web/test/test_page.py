@@ -152,7 +152,7 @@ CODE_STATUS = [
     ("DE-12*ab9", "Already complete: DE-12*ab9 ends in 9, the check character of DE-12*ab."),
     ("DE-12*ab8", "If “8” is meant as a check character: that of DE-12*ab would be 9."),
     ("5", "If “5” is meant as a check character: that of the empty code would be 0."),
-    ("124 ", "If space is meant as a check character: that of 124 would be 2."),
+    ("124+", "If “+” is meant as a check character: that of 124 would be 2."),
     ("1 24", ""),  # the code before its last character has none
 ]
 
@@ -164,6 +164,53 @@ def test_one_code_is_verified_as_typed(page_from_disk, code, status):
     assert text_of(page, "code-status") == status
     # The check character is still the whole code's, as it was.
     assert text_of(page, "check") + "\n" == run_batch([], f"{code}\n".encode()).decode()
+
+
+# Spaces around a code in the one-code box, typed or pasted, and what the note beside it says in
+# English and German; the answer is the code's. A tab is kept, and named, as any other character.
+AROUND = [
+    ("DE-12*ab9 ", "DE-12*ab9", "The space at the end is not part of the code.",
+     "Das Leerzeichen am Ende gehört nicht zum Code."),
+    ("\u00a0DE-12*ab", "DE-12*ab", "The space at the start is not part of the code.",
+     "Das Leerzeichen am Anfang gehört nicht zum Code."),
+    ("DE-12*ab \u00a0\u202f", "DE-12*ab", "The 3 spaces at the end are not part of the code.",
+     "Die 3 Leerzeichen am Ende gehören nicht zum Code."),
+    ("  12 4\u00a0", "12 4", "The spaces at the start and at the end are not part of the code.",
+     "Die Leerzeichen am Anfang und am Ende gehören nicht zum Code."),
+    ("\t124", "\t124", "", ""),
+    ("124", "124", "", ""),
+]
+
+
+def one_code_answers(driver):
+    """What the page says of the code in the one-code box, and where its mark stands in the field."""
+    return [text_of(driver, id) for id in ("check", "appended", "problem", "code-status")] + [
+        driver.execute_script("""
+            const mark = document.querySelector('#code-marks mark');
+            return mark && (mark.previousSibling?.textContent.length ?? 0);""")]
+
+
+@pytest.mark.parametrize("typed, code, english, german", AROUND)
+def test_spaces_around_one_code_are_left_out_and_said_so(page_from_disk, typed, code, english, german):
+    page = page_from_disk
+    insert_text(page, "code", typed)
+    assert element(page, "code").get_attribute("value") == typed  # the field keeps what was typed
+    check, appended, problem, status, mark = one_code_answers(page)
+    assert check + "\n" == run_batch([], f"{code}\n".encode()).decode()
+    assert text_of(page, "spaces") == english
+    assert element(page, "spaces").is_displayed() == (english != "")
+    assert "spaces" in element(page, "code").get_attribute("aria-describedby").split()
+    element(page, "language").click()
+    assert text_of(page, "spaces") == german
+    element(page, "language").click()
+
+    # The same answer as for the code alone, the mark under the same character of the code.
+    clear(page, "code")
+    insert_text(page, "code", code)
+    assert text_of(page, "spaces") == ""
+    alone = one_code_answers(page)
+    assert [check, appended, problem, status] == alone[:4]
+    assert mark == (None if alone[4] is None else typed.index(code) + alone[4])
 
 
 # An empty line (the empty code) and unsupported characters; the last LF ends the last line
@@ -611,8 +658,8 @@ def test_english_and_german(browser):
         assert element(page, "check-label").text == "Prüfziffer"
         element(page, "code").send_keys("DE-12*ab8")
         assert text_of(page, "code-status") == "Falls „8“ als Prüfziffer gemeint ist: Die von DE-12*ab wäre 9."
-        insert_text(page, "code", " ")
-        assert text_of(page, "problem") == "Leerzeichen an Stelle 10 ist nicht erlaubt"
+        element(page, "code").send_keys(Keys.LEFT, " ")
+        assert text_of(page, "problem") == "Leerzeichen an Stelle 9 ist nicht erlaubt"
         choose_mode(page, "verify")
         paste(page, "codes", "125\n124")
         assert results(page) == [(1, "falsch: endet auf „5“ statt 4"), (2, "ok")]
@@ -624,7 +671,7 @@ def test_english_and_german(browser):
         assert page.title == "Check character of a code"
         assert element(page, "language").text == "Deutsch"
         assert element(page, "language").get_attribute("lang") == "de"
-        assert text_of(page, "problem") == "space at position 10 is not allowed"
+        assert text_of(page, "problem") == "space at position 9 is not allowed"
         assert results(page) == [(1, "wrong: ends in “5”, not 4"), (2, "ok")]
         assert text_of(page, "summary") == "1 of 2 lines are wrong"
         english = texts_shown(page)
