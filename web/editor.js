@@ -1,9 +1,9 @@
 // The list of codes: a CodeMirror editor, which draws only the lines in sight, so that a million
 // lines stay quick. Each line's result stands in a gutter after the text, drawn in the same row as
 // the line by the editor itself, so the two cannot drift apart whatever is scrolled or wrapped.
-import { Compartment, EditorState, RangeSetBuilder, StateEffect } from '@codemirror/state';
+import { Compartment, EditorState, RangeSetBuilder, StateEffect, StateField } from '@codemirror/state';
 import {
-    Decoration, EditorView, GutterMarker, ViewPlugin, gutter, highlightSpecialChars, keymap, lineNumbers,
+    Decoration, EditorView, GutterMarker, ViewPlugin, WidgetType, gutter, highlightSpecialChars, keymap, lineNumbers,
 } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { answerField, answersChanged, fileLines } from './answers.js';
@@ -12,8 +12,8 @@ import { answerField, answersChanged, fileLines } from './answers.js';
 // are drawn again.
 const resultsChanged = StateEffect.define();
 
-const redrawn = (update) => update.docChanged || answersChanged(update) ||
-    update.transactions.some((tr) => tr.effects.some((e) => e.is(resultsChanged)));
+const resultsRead = (tr) => tr.effects.some((e) => e.is(resultsChanged));
+const redrawn = (update) => update.docChanged || answersChanged(update) || update.transactions.some(resultsRead);
 
 class ResultMarker extends GutterMarker {
     constructor(line, { text, problem }) {
@@ -35,6 +35,58 @@ class ResultMarker extends GutterMarker {
         if (this.problem) result.title = this.problem;
         return result;
     }
+}
+
+// Why the line with the cursor fails, in full, in a row of its own under the line: the result
+// beside a line is cut short where it is too long for its column (on a phone, most reasons are),
+// and a row gets its height from its line alone, so a result wrapped in its column would run into
+// the rows under it. One line at a time is told so, which costs the same whatever the list's
+// length. A screen reader hears it from the line's result under the editor.
+class ReasonWidget extends WidgetType {
+    constructor(text) {
+        super();
+        this.text = text;
+    }
+
+    eq(other) {
+        return other.text === this.text;
+    }
+
+    toDOM() {
+        const reason = document.createElement('div');
+        reason.className = 'reason';
+        reason.setAttribute('aria-hidden', 'true');
+        reason.textContent = this.text;
+        return reason;
+    }
+}
+
+// The reason reaches across the results' column, as wide as the results in sight and the window's
+// width make it: each time its width changes, the editor is told it in its measure cycle, which
+// then measures the reason's height again, in sight or not.
+const resultsWidth = {
+    key: 'results-width',
+    read: (view) => view.scrollDOM.querySelector('.cm-gutters-after').offsetWidth,
+    write: (width, view) => view.dom.style.setProperty('--results-width', `${width}px`),
+};
+
+const measuredResults = ViewPlugin.fromClass(class {
+    constructor(view) {
+        this.observer = new ResizeObserver(() => view.requestMeasure(resultsWidth));
+        this.observer.observe(view.scrollDOM.querySelector('.cm-gutters-after'));
+    }
+
+    destroy() {
+        this.observer.disconnect();
+    }
+});
+
+function reasonUnderCursor(state, resultOf) {
+    const line = state.doc.lineAt(state.selection.main.head);
+    const result = resultOf(state, line.number);
+    if (!result?.problem) return Decoration.none;
+    const reason = Decoration.widget({ widget: new ReasonWidget(result.whole), block: true, side: 1 });
+    return Decoration.set(reason.range(line.to));
 }
 
 // The lines in sight: each with its number as data-line, its first character that no code may
@@ -64,11 +116,11 @@ function lineDecorations(view, resultOf, marksOf) {
     return builder.finish();
 }
 
-// resultOf(state, n) gives line n's result, { text, problem, at, length } (at the index of its
-// marked character, -1 for none, and length that character's), or null where there is none; the
-// lines' answers are the state's answerField. marksOf(n) gives the stretches of line n that stand
-// for bytes which are not their text, each [from, to, className, title]. onUpdate(update) hears
-// every update.
+// resultOf(state, n) gives line n's result, { text, problem, whole, at, length } (whole the result
+// in full words, at the index of its marked character, -1 for none, and length that character's),
+// or null where there is none; the lines' answers are the state's answerField. marksOf(n) gives the
+// stretches of line n that stand for bytes which are not their text, each [from, to, className,
+// title]. onUpdate(update) hears every update.
 // handlers are DOM event handlers, which come before the editor's own.
 export function createEditor({ parent, attributes, resultOf, marksOf, onUpdate, handlers }) {
     const readOnly = new Compartment();
@@ -83,6 +135,13 @@ export function createEditor({ parent, attributes, resultOf, marksOf, onUpdate, 
             if (redrawn(update) || update.viewportChanged) this.decorations = lineDecorations(update.view, resultOf, marksOf);
         }
     }, { decorations: (plugin) => plugin.decorations });
+    // A block of its own, which the editor takes from its state alone, not from a plugin.
+    const reason = StateField.define({
+        create: (state) => reasonUnderCursor(state, resultOf),
+        update: (decorations, tr) => (tr.docChanged || tr.selection || answersChanged(tr) || resultsRead(tr)
+            ? reasonUnderCursor(tr.state, resultOf) : decorations),
+        provide: (field) => EditorView.decorations.from(field),
+    });
 
     const view = new EditorView({
         parent,
@@ -101,6 +160,8 @@ export function createEditor({ parent, attributes, resultOf, marksOf, onUpdate, 
                     lineMarkerChange: redrawn,
                 }),
                 marks,
+                reason,
+                measuredResults,
                 highlightSpecialChars(),
                 history(),
                 keymap.of([...defaultKeymap, ...historyKeymap]),

@@ -81,7 +81,8 @@ function hiddenAt(n, at) {
     return { name: character === null ? t.notUtf8Byte(hex(line[index])) : describe(character, t), index, length: 1 };
 }
 
-// Line n's result as the editor shows it, or null where there is none (yet).
+// Line n's result as the editor shows it, or null where there is none (yet): { text, problem,
+// whole, at, length } (see createEditor), whole the result in words.
 function resultOf(state, n) {
     if (n > lineCount(state)) return null;
     const answer = answerOf(state, n);
@@ -91,12 +92,16 @@ function resultOf(state, n) {
     const at = mode.at(answer);
     let problem = mode.problem(code, answer, t);
     let text = mode.shown(code, answer, t);
+    const verify = modeOf(state) === 'verify';
     const hidden = at >= 0 && hiddenAt(n, at);
     if (hidden) {
         problem = t.notAllowed(hidden.name, hidden.index + 1);
-        if (modeOf(state) === 'verify') text = t.wrong(t.notAllowedShort(hidden.name, hidden.index + 1));
+        if (verify) text = t.wrong(t.notAllowedShort(hidden.name, hidden.index + 1));
     }
-    return { text, problem, at, length: hidden ? hidden.length : at >= 0 ? characterAt(code, at).length : 0 };
+    // The whole reason: the one beside the line is short in verify mode.
+    let whole = text;
+    if (problem) whole = verify ? t.wrong(problem) : `${text} (${problem})`;
+    return { text, problem, whole, at, length: hidden ? hidden.length : at >= 0 ? characterAt(code, at).length : 0 };
 }
 
 export const editor = createEditor({
@@ -395,10 +400,7 @@ function showLineResult(state) {
         lineResult.textContent = '';
         return;
     }
-    // The whole reason: the one beside the line is short in verify mode.
-    let text = result.text;
-    if (result.problem) text = modeOf(state) === 'verify' ? t.wrong(result.problem) : `${text} (${result.problem})`;
-    lineResult.textContent = list.sheet ? t.rowResult(rowNumber(n), text) : t.lineResult(n, text);
+    lineResult.textContent = list.sheet ? t.rowResult(rowNumber(n), result.whole) : t.lineResult(n, result.whole);
 }
 
 // A table's row number of editor line n, counting the header row.

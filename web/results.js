@@ -47,6 +47,19 @@ export function notAllowed(code, index, t, short = false) {
     return (short ? t.notAllowedShort : t.notAllowed)(describe(characterAt(code, index), t), index + 1);
 }
 
+// The code in what the one-code box holds: the spaces around it (space, no-break space and narrow
+// no-break space, which a paste brings along unseen) are not part of it. A tab is kept, as every
+// other character is: it is no space, and the message names it where it stands. Lists keep every
+// character. Gives { code, before, after }, the number of spaces left out at each end.
+const SPACES = ' \u00a0\u202f';
+
+export function codeIn(typed) {
+    let [start, end] = [0, typed.length];
+    while (start < end && SPACES.includes(typed[start])) start++;
+    while (end > start && SPACES.includes(typed[end - 1])) end--;
+    return { code: typed.slice(start, end), before: start, after: typed.length - end };
+}
+
 // Where the last character of a code starts, without taking the whole code apart.
 function lastStart(code) {
     const [high, low] = [code.charCodeAt(code.length - 2), code.charCodeAt(code.length - 1)];

@@ -93,6 +93,15 @@ export const TEXTS = {
         noBreakSpace: 'no-break space',
         lineResult: (line, result) => `Line ${line}: ${result}`,
         rowResult: (row, result) => `Row ${row}: ${result}`,
+        // The spaces around a code in the one-code box, which are left out: how many at its start
+        // and at its end.
+        spacesLeftOut: (before, after) => {
+            if (before > 0 && after > 0) return 'The spaces at the start and at the end are not part of the code.';
+            const where = before > 0 ? 'start' : 'end';
+            const n = before + after;
+            return n === 1 ? `The space at the ${where} is not part of the code.`
+                : `The ${n} spaces at the ${where} are not part of the code.`;
+        },
         // Whether a code as typed already ends in its check character, said after its own.
         endsInCheck: (code, check, rest) => `Already complete: ${code} ends in ${check}, the check character ` +
             `of ${rest || 'the empty code'}.`,
@@ -193,6 +202,13 @@ export const TEXTS = {
         noBreakSpace: 'geschütztes Leerzeichen',
         lineResult: (line, result) => `Zeile ${line}: ${result}`,
         rowResult: (row, result) => `Zeile ${row}: ${result}`,
+        spacesLeftOut: (before, after) => {
+            if (before > 0 && after > 0) return 'Die Leerzeichen am Anfang und am Ende gehören nicht zum Code.';
+            const where = before > 0 ? 'am Anfang' : 'am Ende';
+            const n = before + after;
+            return n === 1 ? `Das Leerzeichen ${where} gehört nicht zum Code.`
+                : `Die ${n} Leerzeichen ${where} gehören nicht zum Code.`;
+        },
         endsInCheck: (code, check, rest) => `Schon vollständig: ${code} endet auf ${check}, die Prüfziffer ` +
             `${rest ? `von ${rest}` : 'des leeren Codes'}.`,
         endsInOther: (code, last, rest, check) => `Falls ${last} als Prüfziffer gemeint ist: Die ` +

@@ -83,7 +83,8 @@ def test_one_line_edited_in_a_million(million):
     page.execute_script("""
         const scroller = document.querySelector('#codes-editor .cm-scroller');
         scroller.scrollTop = scroller.scrollHeight / 2;""")
-    WebDriverWait(page, 5).until(lambda d: results(d) and results(d)[0][0] > LINES / 3)
+    # Drawn there, not still at the end, where the test before left the cursor.
+    WebDriverWait(page, 5).until(lambda d: results(d) and LINES / 3 < results(d)[0][0] < 2 * LINES / 3)
     # A line in sight whose code has a check character.
     number = next(n for n, check in results(page)[5:] if check != "?")
     # The editor may draw a line afresh at any update, so the line is looked up each time, never

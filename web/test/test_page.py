@@ -152,7 +152,7 @@ CODE_STATUS = [
     ("DE-12*ab9", "Already complete: DE-12*ab9 ends in 9, the check character of DE-12*ab."),
     ("DE-12*ab8", "If “8” is meant as a check character: that of DE-12*ab would be 9."),
     ("5", "If “5” is meant as a check character: that of the empty code would be 0."),
-    ("124 ", "If space is meant as a check character: that of 124 would be 2."),
+    ("124+", "If “+” is meant as a check character: that of 124 would be 2."),
     ("1 24", ""),  # the code before its last character has none
 ]
 
@@ -164,6 +164,53 @@ def test_one_code_is_verified_as_typed(page_from_disk, code, status):
     assert text_of(page, "code-status") == status
     # The check character is still the whole code's, as it was.
     assert text_of(page, "check") + "\n" == run_batch([], f"{code}\n".encode()).decode()
+
+
+# Spaces around a code in the one-code box, typed or pasted, and what the note beside it says in
+# English and German; the answer is the code's. A tab is kept, and named, as any other character.
+AROUND = [
+    ("DE-12*ab9 ", "DE-12*ab9", "The space at the end is not part of the code.",
+     "Das Leerzeichen am Ende gehört nicht zum Code."),
+    ("\u00a0DE-12*ab", "DE-12*ab", "The space at the start is not part of the code.",
+     "Das Leerzeichen am Anfang gehört nicht zum Code."),
+    ("DE-12*ab \u00a0\u202f", "DE-12*ab", "The 3 spaces at the end are not part of the code.",
+     "Die 3 Leerzeichen am Ende gehören nicht zum Code."),
+    ("  12 4\u00a0", "12 4", "The spaces at the start and at the end are not part of the code.",
+     "Die Leerzeichen am Anfang und am Ende gehören nicht zum Code."),
+    ("\t124", "\t124", "", ""),
+    ("124", "124", "", ""),
+]
+
+
+def one_code_answers(driver):
+    """What the page says of the code in the one-code box, and where its mark stands in the field."""
+    return [text_of(driver, id) for id in ("check", "appended", "problem", "code-status")] + [
+        driver.execute_script("""
+            const mark = document.querySelector('#code-marks mark');
+            return mark && (mark.previousSibling?.textContent.length ?? 0);""")]
+
+
+@pytest.mark.parametrize("typed, code, english, german", AROUND)
+def test_spaces_around_one_code_are_left_out_and_said_so(page_from_disk, typed, code, english, german):
+    page = page_from_disk
+    insert_text(page, "code", typed)
+    assert element(page, "code").get_attribute("value") == typed  # the field keeps what was typed
+    check, appended, problem, status, mark = one_code_answers(page)
+    assert check + "\n" == run_batch([], f"{code}\n".encode()).decode()
+    assert text_of(page, "spaces") == english
+    assert element(page, "spaces").is_displayed() == (english != "")
+    assert "spaces" in element(page, "code").get_attribute("aria-describedby").split()
+    element(page, "language").click()
+    assert text_of(page, "spaces") == german
+    element(page, "language").click()
+
+    # The same answer as for the code alone, the mark under the same character of the code.
+    clear(page, "code")
+    insert_text(page, "code", code)
+    assert text_of(page, "spaces") == ""
+    alone = one_code_answers(page)
+    assert [check, appended, problem, status] == alone[:4]
+    assert mark == (None if alone[4] is None else typed.index(code) + alone[4])
 
 
 # An empty line (the empty code) and unsupported characters; the last LF ends the last line
@@ -611,8 +658,8 @@ def test_english_and_german(browser):
         assert element(page, "check-label").text == "Prüfziffer"
         element(page, "code").send_keys("DE-12*ab8")
         assert text_of(page, "code-status") == "Falls „8“ als Prüfziffer gemeint ist: Die von DE-12*ab wäre 9."
-        insert_text(page, "code", " ")
-        assert text_of(page, "problem") == "Leerzeichen an Stelle 10 ist nicht erlaubt"
+        element(page, "code").send_keys(Keys.LEFT, " ")
+        assert text_of(page, "problem") == "Leerzeichen an Stelle 9 ist nicht erlaubt"
         choose_mode(page, "verify")
         paste(page, "codes", "125\n124")
         assert results(page) == [(1, "falsch: endet auf „5“ statt 4"), (2, "ok")]
@@ -624,7 +671,7 @@ def test_english_and_german(browser):
         assert page.title == "Check character of a code"
         assert element(page, "language").text == "Deutsch"
         assert element(page, "language").get_attribute("lang") == "de"
-        assert text_of(page, "problem") == "space at position 10 is not allowed"
+        assert text_of(page, "problem") == "space at position 9 is not allowed"
         assert results(page) == [(1, "wrong: ends in “5”, not 4"), (2, "ok")]
         assert text_of(page, "summary") == "1 of 2 lines are wrong"
         english = texts_shown(page)
@@ -742,3 +789,59 @@ def test_phone_width_and_screenshots(page_from_disk):
     assert abs(line["top"] - result["top"]) < 1
     assert result["right"] <= editor["right"]
     save_full_page(page, "phone.png")
+
+
+# A verify list whose lines fail for each reason, one of them long enough to wrap many times, and
+# the reason for each line, whole, in English and German (whose reasons are longer); None for a
+# line that holds.
+FAILING = ["DE-12*ab8", "1\u00a02", "124", "", "0123456789" * 12 + "5", "12\t"]
+REASONS = {
+    "en": ["wrong: ends in “8”, not 9", "wrong: no-break space at position 2 is not allowed", None,
+           "wrong: empty line", "wrong: ends in “5”, not 4", "wrong: tab at position 3 is not allowed"],
+    "de": ["falsch: endet auf „8“, nicht auf 9",
+           "falsch: geschütztes Leerzeichen an Stelle 2 ist nicht erlaubt", None, "falsch: leere Zeile",
+           "falsch: endet auf „5“, nicht auf 4", "falsch: Tabulator an Stelle 3 ist nicht erlaubt"],
+}
+# A code with nowhere to break, as long as a code that the page must still fit on a phone.
+LONG_CODE = "0123456789" * 8
+
+
+@pytest.mark.parametrize("language", ["en", "de"])
+def test_phone_width_fits_and_each_reason_is_shown_whole(page_from_disk, language):
+    """At a phone's width and a desktop's nothing sticks out sideways in any mode, with a long
+    code in the one-code box and long failing lines in the list, and the line with the cursor has
+    its whole reason under it, where neither a pointer nor a screen reader is needed to read it.
+    The screenshots show both widths."""
+    page = page_from_disk
+    if language == "de":
+        element(page, "language").click()
+    insert_text(page, "code", LONG_CODE)
+    paste(page, "codes", "\n".join(FAILING))
+    page.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", PHONE)
+    for name, width in (("phone", PHONE["width"]), ("desktop", DESKTOP[0])):
+        if name == "desktop":
+            page.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+        for mode in ("compute", "append", "verify"):
+            choose_mode(page, mode)
+            # A phone widens the page to whatever sticks out: it must stay as wide as the phone.
+            assert page.execute_script("""
+                const { scrollWidth, clientWidth } = document.documentElement;
+                return [window.innerWidth, scrollWidth <= clientWidth];""") == [width, True], mode
+        for line, reason in enumerate(REASONS[language], 1):
+            page.find_element(By.CSS_SELECTOR, f'#codes .cm-line[data-line="{line}"]').click()
+            shown = page.execute_script("""
+                const reasons = document.querySelectorAll('#codes-editor .reason');
+                if (reasons.length !== 1) return reasons.length;
+                const [reason] = reasons;
+                const line = document.querySelector(`.cm-line[data-line="${arguments[0]}"]`);
+                const [r, l, e] = [reason, line, reason.closest('.cm-editor')].map((x) => x.getBoundingClientRect());
+                return {text: reason.textContent, clipped: reason.scrollWidth > reason.clientWidth,
+                        under: Math.abs(r.top - l.bottom) < 1, inside: r.left >= e.left && r.right <= e.right};
+                """, line)
+            if reason is None:
+                assert shown == 0, f"line {line}"
+            else:
+                assert shown == {"text": reason, "clipped": False, "under": True, "inside": True}, f"line {line}"
+        page.find_element(By.CSS_SELECTOR, '#codes .cm-line[data-line="2"]').click()
+        page.find_element(By.TAG_NAME, "h1").click()  # no field keeps the focus
+        save_full_page(page, f"verify-{name}-{language}.png")
