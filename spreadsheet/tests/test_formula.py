@@ -241,8 +241,9 @@ class Calc:
 
     def paste_into(self, document, cell, codes):
         """Copies the codes from a column of text cells on a sheet of their own, and pastes them
-        into the first sheet from the cell down. (Copied from another workbook, which is then
-        closed, some blocks of codes crash this Calc a moment later.)"""
+        into the first sheet from the cell down, where the cells must be empty: Calc would ask
+        before it replaces anything, and headless it cannot ask. (Copied from another workbook,
+        which is then closed, some blocks of codes take this headless Calc down a moment later.)"""
         sheets = document.Sheets
         sheets.insertNewByName("copied from", sheets.Count)
         source = sheets.getByName("copied from")
