@@ -28,6 +28,7 @@ import pytest
 import uno
 from com.sun.star.beans import PropertyValue
 from com.sun.star.connection import NoConnectException
+from com.sun.star.lang import DisposedException
 
 REPOSITORY = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("CHECKDIGIT_BUILD_DIR", REPOSITORY / "build" / "dev"))
@@ -256,7 +257,10 @@ class Calc:
         self.command(document, "Paste")
 
     def close(self):
-        self.desktop.terminate()
+        try:
+            self.desktop.terminate()
+        except DisposedException:  # a failure took Calc down already
+            pass
         try:
             self.process.wait(timeout=60)
         except subprocess.TimeoutExpired:
