@@ -130,10 +130,11 @@ void print_positions(const dialect& d, std::string_view cell) {
 
 void print_formula(const dialect& d, std::string_view cell) {
     const char* const s = d.separator;
-    // An empty cell is the empty code.
+    // An empty cell shows nothing, so that the rows still to be filled stay blank. (The tools give
+    // the empty code's 0, but a cell cannot tell the empty text from no text.)
     std::printf("=%s(", d.if_);
     print_code(d, cell);
-    std::printf("=\"\"%s\"0\"%s", s, s);
+    std::printf("=\"\"%s\"\"%s", s, s);
     // The last digit of the sum of what each character adds at the weight of its position: the
     // digit at 2n-1 of the contributions for the n-th character where the position is odd (weight
     // 2), at 2n where it is even. FIND fails on a character that no code may hold, and so does the

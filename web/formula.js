@@ -33,7 +33,8 @@ function formula(f, cell, column, { characters, contributions }) {
     const s = f.separator;
     // The positions 1 to LEN of the code, as the rows from row 1 down in the code's own column.
     const positions = `${f.ROW}($${column}$1:INDEX($${column}:$${column}${s}${f.LEN}(${cell})))`;
-    return `=${f.IF}(${cell}=""${s}"0"${s}${f.IFERROR}(${f.MOD}(${f.SUMPRODUCT}(--${f.MID}("${contributions}"${s}` +
+    // An empty cell shows nothing, as in the rows still to be filled.
+    return `=${f.IF}(${cell}=""${s}""${s}${f.IFERROR}(${f.MOD}(${f.SUMPRODUCT}(--${f.MID}("${contributions}"${s}` +
         `2*${f.FIND}(${f.MID}(${cell}${s}${positions}${s}1)${s}"${characters}")-${f.MOD}(${positions}${s}2)${s}1))` +
         `${s}10)&""${s}"?"))`;
 }

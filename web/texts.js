@@ -23,7 +23,7 @@ export const TEXTS = {
         formulaHeading: 'In a spreadsheet',
         formulaIntro: 'In Calc or Excel this formula gives the check character of a code, with ' +
             'nothing to install: paste it beside the code and fill it down. It gives ? for a ' +
-            'character that no code may hold, and 0 for an empty cell.',
+            'character that no code may hold, and nothing for an empty cell.',
         formulaCell: 'Cell of the code',
         noCell: 'Name a cell such as A2 or $C$5.',
         formulaEnglish: 'In English (Excel, LibreOffice Calc)',
@@ -133,7 +133,7 @@ export const TEXTS = {
         formulaHeading: 'In einer Tabellenkalkulation',
         formulaIntro: 'In Calc oder Excel gibt diese Formel die Prüfziffer eines Codes, ohne dass ' +
             'etwas installiert werden muss: neben den Code einfügen und nach unten ausfüllen. Sie ' +
-            'gibt ? für ein Zeichen, das kein Code enthalten darf, und 0 für eine leere Zelle.',
+            'gibt ? für ein Zeichen, das kein Code enthalten darf, und nichts für eine leere Zelle.',
         formulaCell: 'Zelle des Codes',
         noCell: 'Nennen Sie eine Zelle wie A2 oder $C$5.',
         formulaEnglish: 'Auf Englisch (Excel, LibreOffice Calc)',
