@@ -8,6 +8,7 @@
 #include "output.h"
 #include "platform_io.h"
 #include "reader.h"
+#include "table_run.h"
 #include "verify_sink.h"
 
 #include <cerrno>
@@ -25,8 +26,10 @@ constexpr char usage[] = "usage: checkdigit-batch [-a | -c] [FILE]...\n"
                          "See checkdigit-batch --help for the options.\n";
 constexpr char help_text[] =
     "usage: checkdigit-batch [-a | -c] [FILE]...\n"
+    "   or: checkdigit-batch [-a | -c] --column=COLUMN [--delimiter=C] [--no-header] [FILE]...\n"
     "Writes the check character of each line of each FILE, one line each, reading standard\n"
-    "input when there is no FILE or FILE is -.\n"
+    "input when there is no FILE or FILE is -; with --column, of each row's cell in that column\n"
+    "of a CSV or TSV table.\n"
     "\n"
     "  -a, --append   write each code followed by its check character\n"
     "  -c, --check    verify codes that end in their check character: write\n"
@@ -35,27 +38,22 @@ constexpr char help_text[] =
     "  -h, --help     write this help and exit\n"
     "  -V, --version  write the version and the kernel path in use, and exit\n"
     "\n"
+    "  --column=COLUMN  read each FILE as a table whose codes stand in COLUMN, the name in\n"
+    "                   its first row or a number from 1; -a writes the table again with\n"
+    "                   the cell added, -c writes NAME:ROW: CODE: REASON for each failing row\n"
+    "  --delimiter=C    the byte that separates cells (each file's own when absent:\n"
+    "                   ';', ',' or a tab)\n"
+    "  --no-header      the first row holds a code too (COLUMN is then a number)\n"
+    "\n"
     "Exit status: 0 on success; 1 if a file could not be read, a line failed its check or the\n"
     "output could not be written; 2 for a wrong option.\n";
-
-// A name or an argument as a message on standard error shows it: escaped as the reports on
-// standard output are, so that no byte of it can act on a terminal.
-std::string escaped(std::string_view bytes) {
-    std::string text;
-    Output out([&text](const char* written, std::size_t size) {
-        text.append(written, size);
-        return static_cast<long>(size);
-    });
-    write_escaped(out, bytes);
-    out.flush();
-    return text;
-}
 
 // What the command line asks for: a run over the files, or an answer without one.
 struct Command {
     enum class Action { run, help, version, usage_error } action = Action::run;
     bool append = false;
     bool verify = false;
+    TableOptions table;
     std::vector<const char*> files;
     std::string problem; // what is wrong, for Action::usage_error
 };
@@ -70,6 +68,8 @@ void take_option(std::string_view option, bool is_long, Command& command) {
         command.action = Command::Action::help;
     } else if (option == (is_long ? "version" : "V")) {
         command.action = Command::Action::version;
+    } else if (is_long && option == "no-header") {
+        command.table.no_header = true;
     } else {
         // The letter '-' is shown alone: "--" would read as the end of the options.
         const std::string_view dashes = is_long ? "--" : option == "-" ? "" : "-";
@@ -91,7 +91,21 @@ Command parse_command_line(int argc, char* argv[]) {
         } else if (argument == "--") {
             options_ended = true;
         } else if (argument[1] == '-') {
-            take_option(argument.substr(2), true, command);
+            // --NAME=VALUE or --NAME VALUE, for an option that takes a value.
+            const std::string_view option = argument.substr(2);
+            const std::string_view name = option.substr(0, option.find('='));
+            if (!takes_table_value(name)) {
+                take_option(option, true, command);
+            } else if (name.size() == option.size() && i + 1 == argc) {
+                command.action = Command::Action::usage_error;
+                command.problem = "--" + std::string(name) + " needs a value";
+            } else {
+                const std::string_view value =
+                    name.size() < option.size() ? option.substr(name.size() + 1) : argv[++i];
+                command.problem = take_table_option(name, value, command.table);
+                command.action =
+                    command.problem.empty() ? command.action : Command::Action::usage_error;
+            }
         } else {
             for (std::size_t letter = 1;
                  letter < argument.size() && command.action == Command::Action::run; ++letter) {
@@ -102,6 +116,10 @@ Command parse_command_line(int argc, char* argv[]) {
     if (command.action == Command::Action::run && command.append && command.verify) {
         command.action = Command::Action::usage_error;
         command.problem = "--append and --check do not go together";
+    }
+    if (command.action == Command::Action::run) {
+        command.problem = table_options_problem(command.table);
+        command.action = command.problem.empty() ? command.action : Command::Action::usage_error;
     }
     if (command.files.empty()) {
         command.files.push_back("-");
@@ -262,6 +280,13 @@ int main(int argc, char* argv[]) {
     }
     read_standard_input_as_bytes();
     Output out(write_standard_output);
+    if (command.table.on) {
+        return run_tables(command.files, command.table,
+                          command.verify   ? TableMode::verify
+                          : command.append ? TableMode::append
+                                           : TableMode::compute,
+                          out);
+    }
     if (command.verify) {
         VerifySink verify(out, *path);
         const int status = read_files(command.files, verify, out);

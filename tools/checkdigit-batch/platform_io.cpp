@@ -19,6 +19,9 @@ void close_file(int fd) {
 void read_standard_input_as_bytes() {
     (void)_setmode(0, _O_BINARY);
 }
+void write_standard_output_as_bytes() {
+    (void)_setmode(1, _O_BINARY);
+}
 long read_some(int fd, char* buffer, std::size_t size) {
     return _read(fd, buffer, static_cast<unsigned>(size));
 }
@@ -33,6 +36,7 @@ void close_file(int fd) {
     (void)close(fd);
 }
 void read_standard_input_as_bytes() {}
+void write_standard_output_as_bytes() {}
 long read_some(int fd, char* buffer, std::size_t size) {
     return read(fd, buffer, size);
 }

@@ -15,6 +15,9 @@ void read_standard_input_as_bytes();
 // Reads up to `size` bytes: how many, 0 at the end of the file, or -1 with errno set.
 long read_some(int fd, char* buffer, std::size_t size);
 
+// Writes standard output byte for byte from now on, with no translation of line endings.
+void write_standard_output_as_bytes();
+
 // Writes some of `bytes` to standard output: how many, or -1 with errno set.
 long write_standard_output(const char* bytes, std::size_t size);
 
