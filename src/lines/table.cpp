@@ -118,7 +118,8 @@ using Likeness = std::pair<std::size_t, std::size_t>;
 Likeness likeness(const Rows& rows, std::size_t column) {
     Likeness score{0, 0};
     for (const std::vector<std::string>& row : rows) {
-        const std::string_view cell = column < row.size() ? row[column] : "";
+        const std::string_view cell =
+            column < row.size() ? std::string_view(row[column]) : std::string_view();
         if (checkdigit::first_unsupported(cell) == cell.size()) {
             ++score.second;
             score.first += holds_digit(cell) ? 1U : 0U;
@@ -300,7 +301,9 @@ ColumnChoice choose_column(const Rows& rows, bool header, std::size_t width) {
     const Rows sample(rows.begin() + static_cast<std::ptrdiff_t>(std::min(first, sampled)),
                       rows.begin() + static_cast<std::ptrdiff_t>(sampled));
     const auto name_of = [&](std::size_t column) -> std::string_view {
-        return header && !rows.empty() && column < rows[0].size() ? rows[0][column] : "";
+        return header && !rows.empty() && column < rows[0].size()
+                   ? std::string_view(rows[0][column])
+                   : std::string_view();
     };
     std::vector<std::size_t> named;
     std::vector<std::size_t> unnumbered;
