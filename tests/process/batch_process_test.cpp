@@ -787,6 +787,13 @@ TEST(BatchTables, TheSeparatorAndQuotesAsSpreadsheetsWriteThem) {
          "code,name,with check character\n125,M\xC3\xBCller,1255\n",
          0,
          ""},
+        {"a mark alone is a file without rows, written through",
+         "mark.csv",
+         "\xEF\xBB\xBF",
+         {"-a", "--column=code"},
+         "\xEF\xBB\xBF",
+         0,
+         ""},
         {"the mark is no part of the first name",
          "marked.csv",
          "\xEF\xBB\xBF"

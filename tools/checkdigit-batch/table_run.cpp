@@ -90,10 +90,8 @@ bool TableWriter::start(char separator, bool byte_order_mark_seen, const table::
                         std::size_t width) {
     separator_ = separator;
     width_ = width;
-    if (sample.empty()) {
-        return true; // no rows, so no column to look for
-    }
-    if (!choose_column(sample, width)) {
+    // A file without rows has no column to look for.
+    if (!sample.empty() && !choose_column(sample, width)) {
         status_ = 2;
         return false;
     }
