@@ -96,6 +96,7 @@ Written written(std::string_view file, const TableOptions& options, TableMode mo
         Output::smallest_capacity);
     TableWriter writer(out, options, mode, "fuzz", [](const std::string&) {});
     read(writer, file, options.separator, piece);
+    writer.flush();
     out.flush();
     result.status = writer.status();
     result.verified = writer.rows_verified();

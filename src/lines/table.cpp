@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <tuple>
 
 namespace table {
@@ -37,10 +38,46 @@ Closing closing_quote(std::string_view text, std::size_t from, char separator, b
     return {ends_cell(text[quote + 1], separator) ? quote : npos, false};
 }
 
+// The bytes of a word that are zero, as the high bit of each: exact, without the carries of the
+// shorter test that mark bytes after a zero one.
+std::uint64_t zero_bytes(std::uint64_t word) {
+    constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7FU;
+    return ~(((word & lows) + lows) | word | lows);
+}
+
+// The place in a word of its first byte in memory that a mask of zero_bytes marks.
+std::size_t first_marked(std::uint64_t marks) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return static_cast<std::size_t>(__builtin_clzll(marks)) / 8;
+#elif defined(__GNUC__)
+    return static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
+#else
+    std::size_t place = 0; // little-endian, as MSVC's targets are
+    for (; (marks & 0x80U) == 0; marks >>= 8U) {
+        ++place;
+    }
+    return place;
+#endif
+}
+
 // Where the cell that stands from `from` ends: at the next separator or line end, or at the end
-// of the file; npos while it may go on in bytes to come.
+// of the file; npos while it may go on in bytes to come. Eight bytes are looked at a time, and
+// the first of the three bytes found without a loop, most cells being short.
 std::size_t cell_end(std::string_view text, std::size_t from, char separator, bool at_end) {
-    for (std::size_t at = from; at < text.size(); ++at) {
+    constexpr std::uint64_t ones = 0x0101010101010101U;
+    const std::uint64_t separators = ones * static_cast<unsigned char>(separator);
+    std::size_t at = from;
+    for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        const std::uint64_t marks = zero_bytes(word ^ separators) |
+                                    zero_bytes(word ^ (ones * '\n')) |
+                                    zero_bytes(word ^ (ones * '\r'));
+        if (marks != 0) {
+            return at + first_marked(marks);
+        }
+    }
+    for (; at < text.size(); ++at) {
         if (ends_cell(text[at], separator)) {
             return at;
         }
@@ -140,7 +177,12 @@ std::size_t read_row(std::string_view text, std::size_t from, char separator, bo
     row.cells.clear();
     std::size_t at = from;
     for (;;) {
-        Cell cell;
+        // The cell is stored from these at its end, each member apart: a cell made whole and
+        // then copied had its flags stored a byte at a time and read back a word at a time,
+        // which stalled every cell on the store.
+        std::string_view cell_text;
+        bool quoted = false;
+        bool unclosed = false;
         const std::size_t start = at;
         if (at < text.size() && text[at] == '"') {
             const Closing closing = closing_quote(text, at + 1, separator, at_end);
@@ -148,21 +190,24 @@ std::size_t read_row(std::string_view text, std::size_t from, char separator, bo
                 return more_bytes_needed;
             }
             if (closing.at != npos) {
-                cell.text = text.substr(at + 1, closing.at - at - 1);
-                cell.quoted = true;
+                cell_text = text.substr(at + 1, closing.at - at - 1);
+                quoted = true;
                 at = closing.at + 1;
             } else {
-                cell.unclosed = unclosed_is_error;
+                unclosed = unclosed_is_error;
             }
         }
-        const std::size_t end = cell.quoted ? at : cell_end(text, at, separator, at_end);
+        const std::size_t end = quoted ? at : cell_end(text, at, separator, at_end);
         if (end == npos) {
             return more_bytes_needed;
         }
-        if (!cell.quoted) {
-            cell.text = text.substr(start, end - start);
+        if (!quoted) {
+            cell_text = text.substr(start, end - start);
         }
-        row.cells.push_back(cell);
+        Cell& cell = row.cells.emplace_back();
+        cell.text = cell_text;
+        cell.quoted = quoted;
+        cell.unclosed = unclosed;
         at = end;
         if (at == text.size()) {
             if (!at_end) {

@@ -285,7 +285,7 @@ int main(int argc, char* argv[]) {
                           command.verify   ? TableMode::verify
                           : command.append ? TableMode::append
                                            : TableMode::compute,
-                          out);
+                          *path, out);
     }
     if (command.verify) {
         VerifySink verify(out, *path);

@@ -82,9 +82,13 @@ std::string table_options_problem(const TableOptions& options) {
     return {};
 }
 
+// Compute mode's codes are answered by the kernel this many bytes at a time.
+constexpr std::size_t gathered_codes = std::size_t{1} << 16U;
+
 TableWriter::TableWriter(Output& out, const TableOptions& options, TableMode mode, const char* name,
-                         Tell tell)
-    : out_(out), options_(options), mode_(mode), name_(name), tell_(std::move(tell)) {}
+                         Tell tell, const KernelPathEntry& path)
+    : out_(out), options_(options), mode_(mode), name_(name), tell_(std::move(tell)),
+      kernel_(path) {}
 
 bool TableWriter::start(char separator, bool byte_order_mark_seen, const table::Rows& sample,
                         std::size_t width) {
@@ -145,25 +149,34 @@ void TableWriter::row(const table::Row& row, std::uint64_t number) {
         }
         return;
     }
-    const std::string_view code =
-        column_ < row.cells.size() ? table::cell_value(row.cells[column_], scratch_) : "";
-    answer(code, row, number);
+    answer(column_ < row.cells.size() ? &row.cells[column_] : nullptr, row, number);
 }
 
-void TableWriter::answer(std::string_view code, const table::Row& row, std::uint64_t number) {
+void TableWriter::answer(const table::Cell* cell, const table::Row& row, std::uint64_t number) {
+    const std::string_view code =
+        cell != nullptr ? table::cell_value(*cell, scratch_) : std::string_view();
     switch (mode_) {
-    case TableMode::compute:
-        out_.put(checkdigit::compute_check_digit(code));
-        out_.put('\n');
-        break;
-    case TableMode::append:
-        added_.assign(code);
-        added_ += checkdigit::compute_check_digit(code);
-        {
-            const std::string value = std::move(added_);
-            added_.clear();
-            table::add_cell(added_, row.cells.size(), width_, separator_, value);
+    case TableMode::compute: {
+        // A code that the kernel would read as more than one line, or as one without its CR,
+        // stands in quotes; it holds an unsupported byte, and so does "?", in its place.
+        const bool one_line =
+            cell == nullptr || !cell->quoted || code.find_first_of("\r\n") == code.npos;
+        const std::string_view line = one_line ? code : "?";
+        codes_.resize(std::max(codes_.size(), codes_size_ + line.size() + 1 + line_kernel_padding));
+        std::copy(line.begin(), line.end(),
+                  codes_.begin() + static_cast<std::ptrdiff_t>(codes_size_));
+        codes_size_ += line.size();
+        codes_[codes_size_++] = '\n';
+        if (codes_size_ >= gathered_codes) {
+            flush();
         }
+        break;
+    }
+    case TableMode::append:
+        value_.assign(code);
+        value_ += checkdigit::compute_check_digit(code);
+        added_.clear();
+        table::add_cell(added_, row.cells.size(), width_, separator_, value_);
         out_.write(row.bytes);
         out_.write(added_);
         out_.write(row.line_end);
@@ -183,6 +196,21 @@ void TableWriter::answer(std::string_view code, const table::Row& row, std::uint
     }
 }
 
+void TableWriter::flush() {
+    std::size_t done = 0;
+    while (done < codes_size_) {
+        char* const at = out_.next();
+        const Answered answered = kernel_.answer(codes_.data() + done, codes_size_ - done,
+                                                 KernelMode::compute, at, out_.end());
+        out_.advance(static_cast<std::size_t>(answered.out - at));
+        done += answered.bytes;
+        if (answered.stopped) {
+            out_.flush(); // room for the next answers, two bytes each
+        }
+    }
+    codes_size_ = 0;
+}
+
 namespace {
 
 void tell(const std::string& message) {
@@ -196,12 +224,13 @@ int write_error(const Output& out) {
 
 // Reads one file through the reader to its end: false, with a message, when a read fails, and
 // the rows not yet answered get no answer.
-bool read_table(int fd, const char* name, table::TableReader& reader, std::vector<char>& buffer,
-                Output& out) {
+bool read_table(int fd, const char* name, table::TableReader& reader, TableWriter& writer,
+                std::vector<char>& buffer, Output& out) {
     for (;;) {
         const long got = read_some(fd, buffer.data(), buffer.size());
         if (got > 0) {
             reader.take(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+            writer.flush();
             // Output keeps pace with input; a failed write ends the run, which the caller
             // reports.
             if (!out.flush()) {
@@ -209,6 +238,7 @@ bool read_table(int fd, const char* name, table::TableReader& reader, std::vecto
             }
         } else if (got == 0) {
             reader.finish();
+            writer.flush();
             return true;
         } else if (errno != EINTR) {
             tell(escaped(name) + ": " + std::strerror(errno));
@@ -222,14 +252,14 @@ int run_table(const char* name, const TableOptions& options, Output& out, std::v
               TableWriter& writer) {
     table::TableReader reader(writer, options.separator, ends_in_tsv(name));
     if (std::strcmp(name, "-") == 0) {
-        return read_table(0, name, reader, buffer, out) ? writer.status() : 1;
+        return read_table(0, name, reader, writer, buffer, out) ? writer.status() : 1;
     }
     const int fd = open_file(name);
     if (fd < 0) {
         tell(escaped(name) + ": " + std::strerror(errno));
         return 1;
     }
-    const bool read = read_table(fd, name, reader, buffer, out);
+    const bool read = read_table(fd, name, reader, writer, buffer, out);
     close_file(fd);
     return read ? writer.status() : std::max(writer.status(), 1);
 }
@@ -237,7 +267,7 @@ int run_table(const char* name, const TableOptions& options, Output& out, std::v
 } // namespace
 
 int run_tables(const std::vector<const char*>& files, const TableOptions& options, TableMode mode,
-               Output& out) {
+               const KernelPathEntry& path, Output& out) {
     if (mode == TableMode::append) {
         write_standard_output_as_bytes(); // the file's own line ends, not the platform's
     }
@@ -246,7 +276,7 @@ int run_tables(const std::vector<const char*>& files, const TableOptions& option
     std::uint64_t verified = 0;
     std::uint64_t failed = 0;
     for (const char* name : files) {
-        TableWriter writer(out, options, mode, name, tell);
+        TableWriter writer(out, options, mode, name, tell, path);
         status = std::max(status, run_table(name, options, out, buffer, writer));
         verified += writer.rows_verified();
         failed += writer.rows_failed();

@@ -3,6 +3,7 @@
 #ifndef CHECKDIGIT_BATCH_TABLE_RUN_H
 #define CHECKDIGIT_BATCH_TABLE_RUN_H
 
+#include "line_kernel.h"
 #include "output.h"
 #include "table.h"
 
@@ -44,11 +45,16 @@ class TableWriter final : public table::RowHandler {
   public:
     using Tell = std::function<void(const std::string& message)>;
 
+    // The kernel runs on `path`, which must be available.
     TableWriter(Output& out, const TableOptions& options, TableMode mode, const char* name,
-                Tell tell);
+                Tell tell, const KernelPathEntry& path = fastest_path());
     bool start(char separator, bool byte_order_mark, const table::Rows& sample,
                std::size_t width) override;
     void row(const table::Row& row, std::uint64_t number) override;
+
+    // Writes the answers that compute mode gathers, which it does until there are many of them
+    // or this is called: after each read, so that output keeps pace with input, and at the end.
+    void flush();
 
     // 0 while all is well; 1 once a quote was left unclosed or a row failed its check; 2 when
     // the file has no such column.
@@ -66,7 +72,7 @@ class TableWriter final : public table::RowHandler {
 
   private:
     bool choose_column(const table::Rows& sample, std::size_t width);
-    void answer(std::string_view code, const table::Row& row, std::uint64_t number);
+    void answer(const table::Cell* cell, const table::Row& row, std::uint64_t number);
 
     Output& out_;
     const TableOptions& options_;
@@ -79,13 +85,17 @@ class TableWriter final : public table::RowHandler {
     int status_ = 0;
     std::uint64_t rows_verified_ = 0;
     std::uint64_t rows_failed_ = 0;
-    std::string scratch_; // a quoted code's value
-    std::string added_;   // the bytes that a row gains
+    LineKernel kernel_;
+    std::vector<char> codes_;    // compute mode's codes, a line each, with the kernel's padding
+    std::size_t codes_size_ = 0; // the bytes of codes_ that they take
+    std::string scratch_;        // a quoted code's value
+    std::string value_;          // the cell that a row gains
+    std::string added_;          // and the bytes that it gains with it
 };
 
 // Reads each file, or standard input for "-", as a table into `out`: the exit status, the
 // highest of the files', 1 for a file that could not be read or a failed write.
 int run_tables(const std::vector<const char*>& files, const TableOptions& options, TableMode mode,
-               Output& out);
+               const KernelPathEntry& path, Output& out);
 
 #endif
