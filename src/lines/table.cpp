@@ -7,6 +7,10 @@
 #include <cstring>
 #include <tuple>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace table {
 
 namespace {
@@ -67,6 +71,20 @@ std::size_t cell_end(std::string_view text, std::size_t from, char separator, bo
     constexpr std::uint64_t ones = 0x0101010101010101U;
     const std::uint64_t separators = ones * static_cast<unsigned char>(separator);
     std::size_t at = from;
+#ifdef __SSE2__
+    // Sixteen bytes at a time where the processor has them for every build.
+    const __m128i separator_bytes = _mm_set1_epi8(separator);
+    for (; at + sizeof(__m128i) <= text.size(); at += sizeof(__m128i)) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const int marks =
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, separator_bytes),
+                                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+        if (marks != 0) {
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(marks)));
+        }
+    }
+#endif
     for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + at, sizeof word);
