@@ -118,7 +118,7 @@ void check_added(const std::string& added, std::size_t cells, std::size_t width,
         return;
     }
     table::Row row;
-    require(table::read_row(cell, 0, separator, true, row) == cell.size());
+    require(table::read_row(cell, 0, {separator, true}, row) == cell.size());
     require(row.cells.size() == 1 && row.line_end.empty() && !row.cells[0].unclosed);
     std::string scratch;
     require(table::cell_value(row.cells[0], scratch) == value);

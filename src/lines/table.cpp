@@ -31,15 +31,15 @@ struct Closing {
     bool needs_more;
 };
 
-Closing closing_quote(std::string_view text, std::size_t from, char separator, bool at_end) {
+Closing closing_quote(std::string_view text, std::size_t from, Reading reading) {
     std::size_t quote = text.find('"', from);
     while (quote != npos && quote + 1 < text.size() && text[quote + 1] == '"') {
         quote = text.find('"', quote + 2);
     }
     if (quote == npos || quote + 1 == text.size()) {
-        return {quote, !at_end};
+        return {quote, !reading.at_end};
     }
-    return {ends_cell(text[quote + 1], separator) ? quote : npos, false};
+    return {ends_cell(text[quote + 1], reading.separator) ? quote : npos, false};
 }
 
 // The bytes of a word that are zero, as the high bit of each: exact, without the carries of the
@@ -67,7 +67,8 @@ std::size_t first_marked(std::uint64_t marks) {
 // Where the cell that stands from `from` ends: at the next separator or line end, or at the end
 // of the file; npos while it may go on in bytes to come. Eight bytes are looked at a time, and
 // the first of the three bytes found without a loop, most cells being short.
-std::size_t cell_end(std::string_view text, std::size_t from, char separator, bool at_end) {
+std::size_t cell_end(std::string_view text, std::size_t from, Reading reading) {
+    const char separator = reading.separator;
     constexpr std::uint64_t ones = 0x0101010101010101U;
     const std::uint64_t separators = ones * static_cast<unsigned char>(separator);
     std::size_t at = from;
@@ -100,7 +101,7 @@ std::size_t cell_end(std::string_view text, std::size_t from, char separator, bo
             return at;
         }
     }
-    return at_end ? text.size() : npos;
+    return reading.at_end ? text.size() : npos;
 }
 
 bool is_digit(char byte) {
@@ -189,51 +190,45 @@ bool is_separator(char byte) {
     return byte != '"' && byte != '\r' && byte != '\n';
 }
 
-std::size_t read_row(std::string_view text, std::size_t from, char separator, bool at_end,
-                     Row& row) {
-    const bool unclosed_is_error = separator != '\t';
+namespace {
+
+// Reads the cell of `text` that starts at `at` into `cell`: where it ends (at a separator, a line
+// end or the end of `text`), or npos when bytes to come could change it. The cell is stored a
+// member at a time: one made whole and then copied had its flags stored a byte at a time and read
+// back a word at a time, which stalled every cell on the store.
+std::size_t read_cell(std::string_view text, std::size_t at, Reading reading, Cell& cell) {
+    cell.quoted = false;
+    cell.unclosed = false;
+    if (at < text.size() && text[at] == '"') {
+        const Closing closing = closing_quote(text, at + 1, reading);
+        if (closing.needs_more) {
+            return npos;
+        }
+        if (closing.at != npos) {
+            cell.text = text.substr(at + 1, closing.at - at - 1);
+            cell.quoted = true;
+            return closing.at + 1;
+        }
+        cell.unclosed = reading.separator != '\t';
+    }
+    const std::size_t end = cell_end(text, at, reading);
+    if (end != npos) {
+        cell.text = text.substr(at, end - at);
+    }
+    return end;
+}
+
+} // namespace
+
+std::size_t read_row(std::string_view text, std::size_t from, Reading reading, Row& row) {
     row.cells.clear();
     std::size_t at = from;
     for (;;) {
-        // The cell is stored from these at its end, each member apart: a cell made whole and
-        // then copied had its flags stored a byte at a time and read back a word at a time,
-        // which stalled every cell on the store.
-        std::string_view cell_text;
-        bool quoted = false;
-        bool unclosed = false;
-        const std::size_t start = at;
-        if (at < text.size() && text[at] == '"') {
-            const Closing closing = closing_quote(text, at + 1, separator, at_end);
-            if (closing.needs_more) {
-                return more_bytes_needed;
-            }
-            if (closing.at != npos) {
-                cell_text = text.substr(at + 1, closing.at - at - 1);
-                quoted = true;
-                at = closing.at + 1;
-            } else {
-                unclosed = unclosed_is_error;
-            }
-        }
-        const std::size_t end = quoted ? at : cell_end(text, at, separator, at_end);
-        if (end == npos) {
+        at = read_cell(text, at, reading, row.cells.emplace_back());
+        if (at == npos || (at == text.size() && !reading.at_end)) {
             return more_bytes_needed;
         }
-        if (!quoted) {
-            cell_text = text.substr(start, end - start);
-        }
-        Cell& cell = row.cells.emplace_back();
-        cell.text = cell_text;
-        cell.quoted = quoted;
-        cell.unclosed = unclosed;
-        at = end;
-        if (at == text.size()) {
-            if (!at_end) {
-                return more_bytes_needed;
-            }
-            break;
-        }
-        if (text[at] != separator) {
+        if (at == text.size() || text[at] != reading.separator) {
             break;
         }
         ++at;
@@ -241,7 +236,7 @@ std::size_t read_row(std::string_view text, std::size_t from, char separator, bo
     row.bytes = text.substr(from, at - from);
     std::size_t line_end = 0;
     if (at < text.size()) {
-        if (text[at] == '\r' && at + 1 == text.size() && !at_end) {
+        if (text[at] == '\r' && at + 1 == text.size() && !reading.at_end) {
             return more_bytes_needed;
         }
         line_end = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
@@ -269,7 +264,7 @@ void add_cell(std::string& out, std::size_t cells, std::size_t width, char separ
     const bool quoted = separator == '\t'
                             ? value.find_first_of("\t\r\n") != npos ||
                                   (!value.empty() && value.front() == '"' &&
-                                   closing_quote(value, 1, separator, true).at != npos)
+                                   closing_quote(value, 1, {separator, true}).at != npos)
                             : std::any_of(value.begin(), value.end(), [separator](char byte) {
                                   return byte == '"' || ends_cell(byte, separator);
                               });
@@ -289,7 +284,7 @@ Rows sample_rows(std::string_view text, char separator, bool at_end) {
     Row row;
     std::string scratch;
     for (std::size_t next = 0; next < text.size() && rows.size() < sampled_rows;) {
-        next = read_row(text, next, separator, at_end, row);
+        next = read_row(text, next, {separator, at_end}, row);
         if (next == more_bytes_needed) {
             break;
         }
@@ -462,7 +457,7 @@ bool TableReader::sample_whole() {
     bool whole = true;
     for (Count& count : counts_) {
         while (count.rows < sampled_rows && held_.size() >= count.retry) {
-            const std::size_t next = read_row(held_, count.next, count.separator, false, row_);
+            const std::size_t next = read_row(held_, count.next, {count.separator, false}, row_);
             if (next == more_bytes_needed) {
                 count.retry = held_.size() + (held_.size() - count.next);
                 break;
@@ -492,7 +487,7 @@ void TableReader::start_rows() {
 
 void TableReader::give_rows() {
     while (next_ < held_.size() && held_.size() - next_ >= retry_) {
-        const std::size_t next = read_row(held_, next_, separator_, at_end_, row_);
+        const std::size_t next = read_row(held_, next_, {separator_, at_end_}, row_);
         if (next == more_bytes_needed) {
             retry_ = 2 * (held_.size() - next_);
             break;

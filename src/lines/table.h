@@ -44,11 +44,17 @@ constexpr std::size_t more_bytes_needed = std::string_view::npos;
 // Whether a byte can separate cells: any byte but a quote, a CR and an LF.
 bool is_separator(char byte);
 
+// How bytes are read as rows: the separator, and whether the end of the bytes is the end of the
+// file.
+struct Reading {
+    char separator;
+    bool at_end;
+};
+
 // Reads the row of `text` that starts at `from`, which must be before the end of `text`, into
 // `row`: where the next row starts, or more_bytes_needed when bytes after `text` could change the
-// row and `at_end` does not say that none follow. `row` points into `text`.
-std::size_t read_row(std::string_view text, std::size_t from, char separator, bool at_end,
-                     Row& row);
+// row and they do not end the file. `row` points into `text`.
+std::size_t read_row(std::string_view text, std::size_t from, Reading reading, Row& row);
 
 // A cell's value: a quoted cell's text with its doubled quotes made single, kept in `scratch`
 // when it has any; any other cell's text as it stands.

@@ -27,7 +27,7 @@ Read read_all(const std::string& text, char separator) {
     table::Row row;
     std::string scratch;
     for (std::size_t next = 0; next < text.size();) {
-        next = table::read_row(text, next, separator, true, row);
+        next = table::read_row(text, next, {separator, true}, row);
         std::vector<std::string>& values = read.values.emplace_back();
         for (std::size_t cell = 0; cell < row.cells.size(); ++cell) {
             values.emplace_back(table::cell_value(row.cells[cell], scratch));
@@ -91,16 +91,16 @@ TEST(Table, RowsKeepTheirBytesAndTheirOwnLineEnds) {
     std::vector<std::pair<std::string, std::string>> rows;
     table::Row row;
     for (std::size_t next = 0; next < text.size();) {
-        next = table::read_row(text, next, ';', true, row);
+        next = table::read_row(text, next, {';', true}, row);
         rows.emplace_back(row.bytes, row.line_end);
     }
     EXPECT_EQ(rows, expected);
     // Without the end of the file, a row that bytes to come could change waits for them.
     for (const std::string& partial : {"a;b"s, "a;b\r"s, "\"x\n"s, "\"x\""s, "a;"s}) {
-        EXPECT_EQ(table::read_row(partial, 0, ';', false, row), table::more_bytes_needed)
+        EXPECT_EQ(table::read_row(partial, 0, {';', false}, row), table::more_bytes_needed)
             << partial;
     }
-    EXPECT_EQ(table::read_row("a;b\r\n"s, 0, ';', false, row), 5U);
+    EXPECT_EQ(table::read_row("a;b\r\n"s, 0, {';', false}, row), 5U);
 }
 
 struct SeparatorCase {

@@ -45,8 +45,9 @@ constexpr char help_text[] =
     "                   ';', ',' or a tab)\n"
     "  --no-header      the first row holds a code too (COLUMN is then a number)\n"
     "\n"
-    "Exit status: 0 on success; 1 if a file could not be read, a line failed its check or the\n"
-    "output could not be written; 2 for a wrong option.\n";
+    "Exit status: 0 on success; 1 if a file could not be read, a line or row failed its check,\n"
+    "a table's quote was not closed or the output could not be written; 2 for a wrong option\n"
+    "or a table without the column given.\n";
 
 // What the command line asks for: a run over the files, or an answer without one.
 struct Command {
@@ -78,6 +79,28 @@ void take_option(std::string_view option, bool is_long, Command& command) {
     }
 }
 
+// Takes a long option as it stands after its dashes; one that takes a value takes it after "=",
+// or else the next argument, `next` (null when there is none), and moves `at` past it.
+void take_long_option(std::string_view option, const char* next, int& at, Command& command) {
+    const std::string_view name = option.substr(0, option.find('='));
+    if (!takes_table_value(name)) {
+        take_option(option, true, command);
+        return;
+    }
+    if (name.size() == option.size() && next == nullptr) {
+        command.action = Command::Action::usage_error;
+        command.problem = "--" + std::string(name) + " needs a value";
+        return;
+    }
+    std::string setting(option);
+    if (name.size() == option.size()) {
+        setting.append("=").append(next);
+        ++at;
+    }
+    command.problem = take_table_option(setting, command.table);
+    command.action = command.problem.empty() ? command.action : Command::Action::usage_error;
+}
+
 // Reads the arguments from left to right. Options may stand anywhere before "--", and letters
 // joined in one argument read as the same letters apart: the first of -h, -V or an unknown
 // option answers the command line by itself.
@@ -91,21 +114,7 @@ Command parse_command_line(int argc, char* argv[]) {
         } else if (argument == "--") {
             options_ended = true;
         } else if (argument[1] == '-') {
-            // --NAME=VALUE or --NAME VALUE, for an option that takes a value.
-            const std::string_view option = argument.substr(2);
-            const std::string_view name = option.substr(0, option.find('='));
-            if (!takes_table_value(name)) {
-                take_option(option, true, command);
-            } else if (name.size() == option.size() && i + 1 == argc) {
-                command.action = Command::Action::usage_error;
-                command.problem = "--" + std::string(name) + " needs a value";
-            } else {
-                const std::string_view value =
-                    name.size() < option.size() ? option.substr(name.size() + 1) : argv[++i];
-                command.problem = take_table_option(name, value, command.table);
-                command.action =
-                    command.problem.empty() ? command.action : Command::Action::usage_error;
-            }
+            take_long_option(argument.substr(2), i + 1 < argc ? argv[i + 1] : nullptr, i, command);
         } else {
             for (std::size_t letter = 1;
                  letter < argument.size() && command.action == Command::Action::run; ++letter) {

@@ -49,8 +49,10 @@ bool takes_table_value(std::string_view name) {
     return name == "column" || name == "delimiter";
 }
 
-std::string take_table_option(std::string_view name, std::string_view value,
-                              TableOptions& options) {
+std::string take_table_option(std::string_view setting, TableOptions& options) {
+    const std::size_t equals = setting.find('=');
+    const std::string_view name = setting.substr(0, equals);
+    const std::string_view value = setting.substr(equals + 1);
     if (name == "delimiter") {
         if (value.size() != 1 || !table::is_separator(value[0])) {
             return "--delimiter takes one byte, not a quote or a line end: '" + escaped(value) +
@@ -159,8 +161,8 @@ void TableWriter::answer(const table::Cell* cell, const table::Row& row, std::ui
     case TableMode::compute: {
         // A code that the kernel would read as more than one line, or as one without its CR,
         // stands in quotes; it holds an unsupported byte, and so does "?", in its place.
-        const bool one_line =
-            cell == nullptr || !cell->quoted || code.find_first_of("\r\n") == code.npos;
+        const bool one_line = cell == nullptr || !cell->quoted ||
+                              code.find_first_of("\r\n") == std::string_view::npos;
         const std::string_view line = one_line ? code : "?";
         codes_.resize(std::max(codes_.size(), codes_size_ + line.size() + 1 + line_kernel_padding));
         std::copy(line.begin(), line.end(),

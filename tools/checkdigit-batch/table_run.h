@@ -28,8 +28,9 @@ struct TableOptions {
 // Whether the long option `name` is one of the table options that take a value.
 bool takes_table_value(std::string_view name);
 
-// Takes --column or --delimiter with its value: what is wrong with the value, or empty.
-std::string take_table_option(std::string_view name, std::string_view value, TableOptions& options);
+// Takes --column or --delimiter with its value, as NAME=VALUE: what is wrong with the value, or
+// empty.
+std::string take_table_option(std::string_view setting, TableOptions& options);
 
 // What is wrong with the table options taken together, or empty.
 std::string table_options_problem(const TableOptions& options);
