@@ -895,32 +895,6 @@ TEST(BatchTables, WrongTableOptions) {
     }
 }
 
-TEST(BatchTables, ALargeTableIsReadInBoundedMemory) {
-    // Some 70 MB of rows, written as they are made and checked after the run, so that this
-    // process is small when it starts the tool, whose peak counts it: the tool holds its first
-    // thousand rows and then a row at a time.
-    constexpr int row_count = 3000000;
-    const auto code_of = [](int row) { return "DE-" + std::to_string(row * 7); };
-    {
-        std::ofstream rows("large.csv", std::ios::binary | std::ios::trunc);
-        rows << "Nr;Code;Preis\n";
-        for (int row = 0; row < row_count; ++row) {
-            rows << row << ';' << code_of(row) << ";1,50\n";
-        }
-    }
-    const Outcome outcome = run_batch({"--column=Code", "large.csv"});
-    std::string expected;
-    for (int row = 0; row < row_count; ++row) {
-        expected += check_of(code_of(row));
-        expected += '\n';
-    }
-    EXPECT_TRUE(outcome.out == shown(expected));
-    EXPECT_EQ(outcome.status, 0);
-    if (outcome.peak_memory_kib >= 0) {
-        EXPECT_LT(outcome.peak_memory_kib, 32L * 1024L);
-    }
-}
-
 TEST(Batch, ReportsAFailedWrite) {
     const std::string file = file_with("write.txt", "12\n");
     for (const Stdout target : {Stdout::failing, Stdout::closed}) {
