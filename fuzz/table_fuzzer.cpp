@@ -4,7 +4,8 @@
 // whatever pieces the bytes come in; the rows, with the byte order mark, are the file byte for
 // byte; a cell added to a row stands after separators up to the table's width and reads back
 // alone as its value; append mode writes the file with just those cells added; compute mode
-// gives as many answers as append adds to the rows of codes, and verify checks as many.
+// gives as many answers as append adds to the rows of codes, the library's, and verify checks as
+// many.
 #include "check_digit.h"
 #include "output.h"
 #include "table.h"
@@ -153,6 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool header = !options.no_header;
     std::string rows = whole.byte_order_mark_seen ? std::string(byte_order_mark) : "";
     std::string appended = rows;
+    std::string answers;
     std::size_t codes = 0;
     for (std::size_t at = 0; at < whole.rows.size(); ++at) {
         const RecordedRow& row = whole.rows[at];
@@ -162,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::size_t column = options.column_number - 1;
             value = column < row.values.size() ? row.values[column] : "";
             value += checkdigit::compute_check_digit(value);
+            answers.append(1, value.back()).append(1, '\n');
             ++codes;
         }
         std::string added;
@@ -181,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     require(append.out == appended);
-    require(compute.out.size() == 2 * codes);
+    require(compute.out == answers && answers.size() == 2 * codes);
     require(verify.verified == codes);
     require(static_cast<std::size_t>(std::count(verify.out.begin(), verify.out.end(), '\n')) ==
             verify.failed);
