@@ -852,7 +852,7 @@ TEST(BatchTables, ProblemsOfATable) {
          {"--column=99999999999999999999999"},
          "",
          2,
-         "checkdigit-batch: columns.csv: no column 18446744073709551615: the table has 3 "
+         "checkdigit-batch: columns.csv: no column 99999999999999999999999: the table has 3 "
          "columns\n"},
         {"an empty file has no rows to answer", "empty.csv", "", {"-a", "--column=x"}, "", 0, ""},
     });

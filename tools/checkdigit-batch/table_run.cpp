@@ -27,7 +27,7 @@ std::size_t column_number(std::string_view digits) {
     return number;
 }
 
-std::string counted(std::size_t count, const char* one, const char* many) {
+std::string counted(std::uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
@@ -66,7 +66,7 @@ std::string take_table_option(std::string_view setting, TableOptions& options) {
         return "--column needs a column's name or number";
     }
     const bool number = value.find_first_not_of("0123456789") == std::string_view::npos;
-    options.column_name = number ? std::string() : std::string(value);
+    options.column = std::string(value);
     options.column_number = number ? column_number(value) : 0;
     if (number && options.column_number == 0) {
         return "--column counts the columns from 1";
@@ -114,13 +114,13 @@ bool TableWriter::choose_column(const table::Rows& sample, std::size_t width) {
         if (column_ < width) {
             return true;
         }
-        tell_(name + ": no column " + std::to_string(options_.column_number) + ": the table has " +
+        tell_(name + ": no column " + options_.column + ": the table has " +
               counted(width, "column", "columns"));
         return false;
     }
     const std::vector<std::string>& names = sample.front();
     for (column_ = 0; column_ < names.size(); ++column_) {
-        if (names[column_] == options_.column_name) {
+        if (names[column_] == options_.column) {
             return true;
         }
     }
@@ -128,8 +128,7 @@ bool TableWriter::choose_column(const table::Rows& sample, std::size_t width) {
     for (const std::string& each : names) {
         listed += (listed.empty() ? "'" : ", '") + escaped(each) + "'";
     }
-    tell_(name + ": no column is named '" + escaped(options_.column_name) +
-          "'; the columns: " + listed);
+    tell_(name + ": no column is named '" + escaped(options_.column) + "'; the columns: " + listed);
     return false;
 }
 

@@ -19,8 +19,8 @@ enum class TableMode { compute, append, verify };
 // The table options of the command line.
 struct TableOptions {
     bool on = false;               // a --column was given: the files are tables
-    std::string column_name;       // the column whose header cell this is, or
-    std::size_t column_number = 0; // the column counted from 1, when not 0
+    std::string column;            // the column as given: its header cell, or
+    std::size_t column_number = 0; // its number from 1, when it is digits (0 when not)
     char separator = 0;            // --delimiter, or 0 for each file's own
     bool no_header = false;        // the first row holds a code too
 };
