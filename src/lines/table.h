@@ -84,8 +84,9 @@ Rows sample_rows(std::string_view text, char separator, bool at_end);
 // then the widest first row; between readings equal in both, the one with more cells that look
 // like codes or numbers (a digit and only what a code may hold, or digits with one decimal comma
 // or point), since a separator inside a cell cuts such cells apart; and when even that is equal,
-// tab, then semicolon, then comma, the order in which cells hold them more often. When no
-// separator splits the first row, a file whose name says TSV uses tabs and any other commas.
+// tab, then semicolon, then comma, since cells hold a comma more often than a semicolon and a
+// semicolon more often than a tab. When no separator splits the first row, a file whose name says
+// TSV uses tabs and any other commas.
 char detect_separator(std::string_view text, bool at_end, bool tsv_name);
 
 // Whether a column's name says that it numbers the rows, or that it holds codes, in English or
@@ -132,7 +133,8 @@ class RowHandler {
 
 // Reads a table from its bytes as they come, in any pieces, and gives its rows to a handler. It
 // holds the first bytes until the sample is whole (or 16 MiB have come, or the file has ended)
-// and then no more than the row being read, whatever the length of the file.
+// and then no more than the row being read and the bytes of a take, whatever the length of the
+// file.
 class TableReader {
   public:
     // Bytes most held before the separator is chosen on what has come.
