@@ -20,6 +20,7 @@ const repository = fileURLToPath(new URL('../..', import.meta.url));
 const tool = process.env.CHECKDIGIT_BATCH ?? join(repository, 'build', 'dev', 'checkdigit-batch');
 const OPTIONS = { compute: [], append: ['-a'], verify: ['-c'] };
 
+const latin1 = (bytes) => Buffer.from(bytes).toString('latin1');
 const bytesOf = (text, encoding) => new Uint8Array(encoding === 'utf-8' ? Buffer.from(text, 'utf8')
     : Buffer.from(text.replaceAll('€', '\x80'), 'latin1'));
 
@@ -78,8 +79,8 @@ test('the page and checkdigit-batch agree on tables in each separator, encoding 
                     for (const mode of Object.keys(OPTIONS)) {
                         const run = batch(dir, name, bytes, [...OPTIONS[mode], ...args]);
                         const label = `${name}, ${JSON.stringify(separator)}, ${encoding}, ${mode}`;
-                        assert.deepEqual(Buffer.from(run.out).toString('latin1'),
-                            Buffer.from(page(sheet, mode, name)).toString('latin1'), label);
+                        assert.deepEqual(latin1(run.out),
+                            latin1(page(sheet, mode, name)), label);
                         assert.equal(run.status, mode === 'verify' && run.out.length > 0 ? 1 : 0, `${label}: ${run.err}`);
                         compared++;
                     }
@@ -90,10 +91,74 @@ test('the page and checkdigit-batch agree on tables in each separator, encoding 
     assert.equal(compared, TABLES.length * 3 * 2 * 2 * 3);
 });
 
+// A small generator with a seed, so that a failing table can be made again.
+function generator(seed) {
+    let state = seed;
+    return () => {
+        state = (state * 1103515245 + 12345) % 2 ** 31;
+        return state / 2 ** 31;
+    };
+}
+
+// Cells drawn from code characters, letters of both encodings, and the bytes that quoting is
+// about; a TSV cell as the page reads it holds no line break and starts with no quote.
+const PIECES = ['0', '1', '2', '9', 'A', 'z', '-', '*', ' ', 'ü', 'ß', '€', '"', ',', ';', '\\', '\n', '\r\n', '12', 'DE'];
+
+function randomTable(random, separator) {
+    const cell = () => {
+        let text = Array.from({ length: Math.floor(random() * 6) }, () => PIECES[Math.floor(random() * PIECES.length)]).join('');
+        if (separator === '\t') text = text.replace(/[\r\n]/g, ' ').replace(/^"/, 'q');
+        return text;
+    };
+    const rows = Array.from({ length: 1 + Math.floor(random() * 12) }, () =>
+        Array.from({ length: 1 + Math.floor(random() * 4) }, cell));
+    return [['Nr', 'Code', 'Name', 'Preis'], ...rows];
+}
+
+test('the page and checkdigit-batch agree on random tables', (t) => {
+    const dir = mkdtempSync(join(tmpdir(), 'checkdigit-tables-'));
+    t.after(() => rmSync(dir, { recursive: true }));
+    const random = generator(20270104);
+    for (let index = 0; index < 20; index++) {
+        for (const separator of [',', ';', '\t']) {
+            const rows = randomTable(random, separator);
+            const lineEnd = random() < 0.5 ? '\r\n' : '\n';
+            for (const encoding of ['utf-8', 'windows-1252']) {
+                const name = `random${index}.${separator === '\t' ? 'tsv' : 'csv'}`;
+                const bytes = bytesOf(written(rows, separator, lineEnd), encoding);
+                const sheet = readSheet(bytes, name);
+                const args = [`--column=${sheet.column + 1}`, ...(sheet.header ? [] : ['--no-header'])];
+                for (const mode of Object.keys(OPTIONS)) {
+                    const run = batch(dir, name, bytes, [...OPTIONS[mode], ...args]);
+                    assert.deepEqual(latin1(run.out),
+                        latin1(page(sheet, mode, name)),
+                        `${name}, ${encoding}, ${mode}: ${JSON.stringify(rows)}`);
+                }
+            }
+        }
+    }
+});
+
+test('a quote that is not closed is told alike, with its row and cell', (t) => {
+    const dir = mkdtempSync(join(tmpdir(), 'checkdigit-tables-'));
+    t.after(() => rmSync(dir, { recursive: true }));
+    for (const separator of [',', ';']) {
+        const text = ['name,code', '"Anna,124', 'Bert,"125', 'x"y,"12"3', '"a""'].join('\r\n').replaceAll(',', separator);
+        const bytes = bytesOf(text, 'utf-8');
+        const sheet = readSheet(bytes, 'unclosed.csv');
+        const run = batch(dir, 'unclosed.csv', bytes, ['-a', `--column=${sheet.column + 1}`]);
+        assert.equal(latin1(run.out), latin1(page(sheet, 'append', 'unclosed.csv')));
+        const told = [...run.err.matchAll(/unclosed\.csv:(\d+): a quote in cell (\d+) is not closed/g)]
+            .map(([, row, cell]) => ({ row: Number(row), cell: Number(cell) }));
+        assert.deepEqual(told, sheet.table.errors);
+        assert.equal(told.length, 4);
+        assert.equal(run.status, 1);
+    }
+});
+
 test('where the page is wrong today, checkdigit-batch is right', (t) => {
     const dir = mkdtempSync(join(tmpdir(), 'checkdigit-tables-'));
     t.after(() => rmSync(dir, { recursive: true }));
-    const latin1 = (bytes) => Buffer.from(bytes).toString('latin1');
 
     // As LibreOffice writes TSV: its text cells quoted, one with a line break.
     const libreoffice = bytesOf('Nr\tName\tCode\n1\t"Anna\nMaria"\t124\n2\t"Bert, B."\t125\n3\t"Carl"\t126\n', 'utf-8');
