@@ -867,6 +867,20 @@ TEST(BatchTables, ProblemsOfATable) {
     EXPECT_EQ(outcome.status, 2);
 }
 
+TEST(BatchTables, AFileThatCannotBeReadIsToldAndTheOthersRead) {
+    const std::string table = file_with("table.csv", "code\n12\n");
+    const Outcome missing = run_batch({"-a", "--column=code", table, "missing.csv", table});
+    EXPECT_EQ(missing.out,
+              "code,with check character\n12,124\ncode,with check character\n12,124\n");
+    EXPECT_EQ(missing.err, shown("checkdigit-batch: missing.csv: No such file or directory\n"));
+    EXPECT_EQ(missing.status, 1);
+    // A directory opens on some systems and fails on its first read; either way it is told.
+    const Outcome directory = run_batch({"--column=1", ".", table});
+    EXPECT_EQ(directory.out, shown("4\n"));
+    EXPECT_EQ(directory.err.rfind("checkdigit-batch: .: ", 0), 0U) << directory.err;
+    EXPECT_EQ(directory.status, 1);
+}
+
 TEST(BatchTables, WrongTableOptions) {
     const std::string usage = "usage: checkdigit-batch [-a | -c] [FILE]...\n"
                               "See checkdigit-batch --help for the options.\n";

@@ -223,8 +223,8 @@ int write_error(const Output& out) {
     return 1;
 }
 
-// Reads one file through the reader to its end: false, with a message, when a read fails, and
-// the rows not yet answered get no answer.
+// Reads one file through the reader to its end: false, with a message, when a read fails; the
+// rows that the reader has not given yet, held for the sample or cut short, get no answer.
 bool read_table(int fd, const char* name, table::TableReader& reader, TableWriter& writer,
                 std::vector<char>& buffer, Output& out) {
     for (;;) {
@@ -242,7 +242,9 @@ bool read_table(int fd, const char* name, table::TableReader& reader, TableWrite
             writer.flush();
             return true;
         } else if (errno != EINTR) {
-            tell(escaped(name) + ": " + std::strerror(errno));
+            const int error = errno;
+            writer.flush(); // the rows read whole are answered
+            tell(escaped(name) + ": " + std::strerror(error));
             return false;
         }
     }
