@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
 void require(bool holds) {
     if (!holds) {
         std::abort();
@@ -152,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // The rows are the file; with a cell added to each, append's output.
     const bool header = !options.no_header;
-    std::string rows = whole.byte_order_mark_seen ? std::string(byte_order_mark) : "";
+    std::string rows = whole.byte_order_mark_seen ? std::string(table::byte_order_mark) : "";
     std::string appended = rows;
     std::string answers;
     std::size_t codes = 0;

@@ -16,7 +16,6 @@ namespace table {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 constexpr std::array<char, 3> detected_separators{',', ';', '\t'};
 
 bool ends_cell(char byte, char separator) {

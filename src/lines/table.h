@@ -38,6 +38,9 @@ struct Row {
     std::vector<Cell> cells;
 };
 
+// The UTF-8 byte order mark, which is no part of a table's first row when it starts the file.
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
 // What read_row gives for a row that bytes still to come could change.
 constexpr std::size_t more_bytes_needed = std::string_view::npos;
 

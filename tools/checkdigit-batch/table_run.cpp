@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-
 // A column's number as given, digits only: 0 for "0", and the largest number for one too large to
 // be any column's.
 std::size_t column_number(std::string_view digits) {
@@ -102,7 +100,7 @@ bool TableWriter::start(char separator, bool byte_order_mark_seen, const table::
         return false;
     }
     if (mode_ == TableMode::append && byte_order_mark_seen) {
-        out_.write(byte_order_mark);
+        out_.write(table::byte_order_mark);
     }
     return true;
 }
