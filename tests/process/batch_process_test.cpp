@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -818,6 +819,254 @@ TEST(Batch, ALargeFileOnAnyNumberOfThreadsAsOnOne) {
     const Outcome outcome = run_batch({"--threads=4", file}, {}, Stdout::failing);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err.rfind("checkdigit-batch: write error: ", 0), 0U) << outcome.err;
+}
+
+// A table file, the options it is run with, and what comes out.
+struct TableCase {
+    std::string label;
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> options;
+    std::string expected_out; // as the tool writes it, before the platform's line ends
+    int status;
+    std::string expected_err;
+};
+
+// Append mode writes the table's own bytes and line ends, which no platform changes.
+std::string shown_table_output(const TableCase& c) {
+    const bool append = std::find(c.options.begin(), c.options.end(), "-a") != c.options.end();
+    return append ? c.expected_out : shown(c.expected_out);
+}
+
+void run_table_cases(const std::vector<TableCase>& cases) {
+    for (const TableCase& c : cases) {
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(file_with(c.name, c.bytes));
+        const Outcome outcome = run_batch(arguments);
+        EXPECT_EQ(outcome.out, shown_table_output(c)) << c.label;
+        EXPECT_EQ(outcome.err, shown(c.expected_err)) << c.label;
+        EXPECT_EQ(outcome.status, c.status) << c.label;
+    }
+}
+
+// A semicolon CSV as a German spreadsheet writes it: CR LF, a quoted cell with the separator and a
+// line break in it, a short row, a code that fails, and a last row without a line end.
+const std::string stock_csv = "Nr;Artikelnummer;Bezeichnung\r\n"
+                              "1;DE-124;\"Schraube; M6\r\nverzinkt\"\r\n"
+                              "2;12 4\r\n"
+                              "3;\"1255\";D\xFC"
+                              "bel";
+
+TEST(BatchTables, EachModeOnATable) {
+    run_table_cases({
+        {"compute", "stock.csv", stock_csv, {"--column=Artikelnummer"}, "0\n?\n0\n", 0, ""},
+        {"append",
+         "stock.csv",
+         stock_csv,
+         {"-a", "--column", "Artikelnummer"},
+         "Nr;Artikelnummer;Bezeichnung;with check character\r\n"
+         "1;DE-124;\"Schraube; M6\r\nverzinkt\";DE-1240\r\n"
+         "2;12 4;;12 4?\r\n"
+         "3;\"1255\";D\xFC"
+         "bel;12550",
+         0,
+         ""},
+        {"verify",
+         "stock.csv",
+         stock_csv,
+         {"-c", "--column=2"},
+         "stock.csv:2: DE-124: expected 6\n"
+         "stock.csv:3: 12 4: unsupported byte 0x20 at column 3\n",
+         1,
+         "checkdigit-batch: 2 of 3 rows failed\n"},
+        {"verify, all hold",
+         "held.csv",
+         "code,x\n124,\n1255,\n",
+         {"-c", "--column=code"},
+         "",
+         0,
+         ""},
+        {"a cell that fails is told as -c tells a line",
+         "reasons.csv",
+         "code\n\"\"\n\"a\tb\"\n\\\n",
+         {"-c", "--column=1"},
+         "reasons.csv:2: : empty line\n"
+         "reasons.csv:3: a\\tb: unsupported byte 0x09 at column 2\n"
+         "reasons.csv:4: \\\\: unsupported byte 0x5C at column 1\n",
+         1,
+         "checkdigit-batch: 3 of 3 rows failed\n"},
+    });
+}
+
+TEST(BatchTables, TheSeparatorAndQuotesAsSpreadsheetsWriteThem) {
+    // As LibreOffice writes TSV: text cells quoted, one with a line break; read without quotes
+    // it would have more rows than it has, and an answer inside a quoted cell.
+    const std::string libreoffice = "Nr\tName\tCode\n"
+                                    "1\t\"Anna\nMaria\"\t124\n"
+                                    "2\t\"Bert \"\"B\"\"\"\t125\n";
+    // Without a header, a semicolon file whose prices have decimal commas.
+    const std::string prices = "0124;1,50\n0125;2,75\n";
+    run_table_cases({
+        {"LibreOffice TSV, compute", "export.tsv", libreoffice, {"--column=Code"}, "2\n5\n", 0, ""},
+        {"LibreOffice TSV, append",
+         "export.tsv",
+         libreoffice,
+         {"-a", "--column=Code"},
+         "Nr\tName\tCode\twith check character\n"
+         "1\t\"Anna\nMaria\"\t124\t1242\n"
+         "2\t\"Bert \"\"B\"\"\"\t125\t1255\n",
+         0,
+         ""},
+        {"decimal commas",
+         "prices.csv",
+         prices,
+         {"-a", "--no-header", "--column=1"},
+         "0124;1,50;01249\n0125;2,75;01250\n",
+         0,
+         ""},
+        {"a separator given",
+         "prices.csv",
+         prices,
+         {"--delimiter=,", "--no-header", "--column=2"},
+         "1\n0\n",
+         0,
+         ""},
+        {"a separator given apart, and any byte",
+         "pipes.txt",
+         "a|b\n1|12\n",
+         {"-a", "--delimiter", "|", "--column=b"},
+         "a|b|with check character\n1|12|124\n",
+         0,
+         ""},
+        {"a byte order mark, written through by append alone",
+         "marked.csv",
+         "\xEF\xBB\xBF"
+         "code,name\n125,M\xC3\xBCller\n",
+         {"-a", "--column=code"},
+         "\xEF\xBB\xBF"
+         "code,name,with check character\n125,M\xC3\xBCller,1255\n",
+         0,
+         ""},
+        {"a mark alone is a file without rows, written through",
+         "mark.csv",
+         "\xEF\xBB\xBF",
+         {"-a", "--column=code"},
+         "\xEF\xBB\xBF",
+         0,
+         ""},
+        {"the mark is no part of the first name",
+         "marked.csv",
+         "\xEF\xBB\xBF"
+         "code,name\n125,M\xC3\xBCller\n",
+         {"--column=code"},
+         "5\n",
+         0,
+         ""},
+        {"short rows padded, a lone CR a line end, an empty row",
+         "short.csv",
+         "a,b,c\r1\n\n2,3\n",
+         {"-a", "--column=1"},
+         "a,b,c,with check character\r1,,,12\n,,,0\n2,3,,24\n",
+         0,
+         ""},
+    });
+}
+
+TEST(BatchTables, ProblemsOfATable) {
+    const std::string columns = "Nr;Name;Code\n1;A;124\n";
+    run_table_cases({
+        {"an unclosed quote, told with its row and cell",
+         "unclosed.csv",
+         "name,code\n\"Anna,124\nBert,\"125\n",
+         {"--column=code"},
+         "2\n?\n",
+         1,
+         "checkdigit-batch: unclosed.csv:2: a quote in cell 1 is not closed where the cell ends\n"
+         "checkdigit-batch: unclosed.csv:3: a quote in cell 2 is not closed where the cell "
+         "ends\n"},
+        {"an unknown name",
+         "columns.csv",
+         columns,
+         {"--column=code"},
+         "",
+         2,
+         "checkdigit-batch: columns.csv: no column is named 'code'; the columns: 'Nr', 'Name', "
+         "'Code'\n"},
+        {"a name shown escaped",
+         "columns.csv",
+         "a\tb\n",
+         {"--column=\x1B"},
+         "",
+         2,
+         "checkdigit-batch: columns.csv: no column is named '\\x1B'; the columns: 'a', 'b'\n"},
+        {"a number past the last column",
+         "columns.csv",
+         columns,
+         {"--column=4"},
+         "",
+         2,
+         "checkdigit-batch: columns.csv: no column 4: the table has 3 columns\n"},
+        {"a number past any column",
+         "columns.csv",
+         columns,
+         {"--column=99999999999999999999999"},
+         "",
+         2,
+         "checkdigit-batch: columns.csv: no column 99999999999999999999999: the table has 3 "
+         "columns\n"},
+        {"an empty file has no rows to answer", "empty.csv", "", {"-a", "--column=x"}, "", 0, ""},
+    });
+    // The files after one without the column are still read; the status is the worst.
+    const Outcome outcome = run_batch({"--column=Code", file_with("columns.csv", columns),
+                                       file_with("wrong.csv", "a,b\n1,2\n"), "-"},
+                                      file_with("input.csv", "Code\n125\n"));
+    EXPECT_EQ(outcome.out, shown("2\n5\n"));
+    EXPECT_EQ(outcome.err,
+              shown("checkdigit-batch: wrong.csv: no column is named 'Code'; the columns: 'a', "
+                    "'b'\n"));
+    EXPECT_EQ(outcome.status, 2);
+}
+
+TEST(BatchTables, AFileThatCannotBeReadIsToldAndTheOthersRead) {
+    const std::string table = file_with("table.csv", "code\n12\n");
+    const Outcome missing = run_batch({"-a", "--column=code", table, "missing.csv", table});
+    EXPECT_EQ(missing.out,
+              "code,with check character\n12,124\ncode,with check character\n12,124\n");
+    EXPECT_EQ(missing.err, shown("checkdigit-batch: missing.csv: No such file or directory\n"));
+    EXPECT_EQ(missing.status, 1);
+    // A directory opens on some systems and fails on its first read; either way it is told.
+    const Outcome directory = run_batch({"--column=1", ".", table});
+    EXPECT_EQ(directory.out, shown("4\n"));
+    EXPECT_EQ(directory.err.rfind("checkdigit-batch: .: ", 0), 0U) << directory.err;
+    EXPECT_EQ(directory.status, 1);
+}
+
+TEST(BatchTables, WrongTableOptions) {
+    const std::string usage = "usage: checkdigit-batch [-a | -c] [FILE]...\n"
+                              "See checkdigit-batch --help for the options.\n";
+    const std::vector<WrongUse> cases{
+        {{"--column=0"}, "checkdigit-batch: --column counts the columns from 1\n"},
+        {{"--column="}, "checkdigit-batch: --column needs a column's name or number\n"},
+        {{"--column"}, "checkdigit-batch: --column needs a value\n"},
+        {{"--column=1", "--delimiter"}, "checkdigit-batch: --delimiter needs a value\n"},
+        {{"--column=1", "--delimiter=;;"},
+         "checkdigit-batch: --delimiter takes one byte, not a quote or a line end: ';;'\n"},
+        {{"--column=1", "--delimiter=\""},
+         "checkdigit-batch: --delimiter takes one byte, not a quote or a line end: '\"'\n"},
+        {{"--delimiter=;"}, "checkdigit-batch: --delimiter needs --column\n"},
+        {{"--no-header"}, "checkdigit-batch: --no-header needs --column\n"},
+        {{"--no-header", "--column=Code"},
+         "checkdigit-batch: --no-header needs the column's number, since no row names the "
+         "columns\n"},
+        {{"--column=1", "-a", "-c"}, "checkdigit-batch: --append and --check do not go together\n"},
+        {{"--no-header=1"}, "checkdigit-batch: unknown option '--no-header=1'\n"},
+    };
+    for (const WrongUse& c : cases) {
+        const Outcome outcome = run_batch(c.arguments);
+        EXPECT_EQ(outcome.out, "") << c.arguments[0];
+        EXPECT_EQ(outcome.err, shown(c.message + usage)) << c.message;
+        EXPECT_EQ(outcome.status, 2) << c.message;
+    }
 }
 
 TEST(Batch, ReportsAFailedWrite) {

@@ -1,9 +1,12 @@
-// checkdigit-batch on one line of more than 4 GiB, streamed through a named pipe: the line is
-// never held whole, so the tool's peak memory stays small.
+// checkdigit-batch on one line of more than 4 GiB, and on a table of ten million rows, streamed
+// through a named pipe: the line is never held whole, nor the table, so the tool's peak memory
+// stays small.
 #include "run_process.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -17,6 +20,68 @@
 #endif
 
 namespace {
+
+#ifndef _WIN32
+// Writes what `next` gives, block after block, into the named pipe `fifo` until it gives none.
+template <typename Next>
+std::thread pipe_writer(const std::string& fifo, Next next) {
+    return std::thread([fifo, next]() mutable {
+        const int fd = open(fifo.c_str(), O_WRONLY);
+        if (fd < 0) {
+            return;
+        }
+        for (std::string block = next(); !block.empty(); block = next()) {
+            for (std::size_t at = 0; at < block.size();) {
+                const ssize_t written = write(fd, block.data() + at, block.size() - at);
+                if (written <= 0) {
+                    (void)close(fd);
+                    return;
+                }
+                at += static_cast<std::size_t>(written);
+            }
+        }
+        (void)close(fd);
+    });
+}
+#endif
+
+constexpr int table_rows = 10000000;
+
+TEST(BatchLongLine, ATableOfTenMillionRowsInBoundedMemory) {
+#ifdef _WIN32
+    GTEST_SKIP() << "the table is streamed through a POSIX named pipe";
+#else
+    const std::string fifo = "large_table.fifo";
+    (void)unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    (void)std::signal(SIGPIPE, SIG_IGN);
+
+    // Some 300 MB: a row number, the code DE-124, whose check character is 0, and a quoted price
+    // with the separator in it; a thousand rows a block.
+    int row = 0;
+    std::thread writer = pipe_writer(fifo, [&row]() {
+        std::string block = row == 0 ? "Nr;Code;Preis\n" : "";
+        for (const int end = std::min(row + 1000, table_rows); row < end; ++row) {
+            block += std::to_string(row) + ";DE-124;\"1,50; netto\"\n";
+        }
+        return block;
+    });
+    const Outcome outcome =
+        run_process(CHECKDIGIT_BATCH_EXECUTABLE, {"--column=Code"}, Stdout::captured, fifo);
+    writer.join();
+    (void)unlink(fifo.c_str());
+
+    std::string expected;
+    for (int answer = 0; answer < table_rows; ++answer) {
+        expected += "0\n";
+    }
+    EXPECT_TRUE(outcome.out == expected) << outcome.out.size() << " bytes";
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_GT(outcome.peak_memory_kib, 0);
+    EXPECT_LT(outcome.peak_memory_kib, 64L * 1024L);
+#endif
+}
 
 TEST(BatchLongLine, MoreThan4GiBInBoundedMemory) {
 #ifdef _WIN32

@@ -41,6 +41,17 @@ void write_escaped(Output& out, std::string_view bytes) {
     }
 }
 
+std::string escaped(std::string_view bytes) {
+    std::string text;
+    Output out([&text](const char* written, std::size_t size) {
+        text.append(written, size);
+        return static_cast<long>(size);
+    });
+    write_escaped(out, bytes);
+    out.flush();
+    return text;
+}
+
 void report_failure(Output& out, const char* file, std::uint64_t line, std::string_view shown,
                     const Failure& failure) {
     write_escaped(out, file);

@@ -9,6 +9,7 @@
 #include "platform_io.h"
 #include "reader.h"
 #include "sliced_file.h"
+#include "table_run.h"
 #include "verify_sink.h"
 
 #include <cerrno>
@@ -28,8 +29,10 @@ constexpr char usage[] = "usage: checkdigit-batch [-a | -c] [FILE]...\n"
                          "See checkdigit-batch --help for the options.\n";
 constexpr char help_text[] =
     "usage: checkdigit-batch [-a | -c] [FILE]...\n"
+    "   or: checkdigit-batch [-a | -c] --column=COLUMN [--delimiter=C] [--no-header] [FILE]...\n"
     "Writes the check character of each line of each FILE, one line each, reading standard\n"
-    "input when there is no FILE or FILE is -.\n"
+    "input when there is no FILE or FILE is -; with --column, of each row's cell in that column\n"
+    "of a CSV or TSV table.\n"
     "\n"
     "  -a, --append   write each code followed by its check character\n"
     "  -c, --check    verify codes that end in their check character: write\n"
@@ -41,28 +44,16 @@ constexpr char help_text[] =
     "  -h, --help     write this help and exit\n"
     "  -V, --version  write the version and the kernel path in use, and exit\n"
     "\n"
-    "Exit status: 0 on success; 1 if a file could not be read, a line failed its check or the\n"
-    "output could not be written; 2 for a wrong option.\n";
-
-// A name or an argument as a message on standard error shows it: escaped as the reports on
-// standard output are, so that no byte of it can act on a terminal.
-std::string escaped(std::string_view bytes) {
-    std::string text;
-    Output out([&text](const char* written, std::size_t size) {
-        text.append(written, size);
-        return static_cast<long>(size);
-    });
-    write_escaped(out, bytes);
-    out.flush();
-    return text;
-}
-
-// An argument as the command line gives it: its bytes, which options are read from and messages
-// show (UTF-8 on Windows), and the name that the system opens it by as a file.
-struct Argument {
-    const char* text;
-    const SystemChar* path;
-};
+    "  --column=COLUMN  read each FILE as a table whose codes stand in COLUMN, the name in\n"
+    "                   its first row or a number from 1; -a writes the table again with\n"
+    "                   the cell added, -c writes NAME:ROW: CODE: REASON for each failing row\n"
+    "  --delimiter=C    the byte that separates cells (each file's own when absent:\n"
+    "                   ';', ',' or a tab)\n"
+    "  --no-header      the first row holds a code too (COLUMN is then a number)\n"
+    "\n"
+    "Exit status: 0 on success; 1 if a file could not be read, a line or row failed its check,\n"
+    "a table's quote was not closed or the output could not be written; 2 for a wrong option\n"
+    "or a table without the column given.\n";
 
 // What the command line asks for: a run over the files, or an answer without one.
 struct Command {
@@ -70,6 +61,7 @@ struct Command {
     bool append = false;
     bool verify = false;
     unsigned threads = 0; // 0 until --threads says
+    TableOptions table;
     std::vector<Argument> files;
     std::string problem; // what is wrong, for Action::usage_error
 };
@@ -105,12 +97,41 @@ void take_option(std::string_view option, bool is_long, Command& command) {
         command.action = Command::Action::help;
     } else if (option == (is_long ? "version" : "V")) {
         command.action = Command::Action::version;
+    } else if (is_long && option == "no-header") {
+        command.table.no_header = true;
     } else {
         // The letter '-' is shown alone: "--" would read as the end of the options.
         const std::string_view dashes = is_long ? "--" : option == "-" ? "" : "-";
         command.action = Command::Action::usage_error;
         command.problem = "unknown option '" + escaped(std::string(dashes).append(option)) + "'";
     }
+}
+
+// Takes a long option as it stands after its dashes; one that takes a value takes it after "=",
+// or else the next argument, `next` (null when there is none), and moves `at` past it.
+void take_long_option(std::string_view option, const char* next, std::size_t& at,
+                      Command& command) {
+    const std::string_view name = option.substr(0, option.find('='));
+    if (name != "threads" && !takes_table_value(name)) {
+        take_option(option, true, command);
+        return;
+    }
+    if (name.size() == option.size() && next == nullptr) {
+        command.action = Command::Action::usage_error;
+        command.problem = "--" + std::string(name) + " needs a value";
+        return;
+    }
+    std::string setting(option);
+    if (name.size() == option.size()) {
+        setting.append("=").append(next);
+        ++at;
+    }
+    if (name == "threads") {
+        take_option(setting, true, command);
+        return;
+    }
+    command.problem = take_table_option(setting, command.table);
+    command.action = command.problem.empty() ? command.action : Command::Action::usage_error;
 }
 
 // Reads the arguments from left to right. Options may stand anywhere before "--", and letters
@@ -126,7 +147,9 @@ Command parse_command_line(const std::vector<Argument>& arguments) {
         } else if (argument == "--") {
             options_ended = true;
         } else if (argument[1] == '-') {
-            take_option(argument.substr(2), true, command);
+            take_long_option(argument.substr(2),
+                             i + 1 < arguments.size() ? arguments[i + 1].text : nullptr, i,
+                             command);
         } else {
             for (std::size_t letter = 1;
                  letter < argument.size() && command.action == Command::Action::run; ++letter) {
@@ -137,6 +160,10 @@ Command parse_command_line(const std::vector<Argument>& arguments) {
     if (command.action == Command::Action::run && command.append && command.verify) {
         command.action = Command::Action::usage_error;
         command.problem = "--append and --check do not go together";
+    }
+    if (command.action == Command::Action::run) {
+        command.problem = table_options_problem(command.table);
+        command.action = command.problem.empty() ? command.action : Command::Action::usage_error;
     }
     if (command.files.empty()) {
         command.files.push_back(Argument{"-", nullptr});
@@ -353,6 +380,13 @@ int run(const std::vector<Argument>& arguments) {
         return std::make_unique<ComputeSink>(out, *path);
     };
     Output out(write_standard_output);
+    if (command.table.on) {
+        return run_tables(command.files, command.table,
+                          command.verify   ? TableMode::verify
+                          : command.append ? TableMode::append
+                                           : TableMode::compute,
+                          *path, out, standard_output_file());
+    }
     const std::unique_ptr<LineSink> sink = make_sink(out);
     const int status =
         read_files(command.files, {*sink, make_sink, command.threads, out, standard_output_file()});

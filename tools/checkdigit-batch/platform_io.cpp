@@ -74,6 +74,9 @@ bool reads_back(int fd, const FilePlace& output) {
     const std::int64_t at = _lseeki64(fd, 0, SEEK_CUR);
     return place.device == output.device && place.number == output.number && at >= 0 && at < size;
 }
+void write_standard_output_as_bytes() {
+    (void)_setmode(1, _O_BINARY);
+}
 long read_some(int fd, char* buffer, std::size_t size) {
     return _read(fd, buffer, static_cast<unsigned>(size));
 }
@@ -118,6 +121,7 @@ bool reads_back(int fd, const FilePlace& output) {
     const off_t at = lseek(fd, 0, SEEK_CUR);
     return at >= 0 && at < input.st_size;
 }
+void write_standard_output_as_bytes() {}
 long read_some(int fd, char* buffer, std::size_t size) {
     return read(fd, buffer, size);
 }

@@ -22,6 +22,13 @@ using SystemChar = char;
 std::string utf8_of(const wchar_t* text);
 #endif
 
+// An argument as the command line gives it: its bytes, which options are read from and messages
+// show (UTF-8 on Windows), and the name that the system opens it by as a file.
+struct Argument {
+    const char* text;
+    const SystemChar* path;
+};
+
 // Opens a file to read it byte for byte: its descriptor, or -1 with errno set.
 int open_file(const SystemChar* path);
 
@@ -49,6 +56,9 @@ bool reads_back(int fd, const FilePlace& output);
 
 // Reads up to `size` bytes: how many, 0 at the end of the file, or -1 with errno set.
 long read_some(int fd, char* buffer, std::size_t size);
+
+// Writes standard output byte for byte from now on, with no translation of line endings.
+void write_standard_output_as_bytes();
 
 // Writes some of `bytes` to standard output: how many, or -1 with errno set.
 long write_standard_output(const char* bytes, std::size_t size);

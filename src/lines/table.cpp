@@ -1,0 +1,505 @@
+#include "table.h"
+
+#include "check_digit.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <tuple>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace table {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+constexpr std::array<char, 3> detected_separators{',', ';', '\t'};
+
+bool ends_cell(char byte, char separator) {
+    return byte == separator || byte == '\n' || byte == '\r';
+}
+
+// Where a quote closes a quoted cell whose text starts at `from`: the first quote that is not
+// doubled, when it stands before the separator, a line end or the end of the file; npos when it
+// does not, or when there is no such quote.
+struct Closing {
+    std::size_t at;
+    bool needs_more;
+};
+
+Closing closing_quote(std::string_view text, std::size_t from, Reading reading) {
+    std::size_t quote = text.find('"', from);
+    while (quote != npos && quote + 1 < text.size() && text[quote + 1] == '"') {
+        quote = text.find('"', quote + 2);
+    }
+    if (quote == npos || quote + 1 == text.size()) {
+        return {quote, !reading.at_end};
+    }
+    return {ends_cell(text[quote + 1], reading.separator) ? quote : npos, false};
+}
+
+// The bytes of a word that are zero, as the high bit of each: exact, without the carries of the
+// shorter test that mark bytes after a zero one.
+std::uint64_t zero_bytes(std::uint64_t word) {
+    constexpr std::uint64_t lows = 0x7F7F7F7F7F7F7F7FU;
+    return ~(((word & lows) + lows) | word | lows);
+}
+
+// The place in a word of its first byte in memory that a mask of zero_bytes marks.
+std::size_t first_marked(std::uint64_t marks) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return static_cast<std::size_t>(__builtin_clzll(marks)) / 8;
+#elif defined(__GNUC__)
+    return static_cast<std::size_t>(__builtin_ctzll(marks)) / 8;
+#else
+    std::size_t place = 0; // little-endian, as MSVC's targets are
+    for (; (marks & 0x80U) == 0; marks >>= 8U) {
+        ++place;
+    }
+    return place;
+#endif
+}
+
+// Where the cell that stands from `from` ends: at the next separator or line end, or at the end
+// of the file; npos while it may go on in bytes to come. Eight bytes are looked at a time, and
+// the first of the three bytes found without a loop, most cells being short.
+std::size_t cell_end(std::string_view text, std::size_t from, Reading reading) {
+    const char separator = reading.separator;
+    constexpr std::uint64_t ones = 0x0101010101010101U;
+    const std::uint64_t separators = ones * static_cast<unsigned char>(separator);
+    std::size_t at = from;
+#ifdef __SSE2__
+    // Sixteen bytes at a time where the processor has them for every build.
+    const __m128i separator_bytes = _mm_set1_epi8(separator);
+    for (; at + sizeof(__m128i) <= text.size(); at += sizeof(__m128i)) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const int marks =
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, separator_bytes),
+                                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+        if (marks != 0) {
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(marks)));
+        }
+    }
+#endif
+    for (; at + sizeof(std::uint64_t) <= text.size(); at += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        const std::uint64_t marks = zero_bytes(word ^ separators) |
+                                    zero_bytes(word ^ (ones * '\n')) |
+                                    zero_bytes(word ^ (ones * '\r'));
+        if (marks != 0) {
+            return at + first_marked(marks);
+        }
+    }
+    for (; at < text.size(); ++at) {
+        if (ends_cell(text[at], separator)) {
+            return at;
+        }
+    }
+    return reading.at_end ? text.size() : npos;
+}
+
+bool is_digit(char byte) {
+    return byte >= '0' && byte <= '9';
+}
+
+bool holds_digit(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), is_digit);
+}
+
+bool is_code_like(std::string_view text) {
+    return holds_digit(text) && checkdigit::first_unsupported(text) == text.size();
+}
+
+// Digits, one decimal comma or point, digits; with a sign before them or not.
+bool is_decimal_number(std::string_view text) {
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        text.remove_prefix(1);
+    }
+    const std::size_t mark = text.find_first_of(",.");
+    if (mark == npos || mark == 0 || mark + 1 == text.size()) {
+        return false;
+    }
+    const auto digits = [](std::string_view part) {
+        return std::all_of(part.begin(), part.end(), is_digit);
+    };
+    return digits(text.substr(0, mark)) && digits(text.substr(mark + 1));
+}
+
+// A name as it is compared: ASCII letters in lower case, without ASCII white space, no-break
+// spaces (in UTF-8 and in Windows-1252), dots, hyphens and underscores.
+std::string normalized(std::string_view name) {
+    std::string key;
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        const char byte = name[at];
+        if (byte == '\xC2' && at + 1 < name.size() && name[at + 1] == '\xA0') {
+            ++at;
+        } else if (std::string_view(" \t\n\v\f\r\xA0._-").find(byte) == npos) {
+            key += byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+        }
+    }
+    return key;
+}
+
+// Names of columns that number the rows, in English and German: their numbers are no codes.
+constexpr std::array<std::string_view, 10> row_number_names{
+    "id", "#", "nr", "no", "pos", "position", "lfdnr", "row", "zeile", "index"};
+
+// Names of columns of codes, in English and German, and the endings that make one: an article
+// number, a product code, a Teilenummer.
+constexpr std::array<std::string_view, 19> code_names{
+    "code",      "codes",     "kode",      "sku",      "ean",      "gtin", "artnr",
+    "artikelnr", "matnr",     "bestellnr", "item",     "itemno",   "part", "partno",
+    "article",   "articleno", "artikel",   "referenz", "reference"};
+constexpr std::array<std::string_view, 4> code_endings{"code", "codes", "nummer", "number"};
+
+template <std::size_t size>
+bool among(const std::array<std::string_view, size>& names, std::string_view key) {
+    return std::find(names.begin(), names.end(), key) != names.end();
+}
+
+bool ends_with(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
+// How much cells look like codes: how many hold a digit and only what a code may hold, and how
+// many hold only what a code may hold.
+using Likeness = std::pair<std::size_t, std::size_t>;
+
+Likeness likeness(const Rows& rows, std::size_t column) {
+    Likeness score{0, 0};
+    for (const std::vector<std::string>& row : rows) {
+        const std::string_view cell =
+            column < row.size() ? std::string_view(row[column]) : std::string_view();
+        if (checkdigit::first_unsupported(cell) == cell.size()) {
+            ++score.second;
+            score.first += holds_digit(cell) ? 1U : 0U;
+        }
+    }
+    return score;
+}
+
+} // namespace
+
+bool is_separator(char byte) {
+    return byte != '"' && byte != '\r' && byte != '\n';
+}
+
+namespace {
+
+// Reads the cell of `text` that starts at `at` into `cell`: where it ends (at a separator, a line
+// end or the end of `text`), or npos when bytes to come could change it. The cell is stored a
+// member at a time: one made whole and then copied had its flags stored a byte at a time and read
+// back a word at a time, which stalled every cell on the store.
+std::size_t read_cell(std::string_view text, std::size_t at, Reading reading, Cell& cell) {
+    cell.quoted = false;
+    cell.unclosed = false;
+    if (at < text.size() && text[at] == '"') {
+        const Closing closing = closing_quote(text, at + 1, reading);
+        if (closing.needs_more) {
+            return npos;
+        }
+        if (closing.at != npos) {
+            cell.text = text.substr(at + 1, closing.at - at - 1);
+            cell.quoted = true;
+            return closing.at + 1;
+        }
+        cell.unclosed = reading.separator != '\t';
+    }
+    const std::size_t end = cell_end(text, at, reading);
+    if (end != npos) {
+        cell.text = text.substr(at, end - at);
+    }
+    return end;
+}
+
+} // namespace
+
+std::size_t read_row(std::string_view text, std::size_t from, Reading reading, Row& row) {
+    row.cells.clear();
+    std::size_t at = from;
+    for (;;) {
+        at = read_cell(text, at, reading, row.cells.emplace_back());
+        if (at == npos || (at == text.size() && !reading.at_end)) {
+            return more_bytes_needed;
+        }
+        if (at == text.size() || text[at] != reading.separator) {
+            break;
+        }
+        ++at;
+    }
+    row.bytes = text.substr(from, at - from);
+    std::size_t line_end = 0;
+    if (at < text.size()) {
+        if (text[at] == '\r' && at + 1 == text.size() && !reading.at_end) {
+            return more_bytes_needed;
+        }
+        line_end = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
+    }
+    row.line_end = text.substr(at, line_end);
+    return at + line_end;
+}
+
+std::string_view cell_value(const Cell& cell, std::string& scratch) {
+    if (!cell.quoted || cell.text.find('"') == npos) {
+        return cell.text;
+    }
+    scratch.clear();
+    for (std::size_t at = 0; at < cell.text.size(); ++at) {
+        scratch += cell.text[at];
+        at += cell.text[at] == '"' ? 1U : 0U; // the second of a doubled quote
+    }
+    return scratch;
+}
+
+void add_cell(std::string& out, std::size_t cells, std::size_t width, char separator,
+              std::string_view value) {
+    out.append(width > cells ? width - cells : 0, separator);
+    out += separator;
+    const bool quoted = separator == '\t'
+                            ? value.find_first_of("\t\r\n") != npos ||
+                                  (!value.empty() && value.front() == '"' &&
+                                   closing_quote(value, 1, {separator, true}).at != npos)
+                            : std::any_of(value.begin(), value.end(), [separator](char byte) {
+                                  return byte == '"' || ends_cell(byte, separator);
+                              });
+    if (!quoted) {
+        out += value;
+        return;
+    }
+    out += '"';
+    for (const char byte : value) {
+        out.append(byte == '"' ? 2 : 1, byte);
+    }
+    out += '"';
+}
+
+Rows sample_rows(std::string_view text, char separator, bool at_end) {
+    Rows rows;
+    Row row;
+    std::string scratch;
+    for (std::size_t next = 0; next < text.size() && rows.size() < sampled_rows;) {
+        next = read_row(text, next, {separator, at_end}, row);
+        if (next == more_bytes_needed) {
+            break;
+        }
+        std::vector<std::string>& values = rows.emplace_back();
+        for (const Cell& cell : row.cells) {
+            values.emplace_back(cell_value(cell, scratch));
+        }
+    }
+    return rows;
+}
+
+char detect_separator(std::string_view text, bool at_end, bool tsv_name) {
+    char best = tsv_name ? '\t' : ',';
+    std::tuple<std::size_t, std::size_t, std::size_t> best_score{0, 0, 0};
+    // In the order that a tie in everything else decides.
+    for (const char separator : {'\t', ';', ','}) {
+        const Rows rows = sample_rows(text, separator, at_end);
+        const std::size_t width = rows.empty() ? 0 : rows.front().size();
+        if (width < 2) {
+            continue;
+        }
+        std::size_t as_wide = 0;
+        std::size_t values = 0;
+        for (const std::vector<std::string>& row : rows) {
+            as_wide += row.size() == width ? 1U : 0U;
+            for (const std::string& cell : row) {
+                values += is_code_like(cell) || is_decimal_number(cell) ? 1U : 0U;
+            }
+        }
+        const std::tuple<std::size_t, std::size_t, std::size_t> score{as_wide, width, values};
+        if (score > best_score) {
+            best = separator;
+            best_score = score;
+        }
+    }
+    return best;
+}
+
+bool is_row_number_name(std::string_view name) {
+    return among(row_number_names, normalized(name));
+}
+
+bool is_code_name(std::string_view name) {
+    const std::string key = normalized(name);
+    if (among(row_number_names, key)) {
+        return false;
+    }
+    return among(code_names, key) ||
+           std::any_of(code_endings.begin(), code_endings.end(),
+                       [&key](std::string_view end) { return ends_with(key, end); });
+}
+
+bool has_header(const Rows& rows) {
+    if (rows.empty()) {
+        return false;
+    }
+    const std::vector<std::string>& first = rows.front();
+    const auto any_cell = [](const std::vector<std::string>& row, auto&& test) {
+        return std::any_of(row.begin(), row.end(), test);
+    };
+    if (any_cell(first, [](const std::string& cell) {
+            return is_code_name(cell) || is_row_number_name(cell);
+        })) {
+        return true;
+    }
+    return rows.size() > 1 && !any_cell(first, holds_digit) && any_cell(rows[1], holds_digit);
+}
+
+ColumnChoice choose_column(const Rows& rows, bool header, std::size_t width) {
+    const std::size_t first = header ? 1 : 0;
+    const std::size_t sampled = std::min(rows.size(), first + sampled_rows - 1);
+    const Rows sample(rows.begin() + static_cast<std::ptrdiff_t>(std::min(first, sampled)),
+                      rows.begin() + static_cast<std::ptrdiff_t>(sampled));
+    const auto name_of = [&](std::size_t column) -> std::string_view {
+        return header && !rows.empty() && column < rows[0].size()
+                   ? std::string_view(rows[0][column])
+                   : std::string_view();
+    };
+    std::vector<std::size_t> named;
+    std::vector<std::size_t> unnumbered;
+    std::vector<std::size_t> all;
+    for (std::size_t column = 0; column < width; ++column) {
+        if (is_code_name(name_of(column))) {
+            named.push_back(column);
+        }
+        if (!is_row_number_name(name_of(column))) {
+            unnumbered.push_back(column);
+        }
+        all.push_back(column);
+    }
+    const std::vector<std::size_t>& candidates = !named.empty()        ? named
+                                                 : !unnumbered.empty() ? unnumbered
+                                                                       : all;
+    ColumnChoice choice;
+    bool any = false;
+    Likeness best{0, 0};
+    for (const std::size_t column : candidates) {
+        const Likeness score = likeness(sample, column);
+        if (!any || score > best) {
+            choice.column = column;
+            best = score;
+            any = true;
+        }
+    }
+    choice.by_name = !named.empty();
+    choice.count = best.first;
+    choice.of = sample.size();
+    return choice;
+}
+
+TableReader::TableReader(RowHandler& handler, char separator, bool tsv_name)
+    : handler_(handler), separator_(separator), tsv_name_(tsv_name) {
+    if (separator == 0) {
+        for (const char candidate : detected_separators) {
+            counts_.push_back({candidate});
+        }
+    } else {
+        counts_.push_back({separator});
+    }
+}
+
+void TableReader::take(std::string_view bytes) {
+    if (phase_ == Phase::stopped) {
+        return;
+    }
+    held_.append(bytes);
+    if (phase_ == Phase::mark && !take_mark()) {
+        return;
+    }
+    if (phase_ == Phase::sample && sample_whole()) {
+        start_rows();
+    }
+    if (phase_ == Phase::rows) {
+        give_rows();
+    }
+}
+
+void TableReader::finish() {
+    at_end_ = true;
+    retry_ = 0;
+    take({});
+}
+
+// The mark is held back until its bytes have come, or bytes that are not it.
+bool TableReader::take_mark() {
+    const std::size_t same = std::min(held_.size(), byte_order_mark.size());
+    if (held_.compare(0, same, byte_order_mark, 0, same) == 0 && same < byte_order_mark.size() &&
+        !at_end_) {
+        return false;
+    }
+    mark_ = same == byte_order_mark.size() && held_.compare(0, same, byte_order_mark) == 0;
+    if (mark_) {
+        held_.erase(0, byte_order_mark.size());
+    }
+    phase_ = Phase::sample;
+    return true;
+}
+
+// Whether the rows of each separator that may be chosen have filled the sample, or no more bytes
+// are held for it. Once that many bytes are held, the separator is chosen on them, and only its
+// first row is waited for.
+bool TableReader::sample_whole() {
+    if (at_end_) {
+        return true;
+    }
+    if (separator_ == 0 && held_.size() >= prefix_limit) {
+        separator_ = detect_separator(held_, false, tsv_name_);
+        counts_.assign(1, Count{separator_});
+    }
+    bool whole = true;
+    for (Count& count : counts_) {
+        while (count.rows < sampled_rows && held_.size() >= count.retry) {
+            const std::size_t next = read_row(held_, count.next, {count.separator, false}, row_);
+            if (next == more_bytes_needed) {
+                count.retry = held_.size() + (held_.size() - count.next);
+                break;
+            }
+            count.next = next;
+            ++count.rows;
+        }
+        whole = whole &&
+                (count.rows == sampled_rows || (held_.size() >= prefix_limit && count.rows > 0));
+    }
+    return whole;
+}
+
+void TableReader::start_rows() {
+    if (separator_ == 0) {
+        separator_ = detect_separator(held_, at_end_, tsv_name_);
+    }
+    counts_.clear();
+    const Rows sample = sample_rows(held_, separator_, at_end_);
+    std::size_t width = 0;
+    for (const std::vector<std::string>& row : sample) {
+        width = std::max(width, row.size());
+    }
+    phase_ = handler_.start(separator_, mark_, sample, width) ? Phase::rows : Phase::stopped;
+    retry_ = 0;
+}
+
+void TableReader::give_rows() {
+    while (next_ < held_.size() && held_.size() - next_ >= retry_) {
+        const std::size_t next = read_row(held_, next_, {separator_, at_end_}, row_);
+        if (next == more_bytes_needed) {
+            retry_ = 2 * (held_.size() - next_);
+            break;
+        }
+        handler_.row(row_, ++rows_);
+        next_ = next;
+        retry_ = 0;
+    }
+    // What the rows given have taken is dropped, once it is at least as much as is left.
+    if (next_ > held_.size() - next_ || next_ == held_.size()) {
+        held_.erase(0, next_);
+        next_ = 0;
+    }
+}
+
+} // namespace table

@@ -1,0 +1,306 @@
+#include "table_run.h"
+
+#include "check_digit.h"
+#include "failure_report.h"
+#include "line_failure.h"
+#include "platform_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// A column's number as given, digits only: 0 for "0", and the largest number for one too large to
+// be any column's.
+std::size_t column_number(std::string_view digits) {
+    constexpr std::size_t largest = ~std::size_t{0};
+    std::size_t number = 0;
+    for (const char digit : digits) {
+        const auto value = static_cast<std::size_t>(digit - '0');
+        number = number > (largest - value) / 10 ? largest : number * 10 + value;
+    }
+    return number;
+}
+
+std::string counted(std::uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+bool ends_in_tsv(const char* name) {
+    const std::size_t size = std::strlen(name);
+    if (size < 4) {
+        return false;
+    }
+    std::string end(name + size - 4);
+    for (char& byte : end) {
+        byte = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+    }
+    return end == ".tsv";
+}
+
+} // namespace
+
+bool takes_table_value(std::string_view name) {
+    return name == "column" || name == "delimiter";
+}
+
+std::string take_table_option(std::string_view setting, TableOptions& options) {
+    const std::size_t equals = setting.find('=');
+    const std::string_view name = setting.substr(0, equals);
+    const std::string_view value = setting.substr(equals + 1);
+    if (name == "delimiter") {
+        if (value.size() != 1 || !table::is_separator(value[0])) {
+            return "--delimiter takes one byte, not a quote or a line end: '" + escaped(value) +
+                   "'";
+        }
+        options.separator = value[0];
+        return {};
+    }
+    options.on = true;
+    if (value.empty()) {
+        return "--column needs a column's name or number";
+    }
+    const bool number = value.find_first_not_of("0123456789") == std::string_view::npos;
+    options.column = std::string(value);
+    options.column_number = number ? column_number(value) : 0;
+    if (number && options.column_number == 0) {
+        return "--column counts the columns from 1";
+    }
+    return {};
+}
+
+std::string table_options_problem(const TableOptions& options) {
+    if (!options.on && (options.separator != 0 || options.no_header)) {
+        return std::string(options.no_header ? "--no-header" : "--delimiter") + " needs --column";
+    }
+    if (options.no_header && options.column_number == 0) {
+        return "--no-header needs the column's number, since no row names the columns";
+    }
+    return {};
+}
+
+// Compute mode's codes are answered by the kernel this many bytes at a time.
+constexpr std::size_t gathered_codes = std::size_t{1} << 16U;
+
+TableWriter::TableWriter(Output& out, const TableOptions& options, TableMode mode, const char* name,
+                         Tell tell, const KernelPathEntry& path)
+    : out_(out), options_(options), mode_(mode), name_(name), tell_(std::move(tell)),
+      kernel_(path) {}
+
+bool TableWriter::start(char separator, bool byte_order_mark_seen, const table::Rows& sample,
+                        std::size_t width) {
+    separator_ = separator;
+    width_ = width;
+    // A file without rows has no column to look for.
+    if (!sample.empty() && !choose_column(sample, width)) {
+        status_ = 2;
+        return false;
+    }
+    if (mode_ == TableMode::append && byte_order_mark_seen) {
+        out_.write(table::byte_order_mark);
+    }
+    return true;
+}
+
+bool TableWriter::choose_column(const table::Rows& sample, std::size_t width) {
+    const std::string name = escaped(name_);
+    if (options_.column_number != 0) {
+        column_ = options_.column_number - 1;
+        if (column_ < width) {
+            return true;
+        }
+        tell_(name + ": no column " + options_.column + ": the table has " +
+              counted(width, "column", "columns"));
+        return false;
+    }
+    const std::vector<std::string>& names = sample.front();
+    for (column_ = 0; column_ < names.size(); ++column_) {
+        if (names[column_] == options_.column) {
+            return true;
+        }
+    }
+    std::string listed;
+    for (const std::string& each : names) {
+        listed += (listed.empty() ? "'" : ", '") + escaped(each) + "'";
+    }
+    tell_(name + ": no column is named '" + escaped(options_.column) + "'; the columns: " + listed);
+    return false;
+}
+
+void TableWriter::row(const table::Row& row, std::uint64_t number) {
+    for (std::size_t cell = 0; cell < row.cells.size(); ++cell) {
+        if (row.cells[cell].unclosed) {
+            tell_(escaped(name_) + ":" + std::to_string(number) + ": a quote in cell " +
+                  std::to_string(cell + 1) + " is not closed where the cell ends");
+            status_ = std::max(status_, 1);
+        }
+    }
+    if (number == 1 && !options_.no_header) {
+        if (mode_ == TableMode::append) {
+            added_.clear();
+            table::add_cell(added_, row.cells.size(), width_, separator_, added_header);
+            out_.write(row.bytes);
+            out_.write(added_);
+            out_.write(row.line_end);
+        }
+        return;
+    }
+    answer(column_ < row.cells.size() ? &row.cells[column_] : nullptr, row, number);
+}
+
+void TableWriter::answer(const table::Cell* cell, const table::Row& row, std::uint64_t number) {
+    const std::string_view code =
+        cell != nullptr ? table::cell_value(*cell, scratch_) : std::string_view();
+    switch (mode_) {
+    case TableMode::compute: {
+        // A code that the kernel would read as more than one line, or as one without its CR,
+        // stands in quotes; it holds an unsupported byte, and so does "?", in its place.
+        const bool one_line = cell == nullptr || !cell->quoted ||
+                              code.find_first_of("\r\n") == std::string_view::npos;
+        const std::string_view line = one_line ? code : "?";
+        codes_.resize(std::max(codes_.size(), codes_size_ + line.size() + 1 + line_kernel_padding));
+        std::copy(line.begin(), line.end(),
+                  codes_.begin() + static_cast<std::ptrdiff_t>(codes_size_));
+        codes_size_ += line.size();
+        codes_[codes_size_++] = '\n';
+        if (codes_size_ >= gathered_codes) {
+            flush();
+        }
+        break;
+    }
+    case TableMode::append:
+        value_.assign(code);
+        value_ += checkdigit::compute_check_digit(code);
+        added_.clear();
+        table::add_cell(added_, row.cells.size(), width_, separator_, value_);
+        out_.write(row.bytes);
+        out_.write(added_);
+        out_.write(row.line_end);
+        break;
+    case TableMode::verify:
+        ++rows_verified_;
+        if (!checkdigit::is_valid(code)) {
+            ++rows_failed_;
+            const char check =
+                code.empty() ? '?'
+                             : checkdigit::compute_check_digit(code.substr(0, code.size() - 1));
+            report_failure(out_, name_, number, code.substr(0, shown_limit + 1),
+                           failure_of(code.size(), first_unsupported_in(code), check));
+            status_ = std::max(status_, 1);
+        }
+        break;
+    }
+}
+
+void TableWriter::flush() {
+    std::size_t done = 0;
+    while (done < codes_size_) {
+        char* const at = out_.next();
+        const Answered answered = kernel_.answer(codes_.data() + done, codes_size_ - done,
+                                                 KernelMode::compute, at, out_.end());
+        out_.advance(static_cast<std::size_t>(answered.out - at));
+        done += answered.bytes;
+        if (answered.stopped) {
+            out_.flush(); // room for the next answers, two bytes each
+        }
+    }
+    codes_size_ = 0;
+}
+
+namespace {
+
+void tell(const std::string& message) {
+    (void)std::fprintf(stderr, "checkdigit-batch: %s\n", message.c_str());
+}
+
+int write_error(const Output& out) {
+    tell(std::string("write error: ") + std::strerror(out.error()));
+    return 1;
+}
+
+// Reads one file through the reader to its end: false, with a message, when a read fails; the
+// rows that the reader has not given yet, held for the sample or cut short, get no answer.
+bool read_table(int fd, const char* name, table::TableReader& reader, TableWriter& writer,
+                std::vector<char>& buffer, Output& out) {
+    for (;;) {
+        const long got = read_some(fd, buffer.data(), buffer.size());
+        if (got > 0) {
+            reader.take(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+            writer.flush();
+            // Output keeps pace with input; a failed write ends the run, which the caller
+            // reports.
+            if (!out.flush()) {
+                return true;
+            }
+        } else if (got == 0) {
+            reader.finish();
+            writer.flush();
+            return true;
+        } else if (errno != EINTR) {
+            const int error = errno;
+            writer.flush(); // the rows read whole are answered
+            tell(escaped(name) + ": " + std::strerror(error));
+            return false;
+        }
+    }
+}
+
+// One open file as a table, unless reading it would read back what is written: its exit status.
+int run_open_table(int fd, const char* name, const TableOptions& options, Output& out,
+                   const std::optional<FilePlace>& output_file, std::vector<char>& buffer,
+                   TableWriter& writer) {
+    if (output_file && reads_back(fd, *output_file)) {
+        tell(escaped(name) + ": input file is output file");
+        return 1;
+    }
+    table::TableReader reader(writer, options.separator, ends_in_tsv(name));
+    const bool read = read_table(fd, name, reader, writer, buffer, out);
+    return read ? writer.status() : std::max(writer.status(), 1);
+}
+
+// One file as a table: its exit status.
+int run_table(const Argument& file, const TableOptions& options, Output& out,
+              const std::optional<FilePlace>& output_file, std::vector<char>& buffer,
+              TableWriter& writer) {
+    if (std::strcmp(file.text, "-") == 0) {
+        return run_open_table(0, file.text, options, out, output_file, buffer, writer);
+    }
+    const int fd = open_file(file.path);
+    if (fd < 0) {
+        tell(escaped(file.text) + ": " + std::strerror(errno));
+        return 1;
+    }
+    const int status = run_open_table(fd, file.text, options, out, output_file, buffer, writer);
+    close_file(fd);
+    return status;
+}
+
+} // namespace
+
+int run_tables(const std::vector<Argument>& files, const TableOptions& options, TableMode mode,
+               const KernelPathEntry& path, Output& out,
+               const std::optional<FilePlace>& output_file) {
+    if (mode == TableMode::append) {
+        write_standard_output_as_bytes(); // the file's own line ends, not the platform's
+    }
+    std::vector<char> buffer(std::size_t{1} << 18U);
+    int status = 0;
+    std::uint64_t verified = 0;
+    std::uint64_t failed = 0;
+    for (const Argument& file : files) {
+        TableWriter writer(out, options, mode, file.text, tell, path);
+        status = std::max(status, run_table(file, options, out, output_file, buffer, writer));
+        verified += writer.rows_verified();
+        failed += writer.rows_failed();
+        if (!out.flush()) {
+            return write_error(out);
+        }
+    }
+    if (failed > 0) {
+        tell(std::to_string(failed) + " of " + counted(verified, "row", "rows") + " failed");
+    }
+    return status;
+}
