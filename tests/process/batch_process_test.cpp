@@ -319,7 +319,8 @@ struct SameFile {
 TEST(Batch, AFileThatStandardOutputWritesIsNotRead) {
     // Reading it would read back what is written to it, and the file would grow without end:
     // whether standard output appends to the file or writes from its end, by name or as standard
-    // input, in every mode, the file is named and left unread, and the other files are read.
+    // input, in every mode, read as lines or as a table, the file is named and left unread, and
+    // the other files are read.
     const std::string before = file_with("before_same.txt", "1\n");
     const std::string after = file_with("after_same.txt", "12\n");
     const std::string same = "same.txt";
@@ -333,6 +334,8 @@ TEST(Batch, AFileThatStandardOutputWritesIsNotRead) {
         {{}, Stdout::appended, "", input},
         {{"-a", "-"}, Stdout::at_end, "", input},
         {{"-c"}, Stdout::appended, "", input},
+        {{"-a", "--column=1", same}, Stdout::appended, "", named}, // a table too
+        {{"--column=1", "-"}, Stdout::at_end, "", input},
     };
     for (const SameFile& c : cases) {
         file_with(same, "13\n"); // whose answer and report in every mode would be read back
