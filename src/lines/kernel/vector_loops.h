@@ -178,18 +178,6 @@ struct PrefixBlocks {
     }
 };
 
-inline std::size_t count_bits(std::uint64_t bits) {
-#if defined(__GNUC__)
-    return static_cast<std::size_t>(__builtin_popcountll(bits));
-#else
-    std::size_t count = 0;
-    for (; bits != 0; bits &= bits - 1U) {
-        ++count;
-    }
-    return count;
-#endif
-}
-
 // The bits of the first `count` bytes of a block.
 inline std::uint64_t below(std::size_t count) {
     return count < 64 ? (std::uint64_t{1} << count) - 1U : ~std::uint64_t{0};
@@ -287,8 +275,6 @@ CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size,
         const char* const block_text = text + block;
         const BlockBits bits = Blocks::block(block_text, last_doubled, sums + 64);
         const std::uint64_t block_newlines = bits.newlines & below(size - block);
-        const std::size_t block_lines = count_bits(block_newlines);
-        lines += block_lines;
         // The open line's unsupported byte stands for the block's first line at its first byte.
         std::uint64_t unsupported = bits.unsupported | unsupported_before;
         // An empty line fails verify, which the common block leaves to the header's functions.
@@ -298,17 +284,19 @@ CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size,
                 : 0;
         if ((unsupported | empty_lines) == 0 &&
             static_cast<std::size_t>(out_end - out) >=
-                room_for<mode>(block_lines, static_cast<std::size_t>(63 - before))) {
-            // The common block, all of whose lines are plain and fit: a loop that the compiler
-            // can keep in registers.
+                room_for<mode>(64, static_cast<std::size_t>(63 - before))) {
+            // The common block, all of whose lines are plain and fit, in room for a line at each
+            // byte: a loop that the compiler can keep in registers. Lines are counted one by one
+            // rather than by a count of bits, which SSE2 lacks.
             for (std::uint64_t newlines = block_newlines; newlines != 0;
                  newlines &= newlines - 1U) {
                 const std::size_t e = lowest_bit(newlines);
                 if (!answer_plain_line<mode>(block_text, block_sums, before, e, last_sum, out)) {
                     return {
                         static_cast<std::size_t>(static_cast<std::ptrdiff_t>(block) + before + 1),
-                        lines - count_bits(newlines), out, true};
+                        lines, out, true};
                 }
+                ++lines;
                 before = static_cast<std::ptrdiff_t>(e);
                 last_sum = block_sums[e];
             }
@@ -328,8 +316,9 @@ CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size,
                 if (!answered) {
                     return {
                         static_cast<std::size_t>(static_cast<std::ptrdiff_t>(block) + before + 1),
-                        lines - count_bits(newlines), out, true};
+                        lines, out, true};
                 }
+                ++lines;
                 before = static_cast<std::ptrdiff_t>(e);
                 last_sum = block_sums[e];
             }
