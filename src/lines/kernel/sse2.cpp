@@ -143,7 +143,7 @@ struct Sse2Vectors : Sse2Lanes {
         return _mm_loadu_si128(static_cast<const V*>(at));
     }
     CHECKDIGIT_TARGET("sse2") static void store(void* at, V lanes) {
-        _mm_store_si128(static_cast<V*>(at), lanes);
+        _mm_storeu_si128(static_cast<V*>(at), lanes);
     }
     CHECKDIGIT_TARGET("sse2") static V none() {
         return _mm_setzero_si128();

@@ -151,6 +151,13 @@ struct PrefixBlocks {
         return Lanes::minimum(a, Lanes::subtract(a, Lanes::bytes(b)));
     }
 
+    // Copies 32 bytes, a vector at a time.
+    CHECKDIGIT_LOOP_TARGET static void copy_32(char* to, const char* from) {
+        for (std::size_t at = 0; at < 32; at += Lanes::width) {
+            Lanes::store(to + at, Lanes::load(from + at));
+        }
+    }
+
     // Writes S of the 64 bytes at `text`, from their start, to `sums`.
     CHECKDIGIT_LOOP_TARGET static BlockBits block(const char* text, V& last_doubled,
                                                   std::uint8_t* sums) {
@@ -214,7 +221,7 @@ constexpr std::size_t room_for(std::size_t lines, std::size_t bytes) {
 // where only its parity matters) and the LF's own, into room that the caller has made: false,
 // with nothing written, if it fails (verify), which an empty line does before this is asked.
 // Positions count from the block, so that a line's parity is that of e and before alone.
-template <KernelMode mode>
+template <typename Blocks, KernelMode mode>
 CHECKDIGIT_LOOP_TARGET bool
 answer_plain_line(const char* block_text, const std::uint8_t* block_sums, std::ptrdiff_t before,
                   std::size_t e, std::ptrdiff_t before_sum, char*& out) {
@@ -231,9 +238,9 @@ answer_plain_line(const char* block_text, const std::uint8_t* block_sums, std::p
         // the copies' end: no call that would make the compiler save the vectors around it.
         const char* const line = block_text + before + 1;
         const auto length = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(e) - before - 1);
-        std::memcpy(out, line, 32);
+        Blocks::copy_32(out, line);
         for (std::size_t copied = 32; copied < length; copied += 32) {
-            std::memcpy(out + copied, line + copied, 32);
+            Blocks::copy_32(out + copied, line + copied);
         }
         out += length;
         std::memcpy(out, answer_pair(*(block_sums + e - (~length & 1U)), before_sum), 2);
@@ -291,7 +298,8 @@ CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size,
             for (std::uint64_t newlines = block_newlines; newlines != 0;
                  newlines &= newlines - 1U) {
                 const std::size_t e = lowest_bit(newlines);
-                if (!answer_plain_line<mode>(block_text, block_sums, before, e, last_sum, out)) {
+                if (!answer_plain_line<Blocks, mode>(block_text, block_sums, before, e, last_sum,
+                                                     out)) {
                     return {
                         static_cast<std::size_t>(static_cast<std::ptrdiff_t>(block) + before + 1),
                         lines, out, true};
@@ -310,8 +318,8 @@ CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size,
                 const bool answered =
                     plain_line(unsupported, newlines) && (mode != KernelMode::verify || length != 0)
                         ? static_cast<std::size_t>(out_end - out) >= room_for<mode>(1, length) &&
-                              answer_plain_line<mode>(block_text, block_sums, before, e, last_sum,
-                                                      out)
+                              answer_plain_line<Blocks, mode>(block_text, block_sums, before, e,
+                                                              last_sum, out)
                         : answer_line(std::string_view(line, length), mode, out, out_end);
                 if (!answered) {
                     return {
