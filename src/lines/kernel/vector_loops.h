@@ -239,8 +239,12 @@ answer_plain_line(const char* block_text, const std::uint8_t* block_sums, std::p
         const char* const line = block_text + before + 1;
         const auto length = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(e) - before - 1);
         Blocks::copy_32(out, line);
-        for (std::size_t copied = 32; copied < length; copied += 32) {
-            Blocks::copy_32(out + copied, line + copied);
+        if (length > 32) {
+            std::size_t copied = 32;
+            do {
+                Blocks::copy_32(out + copied, line + copied);
+                copied += 32;
+            } while (copied < length);
         }
         out += length;
         std::memcpy(out, answer_pair(*(block_sums + e - (~length & 1U)), before_sum), 2);
