@@ -76,12 +76,12 @@ constexpr AnswerPairs make_answer_pairs() {
 
 alignas(64) inline constexpr AnswerPairs answer_pairs = make_answer_pairs();
 
-// For verify, by the weight of a line's last byte ([0] weight 2, [1] weight 1) and that byte: the
+// For verify, by a line's last byte and its weight ([0] weight 2, [1] weight 1): the
 // check character of the whole line, that byte included, if the byte is the check character of
 // the code before it; 0 if it is no check character. So a line holds when its own check
 // character, as compute finds it, is the one here.
 struct LineChecks {
-    char at[2][256];
+    char at[256][2];
 };
 
 constexpr LineChecks make_line_checks() {
@@ -89,7 +89,7 @@ constexpr LineChecks make_line_checks() {
     for (unsigned weight = 0; weight < 2; ++weight) {
         for (unsigned check = 0; check < 10; ++check) {
             const unsigned byte = '0' + check;
-            checks.at[weight][byte] = static_cast<char>(
+            checks.at[byte][weight] = static_cast<char>(
                 '0' + (check + checkdigit::detail::weighted_values.added[weight][byte]) % 10U);
         }
     }
@@ -114,7 +114,7 @@ constexpr bool line_checks_follow_header() {
                 const bool valid = checkdigit::detail::ends_in_check(checkdigit::finish(code),
                                                                      static_cast<char>(byte));
                 const auto line = static_cast<char>('0' + (remainder + added[weight][byte]) % 10U);
-                if (valid != (line_checks.at[weight][byte] == line)) {
+                if (valid != (line_checks.at[byte][weight] == line)) {
                     return false;
                 }
             }
@@ -231,7 +231,7 @@ answer_plain_line(const char* block_text, const std::uint8_t* block_sums, std::p
         // The last byte, at weight 1 in a line of even length, is the code's check character.
         const auto last =
             static_cast<unsigned char>(block_text[static_cast<std::ptrdiff_t>(e) - 1]);
-        return answer_pair(*(block_sums + e - even), before_sum)[0] == line_checks.at[even][last];
+        return answer_pair(*(block_sums + e - even), before_sum)[0] == line_checks.at[last][even];
     }
     if (mode == KernelMode::append) {
         // Copies of a fixed size, which the padding and the room allow, then the two bytes over
