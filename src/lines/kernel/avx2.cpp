@@ -73,7 +73,7 @@ CHECKDIGIT_TARGET("avx2") __m256i table(const std::uint8_t (&entries)[16]) {
 CHECKDIGIT_TARGET("avx2") kernel::NibbleLookup<Avx2Lanes> tables() {
     return {table(nibble_tables.value_of_high), table(nibble_tables.value_of_low),
             table(nibble_tables.class_of_high), table(nibble_tables.classes_of_low),
-            table(nibble_tables.doubled)};
+            table(nibble_tables.doubled),       table(nibble_tables.remainder)};
 }
 
 // The lane operations that the shared loops take, on AVX2's 32 lanes.
@@ -84,7 +84,7 @@ struct Avx2Vectors : Avx2Lanes {
         return _mm256_loadu_si256(static_cast<const V*>(at));
     }
     CHECKDIGIT_TARGET("avx2") static void store(void* at, V lanes) {
-        _mm256_store_si256(static_cast<V*>(at), lanes);
+        _mm256_storeu_si256(static_cast<V*>(at), lanes);
     }
     CHECKDIGIT_TARGET("avx2") static V none() {
         return _mm256_setzero_si256();

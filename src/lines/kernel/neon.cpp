@@ -81,7 +81,7 @@ struct NeonVectors : NeonLanes {
     static kernel::NibbleLookup<NeonLanes> tables() {
         return {vld1q_u8(nibble_tables.value_of_high), vld1q_u8(nibble_tables.value_of_low),
                 vld1q_u8(nibble_tables.class_of_high), vld1q_u8(nibble_tables.classes_of_low),
-                vld1q_u8(nibble_tables.doubled)};
+                vld1q_u8(nibble_tables.doubled),       vld1q_u8(nibble_tables.remainder)};
     }
 
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes

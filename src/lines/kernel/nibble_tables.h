@@ -24,13 +24,14 @@ namespace kernel {
 // Each high nibble accepts a set of low nibbles, and each distinct set gets a bit; a byte is
 // supported when the bits of its two nibbles meet. Its value is value_of_high[high] +
 // value_of_low[low], modulo 10, for every supported byte but '-', which is set to 0 apart, and
-// for an LF.
+// for an LF. That sum is below 16 for every byte, so the modulo is one more lookup.
 struct NibbleTables {
     std::uint8_t value_of_high[16];
     std::uint8_t value_of_low[16];   // the low nibble modulo 10
     std::uint8_t class_of_high[16];  // the bit of the set of low nibbles this one accepts
     std::uint8_t classes_of_low[16]; // the bits of the sets this low nibble is in
     std::uint8_t doubled[16];        // a value at weight 2
+    std::uint8_t remainder[16];      // modulo 10
 };
 
 constexpr NibbleTables make_nibble_tables() {
@@ -73,6 +74,9 @@ constexpr NibbleTables make_nibble_tables() {
     for (std::uint8_t value = 0; value < 10; ++value) {
         tables.doubled[value] = checkdigit::detail::doubled(value);
     }
+    for (std::uint8_t sum = 0; sum < 16; ++sum) {
+        tables.remainder[sum] = static_cast<std::uint8_t>(sum % 10U);
+    }
     return tables;
 }
 
@@ -92,9 +96,9 @@ struct NibbleLookup {
         const V classes =
             Lanes::both(Lanes::look_up(class_of_high, high), Lanes::look_up(classes_of_low, low));
         unsupported = Lanes::equal(classes, Lanes::bytes(0));
-        const V value = Lanes::add(Lanes::look_up(value_of_high, high),
-                                   Lanes::look_up(value_of_low, low)); // at most 9 + 9
-        return Lanes::but_not(Lanes::minimum(value, Lanes::subtract(value, Lanes::bytes(10))),
+        const V sum = Lanes::add(Lanes::look_up(value_of_high, high),
+                                 Lanes::look_up(value_of_low, low)); // below 16
+        return Lanes::but_not(Lanes::look_up(remainder, sum),
                               Lanes::equal(text, Lanes::bytes('-')));
     }
 
@@ -115,13 +119,19 @@ struct NibbleLookup {
     typename Lanes::Table class_of_high;
     typename Lanes::Table classes_of_low;
     typename Lanes::Table doubled;
+    typename Lanes::Table remainder;
 };
 
 constexpr bool nibble_lookup_follows_header() {
     const NibbleLookup<OneLane> tables = {nibble_tables.value_of_high, nibble_tables.value_of_low,
                                           nibble_tables.class_of_high, nibble_tables.classes_of_low,
-                                          nibble_tables.doubled};
+                                          nibble_tables.doubled,       nibble_tables.remainder};
     for (unsigned byte = 0; byte < 256; ++byte) {
+        // The sum is looked up as a nibble, which it must be, since NEON's lookup gives 0 above.
+        if (nibble_tables.value_of_high[byte >> 4U] + nibble_tables.value_of_low[byte & 15U] >=
+            16) {
+            return false;
+        }
         const auto text = static_cast<std::uint8_t>(byte);
         const auto& added = checkdigit::detail::weighted_values.added;
         const bool supported = added[1][byte] != checkdigit::detail::unsupported;

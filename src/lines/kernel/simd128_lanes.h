@@ -85,7 +85,7 @@ struct Simd128Vectors : Simd128Lanes {
     static NibbleLookup<Simd128Lanes> tables() {
         return {load(nibble_tables.value_of_high), load(nibble_tables.value_of_low),
                 load(nibble_tables.class_of_high), load(nibble_tables.classes_of_low),
-                load(nibble_tables.doubled)};
+                load(nibble_tables.doubled),       load(nibble_tables.remainder)};
     }
 
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes

@@ -80,15 +80,18 @@ constexpr typename Lanes::V
     const V is_digit = at_most<Lanes>(digit, 9);
     const V letter = Lanes::subtract(Lanes::either(text, Lanes::bytes(0x20)), Lanes::bytes('a'));
     const V is_letter = at_most<Lanes>(letter, 25);
-    const V supported = Lanes::either(Lanes::either(is_digit, is_letter),
-                                      Lanes::either(Lanes::equal(text, Lanes::bytes('*')),
-                                                    Lanes::equal(text, Lanes::bytes('-'))));
+    const V in_ranges = Lanes::either(is_digit, is_letter);
+    const V supported =
+        Lanes::either(in_ranges, Lanes::either(Lanes::equal(text, Lanes::bytes('*')),
+                                               Lanes::equal(text, Lanes::bytes('-'))));
     unsupported = Lanes::but_not(Lanes::bytes(0xFF), supported);
-    // At most 25 + 9 before the modulo, which conditional subtractions of 20 and then 10 make.
-    const V value =
-        Lanes::either(Lanes::both(is_digit, Lanes::add(digit, Lanes::bytes(digit_offset))),
-                      Lanes::both(is_letter, Lanes::add(letter, Lanes::bytes(letter_offset))));
-    return less_if_above<Lanes>(less_if_above<Lanes>(value, 20), 10);
+    // The smaller of the two offsets from the ranges' first bytes is a digit's or a letter's own:
+    // a digit's from 'a' wraps round to above 200, a letter's from '0' is at least 10 more than
+    // its own. At most 25 + 9 before the modulo, which conditional subtractions of 20 and then 10
+    // make; 0 for a byte in neither range.
+    const V value = Lanes::minimum(Lanes::add(digit, Lanes::bytes(digit_offset)),
+                                   Lanes::add(letter, Lanes::bytes(letter_offset)));
+    return Lanes::both(in_ranges, less_if_above<Lanes>(less_if_above<Lanes>(value, 20), 10));
 }
 
 template <typename Lanes>
@@ -143,7 +146,7 @@ struct Sse2Vectors : Sse2Lanes {
         return _mm_loadu_si128(static_cast<const V*>(at));
     }
     CHECKDIGIT_TARGET("sse2") static void store(void* at, V lanes) {
-        _mm_store_si128(static_cast<V*>(at), lanes);
+        _mm_storeu_si128(static_cast<V*>(at), lanes);
     }
     CHECKDIGIT_TARGET("sse2") static V none() {
         return _mm_setzero_si128();

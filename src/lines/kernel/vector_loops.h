@@ -76,6 +76,54 @@ constexpr AnswerPairs make_answer_pairs() {
 
 alignas(64) inline constexpr AnswerPairs answer_pairs = make_answer_pairs();
 
+// For verify, by a line's last byte and its weight ([0] weight 2, [1] weight 1): the
+// check character of the whole line, that byte included, if the byte is the check character of
+// the code before it; 0 if it is no check character. So a line holds when its own check
+// character, as compute finds it, is the one here.
+struct LineChecks {
+    char at[256][2];
+};
+
+constexpr LineChecks make_line_checks() {
+    LineChecks checks{};
+    for (unsigned weight = 0; weight < 2; ++weight) {
+        for (unsigned check = 0; check < 10; ++check) {
+            const unsigned byte = '0' + check;
+            checks.at[byte][weight] = static_cast<char>(
+                '0' + (check + checkdigit::detail::weighted_values.added[weight][byte]) % 10U);
+        }
+    }
+    return checks;
+}
+
+alignas(64) inline constexpr LineChecks line_checks = make_line_checks();
+
+// Whether, for every byte that a code may end in, at either weight, after a code of each sum,
+// the line's check character is the one of line_checks exactly when the header finds the line
+// valid.
+constexpr bool line_checks_follow_header() {
+    const auto& added = checkdigit::detail::weighted_values.added;
+    for (unsigned weight = 0; weight < 2; ++weight) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            if (added[weight][byte] == checkdigit::detail::unsupported) {
+                continue;
+            }
+            for (std::uint8_t remainder = 0; remainder < 10; ++remainder) {
+                check_digit_state code{};
+                code.remainder = remainder;
+                const bool valid = checkdigit::detail::ends_in_check(checkdigit::finish(code),
+                                                                     static_cast<char>(byte));
+                const auto line = static_cast<char>('0' + (remainder + added[weight][byte]) % 10U);
+                if (valid != (line_checks.at[byte][weight] == line)) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+static_assert(line_checks_follow_header(), "verify's check characters differ from the header's");
+
 // Of a block of 64 bytes: its LFs, and its bytes of no character class but LF.
 struct BlockBits {
     std::uint64_t newlines;
@@ -101,6 +149,13 @@ struct PrefixBlocks {
     // a - b where a >= b, else a: a byte's value modulo b, where it was below 2b.
     CHECKDIGIT_LOOP_TARGET static V less(V a, unsigned char b) {
         return Lanes::minimum(a, Lanes::subtract(a, Lanes::bytes(b)));
+    }
+
+    // Copies 32 bytes, a vector at a time.
+    CHECKDIGIT_LOOP_TARGET static void copy_32(char* to, const char* from) {
+        for (std::size_t at = 0; at < 32; at += Lanes::width) {
+            Lanes::store(to + at, Lanes::load(from + at));
+        }
     }
 
     // Writes S of the 64 bytes at `text`, from their start, to `sums`.
@@ -129,18 +184,6 @@ struct PrefixBlocks {
         return {Lanes::bits(newline), Lanes::bits(unknown)};
     }
 };
-
-inline std::size_t count_bits(std::uint64_t bits) {
-#if defined(__GNUC__)
-    return static_cast<std::size_t>(__builtin_popcountll(bits));
-#else
-    std::size_t count = 0;
-    for (; bits != 0; bits &= bits - 1U) {
-        ++count;
-    }
-    return count;
-#endif
-}
 
 // The bits of the first `count` bytes of a block.
 inline std::uint64_t below(std::size_t count) {
@@ -172,46 +215,62 @@ constexpr std::size_t room_for(std::size_t lines, std::size_t bytes) {
                                       : 2 * lines + (mode == KernelMode::append ? bytes + 32 : 0);
 }
 
-// Answers a line of `length` bytes at `line` with no unsupported byte, as `mode` asks, from S at
-// its LF (`at`) and at the LF before it (`before`), into room that the caller has made: false,
-// with nothing written, if it fails (verify).
-template <KernelMode mode>
-CHECKDIGIT_LOOP_TARGET bool answer_plain_line(const char* line, std::size_t length,
-                                              const std::uint8_t* at, std::ptrdiff_t before,
-                                              char*& out) {
-    const std::size_t even = ~length & 1U;
+// Answers the line with no unsupported byte that ends at the LF at `e` of the block at
+// `block_text`, whose sums are `block_sums`, as `mode` asks, from S at the LF before it
+// (`before`, counted from the block's start: below 0 for a line that began in a block before,
+// where only its parity matters) and the LF's own, into room that the caller has made: false,
+// with nothing written, if it fails (verify), which an empty line does before this is asked.
+// Positions count from the block, so that a line's parity is that of e and before alone.
+template <typename Blocks, KernelMode mode>
+CHECKDIGIT_LOOP_TARGET bool
+answer_plain_line(const char* block_text, const std::uint8_t* block_sums, std::ptrdiff_t before,
+                  std::size_t e, std::ptrdiff_t before_sum, char*& out) {
+    // 1 when the line, of e - before - 1 bytes, has an even length, whose sum ends at e - 1.
+    const std::size_t even = (e ^ static_cast<std::size_t>(before)) & 1U;
     if (mode == KernelMode::verify) {
-        // The code is all but the last byte, which holds only if it is a digit. For a code of
-        // odd length, the sum at e - 1 holds the last byte's value too.
-        const std::size_t last =
-            length == 0 ? 10U : static_cast<unsigned char>(line[length - 1]) - std::size_t{'0'};
-        const std::ptrdiff_t sum =
-            *(at - 2 + even) - static_cast<std::ptrdiff_t>(last & (0 - even));
-        return last <= 9 && answer_pair(sum, before)[0] == line[length - 1];
+        // The last byte, at weight 1 in a line of even length, is the code's check character.
+        const auto last =
+            static_cast<unsigned char>(block_text[static_cast<std::ptrdiff_t>(e) - 1]);
+        return answer_pair(*(block_sums + e - even), before_sum)[0] == line_checks.at[last][even];
     }
     if (mode == KernelMode::append) {
-        // A fixed-size copy, which the padding allows, then the two bytes over its end.
-        if (length <= 32) {
-            std::memcpy(out, line, 32);
-        } else {
-            std::memcpy(out, line, length);
+        // Copies of a fixed size, which the padding and the room allow, then the two bytes over
+        // the copies' end: no call that would make the compiler save the vectors around it.
+        const char* const line = block_text + before + 1;
+        const auto length = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(e) - before - 1);
+        Blocks::copy_32(out, line);
+        if (length > 32) {
+            std::size_t copied = 32;
+            do {
+                Blocks::copy_32(out + copied, line + copied);
+                copied += 32;
+            } while (copied < length);
         }
         out += length;
+        std::memcpy(out, answer_pair(*(block_sums + e - (~length & 1U)), before_sum), 2);
+        out += 2;
+        return true;
     }
-    std::memcpy(out, answer_pair(*(at - even), before), 2);
+    // The sum at e - 1 is the one byte before the block for a line of even length ending at 0,
+    // so the pointer goes back from e rather than an index wrapping round.
+    std::memcpy(out, answer_pair(*(block_sums + e - even), before_sum), 2);
     out += 2;
     return true;
 }
 
-// S at the LF before the open line, which starts at `start`, as the next block sees it: the
-// negative of what the line has summed in this block, whose sums are `block_sums`, modulo 10.
+// S at the LF before the open line, which follows the LF at `before` of this block, as the next
+// block sees it: the negative of what the line has summed in this block, whose sums are
+// `block_sums`, modulo 10.
 inline std::ptrdiff_t next_block_start(std::ptrdiff_t last_sum, const std::uint8_t* block_sums,
-                                       std::size_t start) {
-    return '0' - answer_pair(block_sums[63 - (start & 1U)], last_sum)[0];
+                                       std::ptrdiff_t before) {
+    return '0' - answer_pair(block_sums[62 + (static_cast<std::size_t>(before) & 1U)], last_sum)[0];
 }
 
-// LineKernel::answer on a vector path, in `mode`.
+// LineKernel::answer on a vector path, in `mode`. One function, so that the compiler keeps the
+// common block's loop in registers: split into a function for each kind of block, it took up to
+// 5 more instructions a line.
 template <typename Blocks, KernelMode mode>
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): kept whole, as said above
 CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size, char* out,
                                              char* const out_end) {
     // [64 + i] is S of byte i of the block. A line that began in a block before reads [62] or
@@ -220,52 +279,70 @@ CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size,
     const std::uint8_t* const block_sums = sums + 64;
     auto last_doubled = Blocks::start();
     std::size_t lines = 0;
-    std::size_t start = 0;                // of the next line
-    std::ptrdiff_t last_sum = 0;          // S at the LF before it
+    std::ptrdiff_t before = -1;           // the LF before the next line, from the block's start
+    std::ptrdiff_t last_sum = 0;          // S there
     std::uint64_t unsupported_before = 0; // 1 when the open line has one in a block before
     for (std::size_t block = 0; block < size; block += 64) {
-        const BlockBits bits = Blocks::block(text + block, last_doubled, sums + 64);
+        const char* const block_text = text + block;
+        const BlockBits bits = Blocks::block(block_text, last_doubled, sums + 64);
         const std::uint64_t block_newlines = bits.newlines & below(size - block);
-        const std::size_t block_lines = count_bits(block_newlines);
-        lines += block_lines;
         // The open line's unsupported byte stands for the block's first line at its first byte.
         std::uint64_t unsupported = bits.unsupported | unsupported_before;
-        if (unsupported == 0 && static_cast<std::size_t>(out_end - out) >=
-                                    room_for<mode>(block_lines, block + 64 - start)) {
-            // The common block, all of whose lines are plain and fit: a loop that the compiler
-            // can keep in registers.
+        // An empty line fails verify, which the common block leaves to the header's functions.
+        const std::uint64_t empty_lines =
+            mode == KernelMode::verify
+                ? block_newlines & (block_newlines << 1U | (before == -1 ? 1U : 0U))
+                : 0;
+        if ((unsupported | empty_lines) == 0 &&
+            static_cast<std::size_t>(out_end - out) >=
+                room_for<mode>(64, static_cast<std::size_t>(63 - before))) {
+            // The common block, all of whose lines are plain and fit, in room for a line at each
+            // byte: a loop that the compiler can keep in registers. Lines are counted one by one
+            // rather than by a count of bits, which SSE2 lacks.
             for (std::uint64_t newlines = block_newlines; newlines != 0;
                  newlines &= newlines - 1U) {
                 const std::size_t e = lowest_bit(newlines);
-                const std::size_t length = block + e - start;
-                if (!answer_plain_line<mode>(text + start, length, block_sums + e, last_sum, out)) {
-                    return {start, lines - count_bits(newlines), out, true};
+                if (!answer_plain_line<Blocks, mode>(block_text, block_sums, before, e, last_sum,
+                                                     out)) {
+                    return {
+                        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(block) + before + 1),
+                        lines, out, true};
                 }
-                start += length + 1;
+                ++lines;
+                before = static_cast<std::ptrdiff_t>(e);
                 last_sum = block_sums[e];
             }
-            last_sum = next_block_start(last_sum, block_sums, start);
-            continue;
-        }
-        for (std::uint64_t newlines = block_newlines; newlines != 0; newlines &= newlines - 1U) {
-            const std::size_t e = lowest_bit(newlines);
-            const char* const line = text + start;
-            const std::size_t length = block + e - start;
-            const bool answered =
-                plain_line(unsupported, newlines)
-                    ? static_cast<std::size_t>(out_end - out) >= room_for<mode>(1, length) &&
-                          answer_plain_line<mode>(line, length, block_sums + e, last_sum, out)
-                    : answer_line(std::string_view(line, length), mode, out, out_end);
-            if (!answered) {
-                return {start, lines - count_bits(newlines), out, true};
+        } else {
+            for (std::uint64_t newlines = block_newlines; newlines != 0;
+                 newlines &= newlines - 1U) {
+                const std::size_t e = lowest_bit(newlines);
+                const char* const line = block_text + before + 1;
+                const auto length =
+                    static_cast<std::size_t>(static_cast<std::ptrdiff_t>(e) - before - 1);
+                const bool answered =
+                    plain_line(unsupported, newlines) && (mode != KernelMode::verify || length != 0)
+                        ? static_cast<std::size_t>(out_end - out) >= room_for<mode>(1, length) &&
+                              answer_plain_line<Blocks, mode>(block_text, block_sums, before, e,
+                                                              last_sum, out)
+                        : answer_line(std::string_view(line, length), mode, out, out_end);
+                if (!answered) {
+                    return {
+                        static_cast<std::size_t>(static_cast<std::ptrdiff_t>(block) + before + 1),
+                        lines, out, true};
+                }
+                ++lines;
+                before = static_cast<std::ptrdiff_t>(e);
+                last_sum = block_sums[e];
             }
-            start += length + 1;
-            last_sum = block_sums[e];
+            unsupported_before = unsupported != 0 ? 1U : 0U;
         }
-        unsupported_before = unsupported != 0 ? 1U : 0U;
-        last_sum = next_block_start(last_sum, block_sums, start);
+        last_sum = next_block_start(last_sum, block_sums, before);
+        before -= 64;
     }
-    return {start, lines, out, false};
+    // `before` counts from the end of the last block now.
+    const std::size_t blocks_end = (size + 63) / 64 * 64;
+    return {static_cast<std::size_t>(static_cast<std::ptrdiff_t>(blocks_end) + before + 1), lines,
+            out, false};
 }
 
 // LineKernel::answer on a vector path.
