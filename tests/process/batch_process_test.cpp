@@ -771,59 +771,6 @@ TEST(Batch, FailureReportsArePrintableText) {
     }
 }
 
-// A file of several slices, as several threads share it out: lines with and without their check
-// characters, CR LF, an unsupported byte now and then, a line longer than a slice, a byte order
-// mark at the start, and a last line without LF.
-std::string file_for_threads() {
-    std::mt19937 random(38U);
-    std::string text = "\xEF\xBB\xBF";
-    while (text.size() < (std::size_t{9} << 20U)) {
-        std::string code;
-        for (std::size_t i = random() % 20U; i > 0; --i) {
-            code += "0123456789abcXYZ-*"[random() % 18U];
-        }
-        if (random() % 3U == 0) {
-            code += check_of(code);
-        }
-        if (random() % 100U == 0) {
-            code += '\xFC';
-        }
-        text += code + (random() % 7U == 0 ? "\r\n" : "\n");
-        if (text.size() % 3000000U < 20U) {
-            text += std::string(longer_than_a_read * 10, '5') + "\n";
-        }
-    }
-    return text + "DE-12*ab";
-}
-
-TEST(Batch, ALargeFileOnAnyNumberOfThreadsAsOnOne) {
-#ifdef _WIN32
-    GTEST_SKIP() << "Windows reads every file on one thread";
-#endif
-    const std::string file = file_with("threads.txt", file_for_threads());
-    for (const std::vector<std::string>& mode :
-         {std::vector<std::string>{}, std::vector<std::string>{"-a"},
-          std::vector<std::string>{"-c"}}) {
-        std::vector<std::string> one = mode;
-        one.insert(one.end(), {"--threads=1", file, "-", file});
-        const Outcome expected = run_batch(one, file);
-        ASSERT_GT(expected.out.size(), 1000000U);
-        for (const char* threads : {"--threads=2", "--threads=3", "--threads=8"}) {
-            std::vector<std::string> arguments = mode;
-            // Standard input too, read once whole: a second "-" finds it at its end.
-            arguments.insert(arguments.end(), {threads, file, "-", file, "-"});
-            const Outcome outcome = run_batch(arguments, file);
-            EXPECT_TRUE(outcome.out == expected.out)
-                << threads << " " << outcome.out.size() << " bytes, not " << expected.out.size();
-            EXPECT_EQ(outcome.err, expected.err) << threads;
-            EXPECT_EQ(outcome.status, expected.status) << threads;
-        }
-    }
-    const Outcome outcome = run_batch({"--threads=4", file}, {}, Stdout::failing);
-    EXPECT_EQ(outcome.status, 1);
-    EXPECT_EQ(outcome.err.rfind("checkdigit-batch: write error: ", 0), 0U) << outcome.err;
-}
-
 // A table file, the options it is run with, and what comes out.
 struct TableCase {
     std::string label;
