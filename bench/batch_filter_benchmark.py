@@ -34,12 +34,18 @@ def timed(command, environment):
 def kernel_paths(batch):
     """The paths that the tool names when asked for one it does not know, and of them those that
     it runs here."""
-    refusal = subprocess.run([batch], input=b"", capture_output=True,
-                             env={**os.environ, "CHECKDIGIT_KERNEL": "?"})
+    refusal = subprocess.run(
+        [batch], input=b"", capture_output=True, env={**os.environ, "CHECKDIGIT_KERNEL": "?"}
+    )
     names = re.search(r"\((.*)\)", refusal.stderr.decode()).group(1).split(", ")
-    return [name for name in names
-            if subprocess.run([batch], input=b"", capture_output=True,
-                              env={**os.environ, "CHECKDIGIT_KERNEL": name}).returncode == 0]
+    return [
+        name
+        for name in names
+        if subprocess.run(
+            [batch], input=b"", capture_output=True, env={**os.environ, "CHECKDIGIT_KERNEL": name}
+        ).returncode
+        == 0
+    ]
 
 
 def spread(values):
@@ -51,19 +57,27 @@ def main():
     pairs = int(sys.argv[3]) if len(sys.argv) > 3 else 11
     paths = kernel_paths(batch)
     print(f"{pairs} pairs a row; ratio = checkdigit-batch / line filter, median (range)")
-    print(f"{'codes':>8} {'mode':8} {'path':9} {'wall ratio':>18} {'CPU ratio':>18}"
-          f" {'tool ms':>8} {'filter ms':>9}")
+    print(
+        f"{'codes':>8} {'mode':8} {'path':9} {'wall ratio':>18} {'CPU ratio':>18}"
+        f" {'tool ms':>8} {'filter ms':>9}"
+    )
     with tempfile.TemporaryDirectory() as work:
         for count in (10**6, 10**7):
             codes = os.path.join(work, "codes.txt")
             checked = os.path.join(work, "checked.txt")
             with open(codes, "wb") as out:
-                subprocess.run(["awk", "-v", f"n={count}", "-f",
-                                os.path.join(HERE, "random_codes.awk")], stdout=out, check=True)
+                subprocess.run(
+                    ["awk", "-v", f"n={count}", "-f", os.path.join(HERE, "random_codes.awk")],
+                    stdout=out,
+                    check=True,
+                )
             with open(checked, "wb") as out:
                 subprocess.run([batch, "-a", codes], stdout=out, check=True)
-            for mode, options, file in (("default", [], codes), ("-a", ["-a"], codes),
-                                        ("-c", ["-c"], checked)):
+            for mode, options, file in (
+                ("default", [], codes),
+                ("-a", ["-a"], codes),
+                ("-c", ["-c"], checked),
+            ):
                 for path in paths:
                     environment = {**os.environ, "CHECKDIGIT_KERNEL": path}
                     tool = [batch, *options, file]
@@ -79,8 +93,11 @@ def main():
                     cpu = [a[1] / b[1] for a, b in runs]
                     tool_ms = statistics.median(a[0] for a, _ in runs) * 1000
                     filter_ms = statistics.median(b[0] for _, b in runs) * 1000
-                    print(f"{count:>8} {mode:8} {path:9} {spread(wall):>18} {spread(cpu):>18}"
-                          f" {tool_ms:8.1f} {filter_ms:9.1f}", flush=True)
+                    print(
+                        f"{count:>8} {mode:8} {path:9} {spread(wall):>18} {spread(cpu):>18}"
+                        f" {tool_ms:8.1f} {filter_ms:9.1f}",
+                        flush=True,
+                    )
 
 
 if __name__ == "__main__":

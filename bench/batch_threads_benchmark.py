@@ -36,14 +36,19 @@ def main():
     batch, line_filter, read_file = sys.argv[1:4]
     pairs = int(sys.argv[4]) if len(sys.argv) > 4 else 11
     print(f"{pairs} pairs a row; ratio = wall time / the line filter's, median (range)")
-    print(f"{'codes':>9} {'mode':8} {'command':14} {'wall ratio':>18} {'ms':>8} {'filter ms':>9}"
-          f" {'load':>5}")
+    print(
+        f"{'codes':>9} {'mode':8} {'command':14} {'wall ratio':>18} {'ms':>8} {'filter ms':>9}"
+        f" {'load':>5}"
+    )
     with tempfile.TemporaryDirectory() as work:
         codes = os.path.join(work, "codes.txt")
         checked = os.path.join(work, "checked.txt")
         with open(codes, "wb") as out:
-            subprocess.run(["awk", "-v", "n=10000000", "-f",
-                            os.path.join(HERE, "random_codes.awk")], stdout=out, check=True)
+            subprocess.run(
+                ["awk", "-v", "n=10000000", "-f", os.path.join(HERE, "random_codes.awk")],
+                stdout=out,
+                check=True,
+            )
         with open(checked, "wb") as out:
             subprocess.run([batch, "-a", codes], stdout=out, check=True)
         for count in (10**7, 10**8):
@@ -55,8 +60,11 @@ def main():
                                 shutil.copyfileobj(part, out, 1 << 24)
                     os.replace(name + ".10", name)
             rows = [("read", "read()", [read_file, codes]), ("read", "cat", ["cat", codes])]
-            for mode, options, file in (("default", [], codes), ("-a", ["-a"], codes),
-                                        ("-c", ["-c"], checked)):
+            for mode, options, file in (
+                ("default", [], codes),
+                ("-a", ["-a"], codes),
+                ("-c", ["-c"], checked),
+            ):
                 for threads in ("1", "2", "4", "8", "default"):
                     chosen = [] if threads == "default" else [f"--threads={threads}"]
                     rows.append((mode, f"threads {threads}", [batch, *options, *chosen, file]))
@@ -66,8 +74,11 @@ def main():
                 wall = [a[0] / b[0] for a, b in runs]
                 tool_ms = statistics.median(a[0] for a, _ in runs) * 1000
                 filter_ms = statistics.median(b[0] for _, b in runs) * 1000
-                print(f"{count:>9} {mode:8} {name:14} {spread(wall):>18} {tool_ms:8.1f}"
-                      f" {filter_ms:9.1f} {load:5.2f}", flush=True)
+                print(
+                    f"{count:>9} {mode:8} {name:14} {spread(wall):>18} {tool_ms:8.1f}"
+                    f" {filter_ms:9.1f} {load:5.2f}",
+                    flush=True,
+                )
 
 
 if __name__ == "__main__":

@@ -50,8 +50,9 @@ def check_column(codes):
 
 
 def read(pattern):
-    return dd.read_csv(pattern, blocksize=None, dtype={"code": str}, keep_default_na=False,
-                       na_values=[""])
+    return dd.read_csv(
+        pattern, blocksize=None, dtype={"code": str}, keep_default_na=False, na_values=[""]
+    )
 
 
 def rows_read(pattern):
@@ -91,30 +92,44 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--codes", type=int, default=10**7, help="codes in all the files")
     parser.add_argument("--partitions", type=int, default=16, help="files, one partition each")
-    parser.add_argument("--workers", type=int, nargs="+", default=[1, 2, 4],
-                        help="the worker processes of each cluster")
+    parser.add_argument(
+        "--workers",
+        type=int,
+        nargs="+",
+        default=[1, 2, 4],
+        help="the worker processes of each cluster",
+    )
     parser.add_argument("--repeat", type=int, default=5, help="timed runs of each")
     arguments = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="dask-benchmark-") as folder:
         write_files(Path(folder), arguments.codes, arguments.partitions)
         pattern = str(Path(folder) / "codes-*.csv")
-        print(f"pruefziffer {pruefziffer.__version__}; {arguments.codes} codes in "
-              f"{arguments.partitions} partitions; medians of {arguments.repeat} runs")
-        print(f"| worker processes | read | read and check | check alone | read and check, "
-              f"times as fast as on {arguments.workers[0]} |")
+        print(
+            f"pruefziffer {pruefziffer.__version__}; {arguments.codes} codes in "
+            f"{arguments.partitions} partitions; medians of {arguments.repeat} runs"
+        )
+        print(
+            f"| worker processes | read | read and check | check alone | read and check, "
+            f"times as fast as on {arguments.workers[0]} |"
+        )
         print("|---|---|---|---|---|")
         first = None  # read and check on the first cluster
         for workers in arguments.workers:
-            with LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                              dashboard_address=None) as cluster, Client(cluster) as client:
-                read_seconds = median_time(client, rows_read(pattern), arguments.codes,
-                                           arguments.repeat)
-                checked_seconds = median_time(client, rows_checked(pattern), arguments.codes,
-                                              arguments.repeat)
+            with LocalCluster(
+                n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None
+            ) as cluster, Client(cluster) as client:
+                read_seconds = median_time(
+                    client, rows_read(pattern), arguments.codes, arguments.repeat
+                )
+                checked_seconds = median_time(
+                    client, rows_checked(pattern), arguments.codes, arguments.repeat
+                )
             first = first or checked_seconds
-            print(f"| {workers} | {read_seconds:.2f} s | {checked_seconds:.2f} s | "
-                  f"{checked_seconds - read_seconds:.2f} s | {first / checked_seconds:.2f} |")
+            print(
+                f"| {workers} | {read_seconds:.2f} s | {checked_seconds:.2f} s | "
+                f"{checked_seconds - read_seconds:.2f} s | {first / checked_seconds:.2f} |"
+            )
 
 
 if __name__ == "__main__":

@@ -78,7 +78,8 @@ def codes_file(lines, directory):
 
 def wait_done(driver):
     WebDriverWait(driver, 120, poll_frequency=0.05).until(
-        lambda d: d.execute_script("return bench.done > 0"))
+        lambda d: d.execute_script("return bench.done > 0")
+    )
     return driver.execute_script("return [bench.done - bench.start, bench.longest]")
 
 
@@ -97,7 +98,8 @@ def edit_latency(driver):
     driver.execute_script("window.editDone = null;" + EDIT, line, "window.editDone")
     editor.send_keys("7")
     WebDriverWait(driver, 10, poll_frequency=0.01).until(
-        lambda d: d.execute_script("return window.editDone !== null"))
+        lambda d: d.execute_script("return window.editDone !== null")
+    )
     return driver.execute_script("return window.editDone")
 
 
@@ -119,7 +121,8 @@ def many_lines(driver, lines, repeat, directory):
                     driver.find_element(By.ID, "file").send_keys(str(path))
                 else:
                     driver.execute_async_script(
-                        "navigator.clipboard.writeText(arguments[0]).then(arguments[1])", text)
+                        "navigator.clipboard.writeText(arguments[0]).then(arguments[1])", text
+                    )
                     driver.find_element(By.ID, "codes").click()
                     driver.find_element(By.ID, "codes").send_keys(Keys.CONTROL, "v")
                 load, longest = wait_done(driver)
@@ -140,19 +143,24 @@ def long_line_file(megabytes, directory):
 
 def download_time(driver, directory):
     """Clicks Download and gives the time until the file is there, and the longest task meanwhile."""
-    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": directory})
+    driver.execute_cdp_cmd(
+        "Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": directory}
+    )
     for old in Path(directory).iterdir():
         old.unlink()
     started = time.monotonic()
     driver.find_element(By.ID, "download-results").click()
     WebDriverWait(driver, 300, poll_frequency=0.05).until(
-        lambda d: any(Path(directory).iterdir()) and not list(Path(directory).glob("*.crdownload")))
+        lambda d: any(Path(directory).iterdir()) and not list(Path(directory).glob("*.crdownload"))
+    )
     return 1000 * (time.monotonic() - started), driver.execute_script("return bench.longest")
 
 
 def long_line(driver, megabytes, repeat, directory):
     print(f"\na short line and one of {megabytes} MiB, median of {repeat} runs (ms)")
-    print(f"{'mode':8} {'all results':>12} {'longest task':>13} {'download':>9} {'longest task':>13}")
+    print(
+        f"{'mode':8} {'all results':>12} {'longest task':>13} {'download':>9} {'longest task':>13}"
+    )
     path = long_line_file(megabytes, directory)
     downloads = Path(directory) / "downloads"
     downloads.mkdir()
@@ -168,8 +176,11 @@ def long_line(driver, megabytes, repeat, directory):
             load, longest = wait_done(driver)
             runs.append((load, longest, *download_time(driver, str(downloads))))
         figures = (statistics.median(column) for column in zip(*runs))
-        print(f"{mode:8} " + " ".join(f"{figure:{width}.0f}" for figure, width in zip(figures, (12, 13, 9, 13))),
-              flush=True)
+        print(
+            f"{mode:8} "
+            + " ".join(f"{figure:{width}.0f}" for figure, width in zip(figures, (12, 13, 9, 13))),
+            flush=True,
+        )
 
 
 def main():

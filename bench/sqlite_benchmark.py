@@ -30,12 +30,18 @@ def main():
     db.load_extension(arguments.module)
     generator = random.Random(20261214)
     db.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, code TEXT NOT NULL)")
-    db.executemany("INSERT INTO t (code) VALUES (?)",
-                   (("".join(generator.choices(ALPHABET, k=generator.randint(8, 20))),)
-                    for _ in range(arguments.rows)))
+    db.executemany(
+        "INSERT INTO t (code) VALUES (?)",
+        (
+            ("".join(generator.choices(ALPHABET, k=generator.randint(8, 20))),)
+            for _ in range(arguments.rows)
+        ),
+    )
     # Half the codes get their check character in place of their last character.
-    db.execute("UPDATE t SET code = check_digit_append(substr(code, 1, length(code) - 1))"
-               " WHERE id % 2 = 0")
+    db.execute(
+        "UPDATE t SET code = check_digit_append(substr(code, 1, length(code) - 1))"
+        " WHERE id % 2 = 0"
+    )
 
     times = {condition: [] for condition in CONDITIONS}
     counts = {}
@@ -47,11 +53,15 @@ def main():
             times[condition].append(time.perf_counter() - started)
 
     medians = {condition: statistics.median(times[condition]) for condition in CONDITIONS}
-    print(f"{arguments.rows} rows, {arguments.rounds} rounds: the median time of each, "
-          "and its ratio to length(code) > 0")
+    print(
+        f"{arguments.rows} rows, {arguments.rounds} rounds: the median time of each, "
+        "and its ratio to length(code) > 0"
+    )
     for condition in CONDITIONS:
-        print(f"{condition:28} {counts[condition]:8} rows {1000 * medians[condition]:8.1f} ms"
-              f" {medians[condition] / medians['length(code) > 0']:6.2f}")
+        print(
+            f"{condition:28} {counts[condition]:8} rows {1000 * medians[condition]:8.1f} ms"
+            f" {medians[condition] / medians['length(code) > 0']:6.2f}"
+        )
 
 
 if __name__ == "__main__":

@@ -50,7 +50,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--codes", type=int, default=20000)
     args = parser.parse_args()
-    codes = [code for code in random_codes(2 * args.codes) if code][:args.codes]
+    codes = [code for code in random_codes(2 * args.codes) if code][: args.codes]
     with tempfile.TemporaryDirectory(prefix="checkdigit-workbook-bench-") as name:
         folder = Path(name)
         calc = Calc(folder)
@@ -61,9 +61,11 @@ def main():
                 opened, pasted = (statistics.median(run[i] for run in runs) for i in range(2))
                 converted = statistics.median(seconds for seconds, _ in conversions)
                 size = (BUILD / "spreadsheet" / f"checkdigit.{suffix}").stat().st_size
-                print(f"checkdigit.{suffix} ({size / 1e6:.2f} MB): opened in {opened:.1f} s, "
-                      f"{len(codes)} codes pasted and answered in {pasted:.1f} s; opened and saved "
-                      f"again in {converted:.1f} s ({conversions[-1][1] / 1e6:.1f} MB)")
+                print(
+                    f"checkdigit.{suffix} ({size / 1e6:.2f} MB): opened in {opened:.1f} s, "
+                    f"{len(codes)} codes pasted and answered in {pasted:.1f} s; opened and saved "
+                    f"again in {converted:.1f} s ({conversions[-1][1] / 1e6:.1f} MB)"
+                )
         finally:
             calc.close()
 

@@ -30,23 +30,24 @@ be written; 2 for a wrong option or no CODE.
 // there is no such file, as on Windows, whose command line Node reads whole, the arguments' UTF-8
 // bytes are the ones typed.
 function argumentBytes(args) {
-  const encoded = args.map((argument) => Buffer.from(argument, 'utf8'));
-  let commandLine;
-  try {
-    commandLine = readFileSync('/proc/self/cmdline');
-  } catch {
-    return encoded;
-  }
-  const typed = [];
-  for (let end = commandLine.length - 1; typed.length < args.length && end > 0;) {
-    const start = commandLine.lastIndexOf(0, end - 1) + 1;
-    typed.unshift(commandLine.subarray(start, end));
-    end = start - 1;
-  }
-  const decoder = new TextDecoder();
-  const same = typed.length === args.length &&
-    typed.every((bytes, i) => decoder.decode(bytes) === args[i]);
-  return same ? typed : encoded;
+    const encoded = args.map((argument) => Buffer.from(argument, 'utf8'));
+    let commandLine;
+    try {
+        commandLine = readFileSync('/proc/self/cmdline');
+    } catch {
+        return encoded;
+    }
+    const typed = [];
+    for (let end = commandLine.length - 1; typed.length < args.length && end > 0;) {
+        const start = commandLine.lastIndexOf(0, end - 1) + 1;
+        typed.unshift(commandLine.subarray(start, end));
+        end = start - 1;
+    }
+    const decoder = new TextDecoder();
+    const same =
+        typed.length === args.length &&
+        typed.every((bytes, i) => decoder.decode(bytes) === args[i]);
+    return same ? typed : encoded;
 }
 
 // What the command line asks for, from the arguments' bytes: { codes, verify }, { help }, or
@@ -54,35 +55,37 @@ function argumentBytes(args) {
 // one argument read as the same letters apart: the first of -h or an unknown option answers the
 // command line by itself.
 function parseCommandLine(args) {
-  const codes = [];
-  let verify = false;
-  let optionsEnded = false;
-  for (const argument of args) {
-    const text = argument.toString('latin1');
-    if (optionsEnded || text.length < 2 || text[0] !== '-') {
-      codes.push(argument);
-    } else if (text === '--') {
-      optionsEnded = true;
-    } else {
-      // A long option whole, or each letter of short ones.
-      const isLong = text[1] === '-';
-      for (const option of isLong ? [text.slice(2)] : text.slice(1)) {
-        if (option === (isLong ? 'check' : 'c')) {
-          verify = true;
-        } else if (option === (isLong ? 'help' : 'h')) {
-          return { help: true };
+    const codes = [];
+    let verify = false;
+    let optionsEnded = false;
+    for (const argument of args) {
+        const text = argument.toString('latin1');
+        if (optionsEnded || text.length < 2 || text[0] !== '-') {
+            codes.push(argument);
+        } else if (text === '--') {
+            optionsEnded = true;
         } else {
-          // The letter '-' is shown alone: "--" would read as the end of the options.
-          const dashes = isLong ? '--' : option === '-' ? '' : '-';
-          return { problem: `unknown option '${escaped(Buffer.from(dashes + option, 'latin1'))}'` };
+            // A long option whole, or each letter of short ones.
+            const isLong = text[1] === '-';
+            for (const option of isLong ? [text.slice(2)] : text.slice(1)) {
+                if (option === (isLong ? 'check' : 'c')) {
+                    verify = true;
+                } else if (option === (isLong ? 'help' : 'h')) {
+                    return { help: true };
+                } else {
+                    // The letter '-' is shown alone: "--" would read as the end of the options.
+                    const dashes = isLong ? '--' : option === '-' ? '' : '-';
+                    return {
+                        problem: `unknown option '${escaped(Buffer.from(dashes + option, 'latin1'))}'`,
+                    };
+                }
+            }
         }
-      }
     }
-  }
-  if (codes.length === 0) {
-    return { problem: 'no CODE given' };
-  }
-  return { codes, verify };
+    if (codes.length === 0) {
+        return { problem: 'no CODE given' };
+    }
+    return { codes, verify };
 }
 
 // A failing code is shown whole up to this many bytes, and cut short with "..." beyond them, as
@@ -93,86 +96,91 @@ const shownLimit = 1 << 16;
 // can cut the report or act on a terminal: a backslash, a tab, a CR, an LF and every byte outside
 // 0x20 to 0x7E are escaped as in C (\\, \t, \r, \n and \xHH).
 function escaped(bytes) {
-  let text = '';
-  for (const byte of bytes) {
-    if (byte === 0x5c) {
-      text += '\\\\';
-    } else if (byte === 0x09) {
-      text += '\\t';
-    } else if (byte === 0x0d) {
-      text += '\\r';
-    } else if (byte === 0x0a) {
-      text += '\\n';
-    } else if (byte < 0x20 || byte > 0x7e) {
-      text += `\\x${hexByte(byte)}`;
-    } else {
-      text += String.fromCharCode(byte);
+    let text = '';
+    for (const byte of bytes) {
+        if (byte === 0x5c) {
+            text += '\\\\';
+        } else if (byte === 0x09) {
+            text += '\\t';
+        } else if (byte === 0x0d) {
+            text += '\\r';
+        } else if (byte === 0x0a) {
+            text += '\\n';
+        } else if (byte < 0x20 || byte > 0x7e) {
+            text += `\\x${hexByte(byte)}`;
+        } else {
+            text += String.fromCharCode(byte);
+        }
     }
-  }
-  return text;
+    return text;
 }
 
 function hexByte(byte) {
-  return byte.toString(16).toUpperCase().padStart(2, '0');
+    return byte.toString(16).toUpperCase().padStart(2, '0');
 }
 
 // The report of the code of place `place` that fails its check with `error`.
 function report(place, code, error) {
-  const shown = escaped(code.subarray(0, shownLimit)) + (code.length > shownLimit ? '...' : '');
-  let reason = 'empty line';
-  if (error.reason === 'expected') {
-    reason = `expected ${error.expected}`;
-  } else if (error.reason === 'unsupported') {
-    reason = `unsupported byte 0x${hexByte(code[error.position])} at column ${error.position + 1}`;
-  }
-  return `argument:${place}: ${shown}: ${reason}\n`;
+    const shown = escaped(code.subarray(0, shownLimit)) + (code.length > shownLimit ? '...' : '');
+    let reason = 'empty line';
+    if (error.reason === 'expected') {
+        reason = `expected ${error.expected}`;
+    } else if (error.reason === 'unsupported') {
+        reason = `unsupported byte 0x${hexByte(code[error.position])} at column ${error.position + 1}`;
+    }
+    return `argument:${place}: ${shown}: ${reason}\n`;
 }
 
 // The reports of the codes that fail their check, and how many do.
 function verifyCodes(codes) {
-  let reports = '';
-  let failed = 0;
-  codes.forEach((code, index) => {
-    try {
-      validate(code);
-    } catch (error) {
-      if (!(error instanceof InvalidCodeError)) {
-        throw error;
-      }
-      reports += report(index + 1, code, error);
-      failed++;
-    }
-  });
-  return { reports, failed };
+    let reports = '';
+    let failed = 0;
+    codes.forEach((code, index) => {
+        try {
+            validate(code);
+        } catch (error) {
+            if (!(error instanceof InvalidCodeError)) {
+                throw error;
+            }
+            reports += report(index + 1, code, error);
+            failed++;
+        }
+    });
+    return { reports, failed };
 }
 
 // Writes `text` to standard output and sets the exit status: `status`, or 1 if it cannot be
 // written.
 function write(text, status) {
-  process.exitCode = status;
-  process.stdout.on('error', (error) => {
-    process.stderr.write(`pruefziffer: write error: ${error.message}\n`);
-    process.exitCode = 1;
-  });
-  process.stdout.write(text);
+    process.exitCode = status;
+    process.stdout.on('error', (error) => {
+        process.stderr.write(`pruefziffer: write error: ${error.message}\n`);
+        process.exitCode = 1;
+    });
+    process.stdout.write(text);
 }
 
 const command = parseCommandLine(argumentBytes(process.argv.slice(2)));
 if (command.help) {
-  write(helpText, 0);
+    write(helpText, 0);
 } else if (command.problem) {
-  process.stderr.write(`pruefziffer: ${command.problem}\n${usage}`);
-  process.exitCode = 2;
+    process.stderr.write(`pruefziffer: ${command.problem}\n${usage}`);
+    process.exitCode = 2;
 } else {
-  const { codes } = command;
-  if (command.verify) {
-    const { reports, failed } = verifyCodes(codes);
-    write(reports, failed > 0 ? 1 : 0);
-    if (failed > 0) {
-      const counted = codes.length === 1 ? 'code' : 'codes';
-      process.stderr.write(`pruefziffer: ${failed} of ${codes.length} ${counted} failed\n`);
+    const { codes } = command;
+    if (command.verify) {
+        const { reports, failed } = verifyCodes(codes);
+        write(reports, failed > 0 ? 1 : 0);
+        if (failed > 0) {
+            const counted = codes.length === 1 ? 'code' : 'codes';
+            process.stderr.write(`pruefziffer: ${failed} of ${codes.length} ${counted} failed\n`);
+        }
+    } else {
+        write(
+            computeMany(codes)
+                .map((check) => `${check}\n`)
+                .join(''),
+            0,
+        );
     }
-  } else {
-    write(computeMany(codes).map((check) => `${check}\n`).join(''), 0);
-  }
 }

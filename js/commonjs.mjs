@@ -11,17 +11,20 @@ import { basename } from 'node:path';
 const [input, output] = process.argv.slice(2);
 const exported = [];
 const body = readFileSync(input, 'utf8')
-  .replace(/^import (\w+) from '(\.\/[\w.]+)\.js';$/gm, "const $1 = require('$2.cjs');")
-  .replace(/^export default /gm, 'module.exports = ')
-  .replace(/^export (function|class) (\w+)/gm, (_, kind, name) => {
-    exported.push(name);
-    return `${kind} ${name}`;
-  });
+    .replace(/^import (\w+) from '(\.\/[\w.]+)\.js';$/gm, "const $1 = require('$2.cjs');")
+    .replace(/^export default /gm, 'module.exports = ')
+    .replace(/^export (function|class) (\w+)/gm, (_, kind, name) => {
+        exported.push(name);
+        return `${kind} ${name}`;
+    });
 const leftover = /^.*\b(import|export)\b.*$/m.exec(body.replace(/^\s*(\/\/|\*|\/\*).*$/gm, ''));
 if (leftover) {
-  console.error(`commonjs.mjs: ${input}: cannot rewrite '${leftover[0]}'`);
-  process.exit(1);
+    console.error(`commonjs.mjs: ${input}: cannot rewrite '${leftover[0]}'`);
+    process.exit(1);
 }
 const exports = exported.map((name) => `exports.${name} = ${name};\n`).join('');
-writeFileSync(output, `// Made by the build from ${basename(input)}, for require().\n'use strict';\n` +
-  `${body}${exports}`);
+writeFileSync(
+    output,
+    `// Made by the build from ${basename(input)}, for require().\n'use strict';\n` +
+        `${body}${exports}`,
+);

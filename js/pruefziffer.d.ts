@@ -31,21 +31,21 @@ export function validate<C extends Code>(codeWithCheck: C): C;
 
 /** Why validate refused a code, in the words of checkdigit-batch -c. */
 export class InvalidCodeError extends Error {
-  /** Thrown by validate alone. */
-  private constructor();
-  /**
-   * 'unsupported': the code holds a character that no code may hold (the message names it and
-   * its column, position + 1); 'expected': its last character is not the check character of the
-   * ones before it; 'empty': it has no characters.
-   */
-  readonly reason: 'unsupported' | 'expected' | 'empty';
-  /**
-   * For 'unsupported', the index of the first such character, as firstUnsupported gives it
-   * (UTF-16 units in a string, bytes in a Uint8Array); otherwise undefined.
-   */
-  readonly position: number | undefined;
-  /** For 'expected', the check character that the last should be; otherwise undefined. */
-  readonly expected: Exclude<CheckCharacter, '?'> | undefined;
+    /** Thrown by validate alone. */
+    private constructor();
+    /**
+     * 'unsupported': the code holds a character that no code may hold (the message names it and
+     * its column, position + 1); 'expected': its last character is not the check character of the
+     * ones before it; 'empty': it has no characters.
+     */
+    readonly reason: 'unsupported' | 'expected' | 'empty';
+    /**
+     * For 'unsupported', the index of the first such character, as firstUnsupported gives it
+     * (UTF-16 units in a string, bytes in a Uint8Array); otherwise undefined.
+     */
+    readonly position: number | undefined;
+    /** For 'expected', the check character that the last should be; otherwise undefined. */
+    readonly expected: Exclude<CheckCharacter, '?'> | undefined;
 }
 
 /**
@@ -86,16 +86,16 @@ export function computeLines(text: string | Uint8Array): string;
  * them all, whatever the cuts, even one between the two halves of a surrogate pair.
  */
 export class CheckDigitState {
-  /**
-   * Feeds the next piece, and returns this state. Once a piece holds an unsupported character,
-   * no later piece is read, only counted.
-   * @throws {TypeError} if the piece is neither a string nor a Uint8Array.
-   */
-  feed(piece: Code): this;
-  /** The check character of all that has been fed, '0' for nothing; more may be fed after. */
-  finish(): CheckCharacter;
-  /** How many UTF-16 units (of strings) and bytes have been fed. */
-  readonly length: number;
-  /** The index of the first unsupported character among all that has been fed, or length. */
-  readonly firstUnsupported: number;
+    /**
+     * Feeds the next piece, and returns this state. Once a piece holds an unsupported character,
+     * no later piece is read, only counted.
+     * @throws {TypeError} if the piece is neither a string nor a Uint8Array.
+     */
+    feed(piece: Code): this;
+    /** The check character of all that has been fed, '0' for nothing; more may be fed after. */
+    finish(): CheckCharacter;
+    /** How many UTF-16 units (of strings) and bytes have been fed. */
+    readonly length: number;
+    /** The index of the first unsupported character among all that has been fed, or length. */
+    readonly firstUnsupported: number;
 }

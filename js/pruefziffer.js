@@ -16,11 +16,11 @@ const stateRoom = 16;
 const runLength = 1 << 16;
 
 function hexToBytes(hex) {
-  const bytes = new Uint8Array(hex.length / 2);
-  for (let i = 0; i < bytes.length; i++) {
-    bytes[i] = parseInt(hex.slice(2 * i, 2 * i + 2), 16);
-  }
-  return bytes;
+    const bytes = new Uint8Array(hex.length / 2);
+    for (let i = 0; i < bytes.length; i++) {
+        bytes[i] = parseInt(hex.slice(2 * i, 2 * i + 2), 16);
+    }
+    return bytes;
 }
 
 // A memory made whole at once, with room for `bytes` after the module's own page. No memory of
@@ -28,15 +28,16 @@ function hexToBytes(hex) {
 // detached, the engines' compiled code checks each access to a typed array for it, which made
 // the JavaScript path 5 to 11% slower in Node 20.
 function memoryWithRoomFor(bytes) {
-  return new WebAssembly.Memory({ initial: 1 + Math.ceil(bytes / pageSize) });
+    return new WebAssembly.Memory({ initial: 1 + Math.ceil(bytes / pageSize) });
 }
 
 const encoder = new TextEncoder();
 // The memory for codes holds a state and the UTF-8 bytes of a chunk, up to 3 a UTF-16 unit: the
 // most that any call writes at once.
 const memory = memoryWithRoomFor(stateRoom + 3 * chunkBytes);
-const library = new WebAssembly.Instance(new WebAssembly.Module(hexToBytes(modulesHex.library)),
-  { env: { memory } }).exports;
+const library = new WebAssembly.Instance(new WebAssembly.Module(hexToBytes(modulesHex.library)), {
+    env: { memory },
+}).exports;
 const codesView = new Uint8Array(memory.buffer, codesOffset);
 // Where CheckDigitState writes a chunk, after the state.
 const chunkView = codesView.subarray(stateRoom);
@@ -45,11 +46,11 @@ const chunkView = codesView.subarray(stateRoom);
 // Every character outside ASCII becomes bytes above 0x7F, which the library does not accept, as a
 // non-ASCII byte given to the tool.
 function writeString(text) {
-  const length = text.length;
-  if (!encoderIsFast && length <= longestLooped && writeAscii(text, 0, length, codesView)) {
-    return length;
-  }
-  return writeUtf8(text, 0, length, codesView).written;
+    const length = text.length;
+    if (!encoderIsFast && length <= longestLooped && writeAscii(text, 0, length, codesView)) {
+        return length;
+    }
+    return writeUtf8(text, 0, length, codesView).written;
 }
 
 // Node's TextEncoder writes a short string into memory faster than a loop over its characters;
@@ -62,13 +63,13 @@ const longestLooped = 256;
 // Writes text[start, end) into `view` as bytes, one a character; whether they were all ASCII, and
 // so the string's UTF-8.
 function writeAscii(text, start, end, view) {
-  let seen = 0;
-  for (let i = start; i < end; i++) {
-    const unit = text.charCodeAt(i);
-    view[i - start] = unit;
-    seen |= unit;
-  }
-  return seen < 0x80;
+    let seen = 0;
+    for (let i = start; i < end; i++) {
+        const unit = text.charCodeAt(i);
+        view[i - start] = unit;
+        seen |= unit;
+    }
+    return seen < 0x80;
 }
 
 // A short string of ASCII characters is computed here, in JavaScript: writing it into memory
@@ -83,22 +84,24 @@ const addedAtWeightOne = new Uint8Array(0x10000).fill(moduleAnswers);
 const zero = 0x30;
 const question = 0x3f;
 (function askModule() {
-  const check = (length) => library.compute_check_digit(codesOffset, length);
-  // Each character alone is at weight 2, and the check character of one is what it adds.
-  for (let unit = 0; unit < 128; unit++) {
-    codesView[0] = unit;
-    const answer = check(1);
-    addedAtWeightTwo[unit] = answer === question ? moduleAnswers : answer - zero;
-  }
-  // After a supported character, one is at weight 1: what it adds is the difference it makes.
-  const first = addedAtWeightTwo.findIndex((added) => added !== moduleAnswers);
-  codesView[0] = first;
-  for (let unit = 0; unit < 128; unit++) {
-    codesView[1] = unit;
-    const answer = check(2);
-    addedAtWeightOne[unit] =
-      answer === question ? moduleAnswers : (answer - zero - addedAtWeightTwo[first] + 10) % 10;
-  }
+    const check = (length) => library.compute_check_digit(codesOffset, length);
+    // Each character alone is at weight 2, and the check character of one is what it adds.
+    for (let unit = 0; unit < 128; unit++) {
+        codesView[0] = unit;
+        const answer = check(1);
+        addedAtWeightTwo[unit] = answer === question ? moduleAnswers : answer - zero;
+    }
+    // After a supported character, one is at weight 1: what it adds is the difference it makes.
+    const first = addedAtWeightTwo.findIndex((added) => added !== moduleAnswers);
+    codesView[0] = first;
+    for (let unit = 0; unit < 128; unit++) {
+        codesView[1] = unit;
+        const answer = check(2);
+        addedAtWeightOne[unit] =
+            answer === question
+                ? moduleAnswers
+                : (answer - zero - addedAtWeightTwo[first] + 10) % 10;
+    }
 })();
 
 const checkCharacters = Array.from({ length: 10 }, (_, value) => String.fromCharCode(zero + value));
@@ -107,106 +110,109 @@ const checkCharacters = Array.from({ length: 10 }, (_, value) => String.fromChar
 // is unsupported or outside ASCII, for the module to answer. No character is tested by itself:
 // `seen` reaches `moduleAnswers` only with such an entry, which no two others add up to.
 function checkInJavaScript(code, length) {
-  let sum = 0;
-  let seen = 0;
-  let i = 0;
-  for (; i + 1 < length; i += 2) {
-    const added = addedAtWeightTwo[code.charCodeAt(i)] + addedAtWeightOne[code.charCodeAt(i + 1)];
-    sum += added;
-    seen |= added;
-  }
-  if (i < length) {
-    const added = addedAtWeightTwo[code.charCodeAt(i)];
-    sum += added;
-    seen |= added;
-  }
-  return seen >= moduleAnswers ? -1 : sum % 10;
+    let sum = 0;
+    let seen = 0;
+    let i = 0;
+    for (; i + 1 < length; i += 2) {
+        const added =
+            addedAtWeightTwo[code.charCodeAt(i)] + addedAtWeightOne[code.charCodeAt(i + 1)];
+        sum += added;
+        seen |= added;
+    }
+    if (i < length) {
+        const added = addedAtWeightTwo[code.charCodeAt(i)];
+        sum += added;
+        seen |= added;
+    }
+    return seen >= moduleAnswers ? -1 : sum % 10;
 }
 
 // The name that a typed array's constructor had in its own realm: a Uint8Array from a vm context
 // or an iframe is one too, though not an instance of this realm's. Anything else has none.
 const typedArrayName = Object.getOwnPropertyDescriptor(
-  Object.getPrototypeOf(Uint8Array.prototype),
-  Symbol.toStringTag,
+    Object.getPrototypeOf(Uint8Array.prototype),
+    Symbol.toStringTag,
 ).get;
 
 // Writes a code of at most a chunk, a string or bytes, into memory and returns the count of its
 // bytes there. `item` is its index in computeMany's codes, for the message when it is neither.
 function writeCode(code, item) {
-  if (typeof code === 'string') {
-    return writeString(code);
-  }
-  if (typedArrayName.call(code) === 'Uint8Array') {
-    codesView.set(code);
-    return code.length;
-  }
-  throw notACode(code, item);
+    if (typeof code === 'string') {
+        return writeString(code);
+    }
+    if (typedArrayName.call(code) === 'Uint8Array') {
+        codesView.set(code);
+        return code.length;
+    }
+    throw notACode(code, item);
 }
 
 function notACode(value, item) {
-  const where = item === undefined ? '' : `computeMany's item ${item}: `;
-  return new TypeError(
-    `pruefziffer: ${where}a code is a string or a Uint8Array, not ${describe(value)}`,
-  );
+    const where = item === undefined ? '' : `computeMany's item ${item}: `;
+    return new TypeError(
+        `pruefziffer: ${where}a code is a string or a Uint8Array, not ${describe(value)}`,
+    );
 }
 
 function describe(value) {
-  return value === null ? 'null' : (value?.constructor?.name ?? typeof value);
+    return value === null ? 'null' : (value?.constructor?.name ?? typeof value);
 }
 
 // Calls a C function on a code of at most a chunk, written into memory.
 function callOnCode(cFunction, code, item) {
-  return cFunction(codesOffset, writeCode(code, item));
+    return cFunction(codesOffset, writeCode(code, item));
 }
 
 /** The check character of a code: '0' to '9', or '?' if it holds an unsupported character. */
 export function compute(code) {
-  if (typeof code === 'string' && code.length <= longestInJavaScript) {
-    const value = checkInJavaScript(code, code.length);
-    if (value >= 0) {
-      return checkCharacters[value];
+    if (typeof code === 'string' && code.length <= longestInJavaScript) {
+        const value = checkInJavaScript(code, code.length);
+        if (value >= 0) {
+            return checkCharacters[value];
+        }
     }
-  }
-  return computeInModule(code);
+    return computeInModule(code);
 }
 
 // The check character of a code, by the module. `item` is its index in computeMany's codes, for
 // the message when it is no code.
 function computeInModule(code, item) {
-  if (isLongCode(code)) {
-    return new CheckDigitState().feed(code).finish();
-  }
-  return String.fromCharCode(callOnCode(library.compute_check_digit, code, item));
+    if (isLongCode(code)) {
+        return new CheckDigitState().feed(code).finish();
+    }
+    return String.fromCharCode(callOnCode(library.compute_check_digit, code, item));
 }
 
 // Whether a code is a string or bytes longer than a chunk, which goes into memory a chunk at a
 // time, as a long line does.
 function isLongCode(code) {
-  return code?.length > chunkBytes &&
-    (typeof code === 'string' || typedArrayName.call(code) === 'Uint8Array');
+    return (
+        code?.length > chunkBytes &&
+        (typeof code === 'string' || typedArrayName.call(code) === 'Uint8Array')
+    );
 }
 
 /** Whether the last character of a code is the check character of the characters before it. */
 export function isValid(codeWithCheck) {
-  if (typeof codeWithCheck === 'string' && codeWithCheck.length <= longestInJavaScript) {
-    const length = codeWithCheck.length;
-    // An empty code has no check character, and the module says so.
-    const value = length > 0 ? checkInJavaScript(codeWithCheck, length - 1) : -1;
-    if (value >= 0) {
-      return codeWithCheck.charCodeAt(length - 1) === zero + value;
+    if (typeof codeWithCheck === 'string' && codeWithCheck.length <= longestInJavaScript) {
+        const length = codeWithCheck.length;
+        // An empty code has no check character, and the module says so.
+        const value = length > 0 ? checkInJavaScript(codeWithCheck, length - 1) : -1;
+        if (value >= 0) {
+            return codeWithCheck.charCodeAt(length - 1) === zero + value;
+        }
     }
-  }
-  if (isLongCode(codeWithCheck)) {
-    // A last character outside ASCII is no digit, whatever its bytes.
-    const length = codeWithCheck.length;
-    const isString = typeof codeWithCheck === 'string';
-    const check = new CheckDigitState()
-      .feed(isString ? codeWithCheck.substring(0, length - 1) : codeWithCheck.subarray(0, -1))
-      .finish();
-    const last = isString ? codeWithCheck.charCodeAt(length - 1) : codeWithCheck[length - 1];
-    return check !== '?' && check.charCodeAt(0) === last;
-  }
-  return callOnCode(library.check_digit_is_valid, codeWithCheck) === 1;
+    if (isLongCode(codeWithCheck)) {
+        // A last character outside ASCII is no digit, whatever its bytes.
+        const length = codeWithCheck.length;
+        const isString = typeof codeWithCheck === 'string';
+        const check = new CheckDigitState()
+            .feed(isString ? codeWithCheck.substring(0, length - 1) : codeWithCheck.subarray(0, -1))
+            .finish();
+        const last = isString ? codeWithCheck.charCodeAt(length - 1) : codeWithCheck[length - 1];
+        return check !== '?' && check.charCodeAt(0) === last;
+    }
+    return callOnCode(library.check_digit_is_valid, codeWithCheck) === 1;
 }
 
 /**
@@ -214,21 +220,21 @@ export function isValid(codeWithCheck) {
  * throws an InvalidCodeError that says why, as checkdigit-batch -c says why a line fails.
  */
 export function validate(codeWithCheck) {
-  if (isValid(codeWithCheck)) {
-    return codeWithCheck;
-  }
-  throw invalidCode(codeWithCheck);
+    if (isValid(codeWithCheck)) {
+        return codeWithCheck;
+    }
+    throw invalidCode(codeWithCheck);
 }
 
 /** Why validate refused a code: `reason`, and `position` or `expected` as it calls for. */
 export class InvalidCodeError extends Error {
-  constructor(message, reason, position, expected) {
-    super(message);
-    this.name = 'InvalidCodeError';
-    this.reason = reason;
-    this.position = position;
-    this.expected = expected;
-  }
+    constructor(message, reason, position, expected) {
+        super(message);
+        this.name = 'InvalidCodeError';
+        this.reason = reason;
+        this.position = position;
+        this.expected = expected;
+    }
 }
 
 // The reasons that the module gives, in the order of their numbers.
@@ -239,28 +245,28 @@ const reasons = ['expected', 'unsupported', 'empty'];
 // which the module finds there. The characters before that one are ASCII, a byte each, so its
 // column in bytes is its index in a string as well, plus 1.
 function invalidCode(code) {
-  const isString = typeof code === 'string';
-  const length = code.length;
-  const check = compute(isString ? code.substring(0, length - 1) : code.subarray(0, -1));
-  const at = firstUnsupported(code);
-  // Two UTF-16 units hold a whole character, whose first byte is the one reported.
-  const bytes = isString ? encoder.encode(code.substring(at, at + 2)) : code.subarray(at, at + 1);
-  const { kind, column, byte, expected } = getFailureReporter().explain(bytes, at, length, check);
-  const reason = reasons[kind];
-  if (reason === 'expected') {
-    return new InvalidCodeError(`expected ${expected}`, reason, undefined, expected);
-  }
-  if (reason === 'unsupported') {
-    const shown = isString
-      ? `character U+${hex(code.codePointAt(column - 1), 4)}`
-      : `byte 0x${hex(byte, 2)}`;
-    return new InvalidCodeError(`unsupported ${shown} at column ${column}`, reason, column - 1);
-  }
-  return new InvalidCodeError('empty code', reason);
+    const isString = typeof code === 'string';
+    const length = code.length;
+    const check = compute(isString ? code.substring(0, length - 1) : code.subarray(0, -1));
+    const at = firstUnsupported(code);
+    // Two UTF-16 units hold a whole character, whose first byte is the one reported.
+    const bytes = isString ? encoder.encode(code.substring(at, at + 2)) : code.subarray(at, at + 1);
+    const { kind, column, byte, expected } = getFailureReporter().explain(bytes, at, length, check);
+    const reason = reasons[kind];
+    if (reason === 'expected') {
+        return new InvalidCodeError(`expected ${expected}`, reason, undefined, expected);
+    }
+    if (reason === 'unsupported') {
+        const shown = isString
+            ? `character U+${hex(code.codePointAt(column - 1), 4)}`
+            : `byte 0x${hex(byte, 2)}`;
+        return new InvalidCodeError(`unsupported ${shown} at column ${column}`, reason, column - 1);
+    }
+    return new InvalidCodeError('empty code', reason);
 }
 
 function hex(number, digits) {
-  return number.toString(16).toUpperCase().padStart(digits, '0');
+    return number.toString(16).toUpperCase().padStart(digits, '0');
 }
 
 /**
@@ -268,57 +274,62 @@ function hex(number, digits) {
  * turns to '?', or the code's length when there is none.
  */
 export function firstUnsupported(code) {
-  if (typeof code === 'string' && code.length <= longestInJavaScript &&
-      checkInJavaScript(code, code.length) >= 0) {
-    return code.length;
-  }
-  if (isLongCode(code)) {
-    return new CheckDigitState().feed(code).firstUnsupported;
-  }
-  return callOnCode(library.check_digit_first_unsupported, code);
+    if (
+        typeof code === 'string' &&
+        code.length <= longestInJavaScript &&
+        checkInJavaScript(code, code.length) >= 0
+    ) {
+        return code.length;
+    }
+    if (isLongCode(code)) {
+        return new CheckDigitState().feed(code).firstUnsupported;
+    }
+    return callOnCode(library.check_digit_first_unsupported, code);
 }
 
 /** The code followed by its check character, as a string or as bytes like the code. */
 export function append(code) {
-  const check = compute(code);
-  if (typeof code === 'string') {
-    return code + check;
-  }
-  const appended = new Uint8Array(code.length + 1);
-  appended.set(code);
-  appended[code.length] = check.charCodeAt(0);
-  return appended;
+    const check = compute(code);
+    if (typeof code === 'string') {
+        return code + check;
+    }
+    const appended = new Uint8Array(code.length + 1);
+    appended.set(code);
+    appended[code.length] = check.charCodeAt(0);
+    return appended;
 }
 
 // Whether a value is a String object, of any realm: only one has the string that valueOf reads.
 function isStringObject(value) {
-  try {
-    String.prototype.valueOf.call(value);
-    return true;
-  } catch {
-    return false;
-  }
+    try {
+        String.prototype.valueOf.call(value);
+        return true;
+    } catch {
+        return false;
+    }
 }
 
 /** The check characters of many codes, in their order. */
 export function computeMany(codes) {
-  // A single code, or a String object, iterates over its characters or bytes: it is refused
-  // rather than taken as one code per character.
-  const single = typeof codes === 'string' || isStringObject(codes) ||
-    typedArrayName.call(codes) === 'Uint8Array';
-  if (single || typeof codes?.[Symbol.iterator] !== 'function') {
-    throw new TypeError(
-      `pruefziffer: computeMany takes an iterable of codes, not ${describe(codes)}`,
-    );
-  }
-  const list = Array.isArray(codes) ? codes : Array.from(codes);
-  const count = list.length;
-  const checks = new Array(count);
-  let start = 0;
-  while (start < count) {
-    start = computeRun(list, start, count, checks);
-  }
-  return checks;
+    // A single code, or a String object, iterates over its characters or bytes: it is refused
+    // rather than taken as one code per character.
+    const single =
+        typeof codes === 'string' ||
+        isStringObject(codes) ||
+        typedArrayName.call(codes) === 'Uint8Array';
+    if (single || typeof codes?.[Symbol.iterator] !== 'function') {
+        throw new TypeError(
+            `pruefziffer: computeMany takes an iterable of codes, not ${describe(codes)}`,
+        );
+    }
+    const list = Array.isArray(codes) ? codes : Array.from(codes);
+    const count = list.length;
+    const checks = new Array(count);
+    let start = 0;
+    while (start < count) {
+        start = computeRun(list, start, count, checks);
+    }
+    return checks;
 }
 
 // Computes the checks of the codes from `start` on, as many as make a run, and returns where the
@@ -329,26 +340,27 @@ export function computeMany(codes) {
 // is read once, since a getter may give another value each time; the lengths of the run's codes
 // wait in `checks` for their checks.
 function computeRun(list, start, count, checks) {
-  let joined = '';
-  let end = start;
-  while (end < count && joined.length < runLength) {
-    const code = list[end];
-    if (typeof code !== 'string' || code.length > chunkBytes) {
-      computeJoined(joined, start, end, checks);
-      checks[end] = computeInModule(code, end);
-      return end + 1;
+    let joined = '';
+    let end = start;
+    while (end < count && joined.length < runLength) {
+        const code = list[end];
+        if (typeof code !== 'string' || code.length > chunkBytes) {
+            computeJoined(joined, start, end, checks);
+            checks[end] = computeInModule(code, end);
+            return end + 1;
+        }
+        const value =
+            code.length <= longestInJavaScript ? checkInJavaScript(code, code.length) : -1;
+        if (value >= 0) {
+            checks[end] = checkCharacters[value];
+        } else {
+            joined += code;
+            checks[end] = code.length;
+        }
+        end++;
     }
-    const value = code.length <= longestInJavaScript ? checkInJavaScript(code, code.length) : -1;
-    if (value >= 0) {
-      checks[end] = checkCharacters[value];
-    } else {
-      joined += code;
-      checks[end] = code.length;
-    }
-    end++;
-  }
-  computeJoined(joined, start, end, checks);
-  return end;
+    computeJoined(joined, start, end, checks);
+    return end;
 }
 
 // Replaces the lengths among checks[start] to checks[end - 1] by the checks of the codes of those
@@ -356,55 +368,55 @@ function computeRun(list, start, count, checks) {
 // holds a character outside ASCII, whose bytes are more than one, the codes' bytes do not start
 // where their characters do (nor need they fit into memory): each code is then written by itself.
 function computeJoined(joined, start, end, checks) {
-  if (joined === '') {
-    return;
-  }
-  // A string joined piece by piece is read faster by the encoder than by a loop, even outside
-  // Node.
-  const { read, written } = writeUtf8(joined, 0, joined.length, codesView);
-  const ascii = read === joined.length && written === read;
-  let offset = 0;
-  for (let i = start; i < end; i++) {
-    const length = checks[i];
-    if (typeof length === 'string') {
-      continue;
+    if (joined === '') {
+        return;
     }
-    const check = ascii
-      ? library.compute_check_digit(codesOffset + offset, length)
-      : callOnCode(library.compute_check_digit, joined.slice(offset, offset + length));
-    checks[i] = String.fromCharCode(check);
-    offset += length;
-  }
+    // A string joined piece by piece is read faster by the encoder than by a loop, even outside
+    // Node.
+    const { read, written } = writeUtf8(joined, 0, joined.length, codesView);
+    const ascii = read === joined.length && written === read;
+    let offset = 0;
+    for (let i = start; i < end; i++) {
+        const length = checks[i];
+        if (typeof length === 'string') {
+            continue;
+        }
+        const check = ascii
+            ? library.compute_check_digit(codesOffset + offset, length)
+            : callOnCode(library.compute_check_digit, joined.slice(offset, offset + length));
+        checks[i] = String.fromCharCode(check);
+        offset += length;
+    }
 }
 
 const simd128Bytes = hexToBytes(modulesHex.linesSimd128);
 const lineModule = new WebAssembly.Module(
-  WebAssembly.validate(simd128Bytes) ? simd128Bytes : hexToBytes(modulesHex.linesScalar),
+    WebAssembly.validate(simd128Bytes) ? simd128Bytes : hexToBytes(modulesHex.linesScalar),
 );
 // The kernel's instance, with its memory and the views of its text and checks, made at the first
 // call: its memory of some 3 MiB is kept from then on.
 let lineKernel;
 
 function getLineKernel() {
-  if (lineKernel === undefined) {
-    // The module's own page, then a chunk of text and the bytes after it that the kernel may
-    // read, then the room that the kernel takes for the checks.
-    const instantiate = (lineMemory) =>
-      new WebAssembly.Instance(lineModule, { env: { memory: lineMemory } }).exports;
-    const padding = instantiate(memoryWithRoomFor(0)).padding();
-    const textOffset = pageSize;
-    const checksOffset = textOffset + chunkBytes + padding;
-    const lineMemory = memoryWithRoomFor(checksOffset - pageSize + 2 * chunkBytes + 128);
-    const kernel = instantiate(lineMemory);
-    const buffer = lineMemory.buffer;
-    lineKernel = {
-      // The count of the lines of the first `size` bytes of `text` that end in LF.
-      check: (size) => kernel.check_lines(textOffset, size, checksOffset),
-      text: new Uint8Array(buffer, textOffset, chunkBytes),
-      checks: new Uint8Array(buffer, checksOffset, chunkBytes),
-    };
-  }
-  return lineKernel;
+    if (lineKernel === undefined) {
+        // The module's own page, then a chunk of text and the bytes after it that the kernel may
+        // read, then the room that the kernel takes for the checks.
+        const instantiate = (lineMemory) =>
+            new WebAssembly.Instance(lineModule, { env: { memory: lineMemory } }).exports;
+        const padding = instantiate(memoryWithRoomFor(0)).padding();
+        const textOffset = pageSize;
+        const checksOffset = textOffset + chunkBytes + padding;
+        const lineMemory = memoryWithRoomFor(checksOffset - pageSize + 2 * chunkBytes + 128);
+        const kernel = instantiate(lineMemory);
+        const buffer = lineMemory.buffer;
+        lineKernel = {
+            // The count of the lines of the first `size` bytes of `text` that end in LF.
+            check: (size) => kernel.check_lines(textOffset, size, checksOffset),
+            text: new Uint8Array(buffer, textOffset, chunkBytes),
+            checks: new Uint8Array(buffer, checksOffset, chunkBytes),
+        };
+    }
+    return lineKernel;
 }
 
 // The instance of the kernel's module without SIMD that says why a code fails its check, made at
@@ -413,29 +425,36 @@ function getLineKernel() {
 let failureReporter;
 
 function getFailureReporter() {
-  if (failureReporter === undefined) {
-    const memory = memoryWithRoomFor(32);
-    const { line_failure: lineFailure } = new WebAssembly.Instance(
-      new WebAssembly.Module(hexToBytes(modulesHex.linesScalar)), { env: { memory } },
-    ).exports;
-    const bytesView = new Uint8Array(memory.buffer, pageSize, 16);
-    const answerOffset = pageSize + 16;
-    const answer = new DataView(memory.buffer, answerOffset, 16);
-    failureReporter = {
-      explain(bytes, before, length, check) {
-        bytesView.set(bytes);
-        lineFailure(pageSize, bytes.length, BigInt(before), BigInt(length), check.charCodeAt(0),
-          answerOffset);
-        return {
-          column: Number(answer.getBigUint64(0, true)),
-          kind: answer.getUint8(8),
-          byte: answer.getUint8(9),
-          expected: String.fromCharCode(answer.getUint8(10)),
+    if (failureReporter === undefined) {
+        const memory = memoryWithRoomFor(32);
+        const { line_failure: lineFailure } = new WebAssembly.Instance(
+            new WebAssembly.Module(hexToBytes(modulesHex.linesScalar)),
+            { env: { memory } },
+        ).exports;
+        const bytesView = new Uint8Array(memory.buffer, pageSize, 16);
+        const answerOffset = pageSize + 16;
+        const answer = new DataView(memory.buffer, answerOffset, 16);
+        failureReporter = {
+            explain(bytes, before, length, check) {
+                bytesView.set(bytes);
+                lineFailure(
+                    pageSize,
+                    bytes.length,
+                    BigInt(before),
+                    BigInt(length),
+                    check.charCodeAt(0),
+                    answerOffset,
+                );
+                return {
+                    column: Number(answer.getBigUint64(0, true)),
+                    kind: answer.getUint8(8),
+                    byte: answer.getUint8(9),
+                    expected: String.fromCharCode(answer.getUint8(10)),
+                };
+            },
         };
-      },
-    };
-  }
-  return failureReporter;
+    }
+    return failureReporter;
 }
 
 const decoder = new TextDecoder();
@@ -447,43 +466,43 @@ const carriageReturn = 0x0d;
  * string or bytes of lines that each end in LF, as checkdigit-batch reads a file.
  */
 export function computeLines(text) {
-  const isString = typeof text === 'string';
-  if (!isString && typedArrayName.call(text) !== 'Uint8Array') {
-    throw new TypeError(
-      `pruefziffer: computeLines takes a string or a Uint8Array, not ${describe(text)}`,
-    );
-  }
-  const kernel = getLineKernel();
-  const length = text.length;
-  // Built piece by piece: the engine joins the pieces when the string is read.
-  let checks = '';
-  let start = startAfterByteOrderMark(text);
-  while (start < length) {
-    let read;
-    let written;
-    if (isString) {
-      ({ read, written } = writeUtf8(text, start, length, kernel.text));
-    } else {
-      const piece = text.subarray(start, start + chunkBytes);
-      kernel.text.set(piece);
-      read = written = piece.length;
+    const isString = typeof text === 'string';
+    if (!isString && typedArrayName.call(text) !== 'Uint8Array') {
+        throw new TypeError(
+            `pruefziffer: computeLines takes a string or a Uint8Array, not ${describe(text)}`,
+        );
     }
-    const count = kernel.check(written);
-    if (count > 0) {
-      checks += decoder.decode(kernel.checks.subarray(0, count));
-      // The bytes after the last LF are read again with the next chunk.
-      start = text.lastIndexOf(isString ? '\n' : lineFeed, start + read - 1) + 1;
-    } else if (start + read < length) {
-      let check;
-      [check, start] = computeLongLine(text, start);
-      checks += check;
-    } else {
-      // The last line, which has no LF: a CR at its end is its own.
-      checks += compute(isString ? text.substring(start) : text.subarray(start));
-      break;
+    const kernel = getLineKernel();
+    const length = text.length;
+    // Built piece by piece: the engine joins the pieces when the string is read.
+    let checks = '';
+    let start = startAfterByteOrderMark(text);
+    while (start < length) {
+        let read;
+        let written;
+        if (isString) {
+            ({ read, written } = writeUtf8(text, start, length, kernel.text));
+        } else {
+            const piece = text.subarray(start, start + chunkBytes);
+            kernel.text.set(piece);
+            read = written = piece.length;
+        }
+        const count = kernel.check(written);
+        if (count > 0) {
+            checks += decoder.decode(kernel.checks.subarray(0, count));
+            // The bytes after the last LF are read again with the next chunk.
+            start = text.lastIndexOf(isString ? '\n' : lineFeed, start + read - 1) + 1;
+        } else if (start + read < length) {
+            let check;
+            [check, start] = computeLongLine(text, start);
+            checks += check;
+        } else {
+            // The last line, which has no LF: a CR at its end is its own.
+            checks += compute(isString ? text.substring(start) : text.subarray(start));
+            break;
+        }
     }
-  }
-  return checks;
+    return checks;
 }
 
 // Writes the UTF-8 bytes of as much of text[start, end) as `view` holds; returns the count of
@@ -493,41 +512,44 @@ export function computeLines(text) {
 // slices becomes two characters outside ASCII instead of one, which changes no answer: either is
 // a character no code may hold, and all before it are ASCII, one byte each.
 function writeUtf8(text, start, end, view) {
-  let read = 0;
-  let written = 0;
-  while (start + read < end && written < view.length) {
-    const slice = text.substring(start + read, Math.min(end, start + read + encoderSlice));
-    const done = encoder.encodeInto(slice, view.subarray(written));
-    read += done.read;
-    written += done.written;
-    if (done.read < slice.length) {
-      break;
+    let read = 0;
+    let written = 0;
+    while (start + read < end && written < view.length) {
+        const slice = text.substring(start + read, Math.min(end, start + read + encoderSlice));
+        const done = encoder.encodeInto(slice, view.subarray(written));
+        read += done.read;
+        written += done.written;
+        if (done.read < slice.length) {
+            break;
+        }
     }
-  }
-  return { read, written };
+    return { read, written };
 }
 const encoderSlice = 1 << 15;
 
 // Where the first line starts: after a UTF-8 byte order mark, which is not part of it.
 function startAfterByteOrderMark(text) {
-  if (typeof text === 'string') {
-    return text.charCodeAt(0) === 0xfeff ? 1 : 0;
-  }
-  return text[0] === 0xef && text[1] === 0xbb && text[2] === 0xbf ? 3 : 0;
+    if (typeof text === 'string') {
+        return text.charCodeAt(0) === 0xfeff ? 1 : 0;
+    }
+    return text[0] === 0xef && text[1] === 0xbb && text[2] === 0xbf ? 3 : 0;
 }
 
 // Computes the line that starts at `start`, longer than a chunk; returns its check character and
 // where the next line starts.
 function computeLongLine(text, start) {
-  const isString = typeof text === 'string';
-  const lineFeedAt = text.indexOf(isString ? '\n' : lineFeed, start);
-  let end = lineFeedAt < 0 ? text.length : lineFeedAt;
-  const before = isString ? text.charCodeAt(end - 1) : text[end - 1];
-  if (lineFeedAt >= 0 && before === carriageReturn) {
-    end--;
-  }
-  const line = isString ? text.substring(start, end) : text.subarray(start, end);
-  return [new CheckDigitState().feed(line).finish(), lineFeedAt < 0 ? text.length : lineFeedAt + 1];
+    const isString = typeof text === 'string';
+    const lineFeedAt = text.indexOf(isString ? '\n' : lineFeed, start);
+    let end = lineFeedAt < 0 ? text.length : lineFeedAt;
+    const before = isString ? text.charCodeAt(end - 1) : text[end - 1];
+    if (lineFeedAt >= 0 && before === carriageReturn) {
+        end--;
+    }
+    const line = isString ? text.substring(start, end) : text.subarray(start, end);
+    return [
+        new CheckDigitState().feed(line).finish(),
+        lineFeedAt < 0 ? text.length : lineFeedAt + 1,
+    ];
 }
 
 /**
@@ -535,78 +557,85 @@ function computeLongLine(text, start) {
  * of all that is fed, as compute gives it for the pieces joined.
  */
 export class CheckDigitState {
-  // The library's state, kept here between calls, so that any number of codes can be fed in
-  // turns; each feed puts it into memory before the piece, and takes it back after.
-  #state = new Uint8Array(stateRoom);
-  #check;
-  #length = 0;
-  #firstUnsupported = 0;
+    // The library's state, kept here between calls, so that any number of codes can be fed in
+    // turns; each feed puts it into memory before the piece, and takes it back after.
+    #state = new Uint8Array(stateRoom);
+    #check;
+    #length = 0;
+    #firstUnsupported = 0;
 
-  constructor() {
-    library.check_digit_init(codesOffset);
-    this.#takeState();
-  }
-
-  /**
-   * Feeds the next piece, a string or bytes, read as compute reads a code, and returns this. Once
-   * a piece holds an unsupported character, no later one is read.
-   */
-  feed(piece) {
-    if (typeof piece !== 'string' && typedArrayName.call(piece) !== 'Uint8Array') {
-      throw notACode(piece);
+    constructor() {
+        library.check_digit_init(codesOffset);
+        this.#takeState();
     }
-    if (this.#check !== '?') {
-      this.#read(piece);
+
+    /**
+     * Feeds the next piece, a string or bytes, read as compute reads a code, and returns this. Once
+     * a piece holds an unsupported character, no later one is read.
+     */
+    feed(piece) {
+        if (typeof piece !== 'string' && typedArrayName.call(piece) !== 'Uint8Array') {
+            throw notACode(piece);
+        }
+        if (this.#check !== '?') {
+            this.#read(piece);
+        }
+        this.#length += piece.length;
+        return this;
     }
-    this.#length += piece.length;
-    return this;
-  }
 
-  /** The check character of all that has been fed, which may go on being fed. */
-  finish() {
-    return this.#check;
-  }
-
-  /** How many UTF-16 units (of strings) and bytes have been fed. */
-  get length() {
-    return this.#length;
-  }
-
-  /** The index of the first unsupported character among all that has been fed, or length. */
-  get firstUnsupported() {
-    return this.#check === '?' ? this.#firstUnsupported : this.#length;
-  }
-
-  // Feeds a piece to the library a chunk at a time, so that the memory it needs is the same
-  // however long the piece, and stops at the chunk with the first unsupported byte. The
-  // characters before that byte are ASCII, one byte each, so its index in bytes is its index in a
-  // string too; a surrogate pair cut between two pieces or two chunks is unsupported either way.
-  #read(piece) {
-    codesView.set(this.#state);
-    for (let at = 0; at < piece.length; at += chunkBytes) {
-      const written = writePiece(piece, at, Math.min(piece.length, at + chunkBytes), chunkView);
-      library.check_digit_feed(codesOffset, codesOffset + stateRoom, written);
-      if (library.check_digit_finish(codesOffset) === question) {
-        this.#firstUnsupported = this.#length + at +
-          library.check_digit_first_unsupported(codesOffset + stateRoom, written);
-        break;
-      }
+    /** The check character of all that has been fed, which may go on being fed. */
+    finish() {
+        return this.#check;
     }
-    this.#takeState();
-  }
 
-  #takeState() {
-    this.#state.set(codesView.subarray(0, stateRoom));
-    this.#check = String.fromCharCode(library.check_digit_finish(codesOffset));
-  }
+    /** How many UTF-16 units (of strings) and bytes have been fed. */
+    get length() {
+        return this.#length;
+    }
+
+    /** The index of the first unsupported character among all that has been fed, or length. */
+    get firstUnsupported() {
+        return this.#check === '?' ? this.#firstUnsupported : this.#length;
+    }
+
+    // Feeds a piece to the library a chunk at a time, so that the memory it needs is the same
+    // however long the piece, and stops at the chunk with the first unsupported byte. The
+    // characters before that byte are ASCII, one byte each, so its index in bytes is its index in a
+    // string too; a surrogate pair cut between two pieces or two chunks is unsupported either way.
+    #read(piece) {
+        codesView.set(this.#state);
+        for (let at = 0; at < piece.length; at += chunkBytes) {
+            const written = writePiece(
+                piece,
+                at,
+                Math.min(piece.length, at + chunkBytes),
+                chunkView,
+            );
+            library.check_digit_feed(codesOffset, codesOffset + stateRoom, written);
+            if (library.check_digit_finish(codesOffset) === question) {
+                this.#firstUnsupported =
+                    this.#length +
+                    at +
+                    library.check_digit_first_unsupported(codesOffset + stateRoom, written);
+                break;
+            }
+        }
+        this.#takeState();
+    }
+
+    #takeState() {
+        this.#state.set(codesView.subarray(0, stateRoom));
+        this.#check = String.fromCharCode(library.check_digit_finish(codesOffset));
+    }
 }
 
 // Writes text[start, end), a string of at most a chunk or bytes, into `view`, which has room for
 // it; returns the count of its bytes.
 function writePiece(text, start, end, view) {
-  if (typeof text === 'string') {
-    return writeUtf8(text, start, end, view).written;
-  }
-  view.set(text.subarray(start, end));
-  return end - start;
+    if (typeof text === 'string') {
+        return writeUtf8(text, start, end, view).written;
+    }
+    view.set(text.subarray(start, end));
+    return end - start;
 }

@@ -57,18 +57,24 @@ XML_DECLARATION = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
 
 
 def xlsx_text_cell(reference, text, style):
-    return (f'<c r="{reference}" t="inlineStr" s="{style}">'
-            f'<is><t xml:space="preserve">{escape(text)}</t></is></c>')
+    return (
+        f'<c r="{reference}" t="inlineStr" s="{style}">'
+        f'<is><t xml:space="preserve">{escape(text)}</t></is></c>'
+    )
 
 
 def xlsx_sheet(columns, rows):
     """A worksheet of the columns' widths and styles and the rows' cells. The rows leave out their
     optional numbers, each standing after the one before, and only the cells name their places:
     that halves what a million rows take when compressed."""
-    widths = "".join(f'<col min="{number}" max="{number}" width="{width}"{style} customWidth="1"/>'
-                     for number, (width, style) in enumerate(columns, start=1))
-    return (f'<worksheet xmlns="{XLSX_MAIN}"><cols>{widths}</cols>'
-            f'<sheetData>{"".join(f"<row>{cells}</row>" for cells in rows)}</sheetData></worksheet>')
+    widths = "".join(
+        f'<col min="{number}" max="{number}" width="{width}"{style} customWidth="1"/>'
+        for number, (width, style) in enumerate(columns, start=1)
+    )
+    return (
+        f'<worksheet xmlns="{XLSX_MAIN}"><cols>{widths}</cols>'
+        f'<sheetData>{"".join(f"<row>{cells}</row>" for cells in rows)}</sheetData></worksheet>'
+    )
 
 
 def write_xlsx(path, codes, program):
@@ -87,39 +93,62 @@ def write_xlsx(path, codes, program):
     # holds it, and every cell below shares it, its references moved down to its own row. No cell
     # holds a value, so that all are computed on opening. Column A's cells without a code are left
     # out: they have the text format of their column.
-    rows = [xlsx_text_cell("A1", HEADERS[0], 2) + xlsx_text_cell("B1", HEADERS[1], 2),
-            f'<c r="B2" t="str"><f t="shared" ref="B2:B{LAST_ROW}" si="0">{escape(formula(program, None)[1:])}</f></c>',
-            *(f'<c r="B{row}" t="str"><f t="shared" si="0"/></c>' for row in range(3, LAST_ROW + 1))]
+    rows = [
+        xlsx_text_cell("A1", HEADERS[0], 2) + xlsx_text_cell("B1", HEADERS[1], 2),
+        f'<c r="B2" t="str"><f t="shared" ref="B2:B{LAST_ROW}" si="0">{escape(formula(program, None)[1:])}</f></c>',
+        *(f'<c r="B{row}" t="str"><f t="shared" si="0"/></c>' for row in range(3, LAST_ROW + 1)),
+    ]
     for row, code in enumerate(codes, start=2):
         rows[row - 1] = xlsx_text_cell(f"A{row}", code, 1) + rows[row - 1]
     codes_sheet = xlsx_sheet([(30, ' style="1"'), (30, "")], rows)
-    info_sheet = xlsx_sheet([(120, "")], [xlsx_text_cell(f"A{row}", line, 0) for row, line in enumerate(NOTE, start=1)])
+    info_sheet = xlsx_sheet(
+        [(120, "")], [xlsx_text_cell(f"A{row}", line, 0) for row, line in enumerate(NOTE, start=1)]
+    )
     content_type = "application/vnd.openxmlformats-officedocument.spreadsheetml"
-    write_zip(path, [
-        ("[Content_Types].xml", XML_DECLARATION + f"""<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">
+    write_zip(
+        path,
+        [
+            (
+                "[Content_Types].xml",
+                XML_DECLARATION
+                + f"""<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">
 <Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>
 <Default Extension="xml" ContentType="application/xml"/>
 <Override PartName="/xl/workbook.xml" ContentType="{content_type}.sheet.main+xml"/>
 <Override PartName="/xl/worksheets/sheet1.xml" ContentType="{content_type}.worksheet+xml"/>
 <Override PartName="/xl/worksheets/sheet2.xml" ContentType="{content_type}.worksheet+xml"/>
 <Override PartName="/xl/styles.xml" ContentType="{content_type}.styles+xml"/>
-</Types>"""),
-        ("_rels/.rels", XML_DECLARATION + f"""<Relationships xmlns="{XLSX_PACKAGE_RELATIONSHIPS}">
+</Types>""",
+            ),
+            (
+                "_rels/.rels",
+                XML_DECLARATION
+                + f"""<Relationships xmlns="{XLSX_PACKAGE_RELATIONSHIPS}">
 <Relationship Id="rId1" Type="{XLSX_RELATIONSHIPS}/officeDocument" Target="xl/workbook.xml"/>
-</Relationships>"""),
-        ("xl/workbook.xml", XML_DECLARATION + f"""<workbook xmlns="{XLSX_MAIN}" xmlns:r="{XLSX_RELATIONSHIPS}">
+</Relationships>""",
+            ),
+            (
+                "xl/workbook.xml",
+                XML_DECLARATION
+                + f"""<workbook xmlns="{XLSX_MAIN}" xmlns:r="{XLSX_RELATIONSHIPS}">
 <sheets><sheet name="codes" sheetId="1" r:id="rId1"/><sheet name="Info" sheetId="2" r:id="rId3"/></sheets>
 <calcPr fullCalcOnLoad="1"/>
-</workbook>"""),
-        ("xl/_rels/workbook.xml.rels", XML_DECLARATION + f"""<Relationships xmlns="{XLSX_PACKAGE_RELATIONSHIPS}">
+</workbook>""",
+            ),
+            (
+                "xl/_rels/workbook.xml.rels",
+                XML_DECLARATION
+                + f"""<Relationships xmlns="{XLSX_PACKAGE_RELATIONSHIPS}">
 <Relationship Id="rId1" Type="{XLSX_RELATIONSHIPS}/worksheet" Target="worksheets/sheet1.xml"/>
 <Relationship Id="rId2" Type="{XLSX_RELATIONSHIPS}/styles" Target="styles.xml"/>
 <Relationship Id="rId3" Type="{XLSX_RELATIONSHIPS}/worksheet" Target="worksheets/sheet2.xml"/>
-</Relationships>"""),
-        ("xl/styles.xml", XML_DECLARATION + styles),
-        ("xl/worksheets/sheet1.xml", XML_DECLARATION + codes_sheet),
-        ("xl/worksheets/sheet2.xml", XML_DECLARATION + info_sheet),
-    ])
+</Relationships>""",
+            ),
+            ("xl/styles.xml", XML_DECLARATION + styles),
+            ("xl/worksheets/sheet1.xml", XML_DECLARATION + codes_sheet),
+            ("xl/worksheets/sheet2.xml", XML_DECLARATION + info_sheet),
+        ],
+    )
 
 
 def ods_paragraph(text):
@@ -132,8 +161,10 @@ def ods_paragraph(text):
 def ods_text_cell(text, style=None):
     # The cell's text exactly in office:string-value, since Calc drops a text:tab in a text:p.
     styled = f" table:style-name={quoteattr(style)}" if style else ""
-    return (f'<table:table-cell{styled} office:value-type="string" office:string-value={quoteattr(text)}>'
-            f"{ods_paragraph(text)}</table:table-cell>")
+    return (
+        f'<table:table-cell{styled} office:value-type="string" office:string-value={quoteattr(text)}>'
+        f"{ods_paragraph(text)}</table:table-cell>"
+    )
 
 
 # OpenDocument has no formula shared down a column, and Calc takes a formula in a repeated row for
@@ -144,12 +175,25 @@ ODS_NAMED_FORMULA = "check_character"
 
 def write_ods(path, codes, program):
     check_cell = f"<table:table-cell table:formula={quoteattr('of:=' + ODS_NAMED_FORMULA)}/>"
-    code_cells = [ods_text_cell(code) for code in codes] + ["<table:table-cell/>"] * (LAST_ROW - 1 - len(codes))
-    table_rows = [f"{ods_text_cell(HEADERS[0], 'header')}{ods_text_cell(HEADERS[1], 'header')}",
-                  *(cell + check_cell for cell in code_cells)]
-    namespaces = " ".join(f'xmlns:{prefix}="urn:oasis:names:tc:opendocument:xmlns:{name}"' for prefix, name in (
-        ("office", "office:1.0"), ("style", "style:1.0"), ("text", "text:1.0"), ("table", "table:1.0"),
-        ("number", "datastyle:1.0"), ("fo", "xsl-fo-compatible:1.0"), ("of", "of:1.2")))
+    code_cells = [ods_text_cell(code) for code in codes] + ["<table:table-cell/>"] * (
+        LAST_ROW - 1 - len(codes)
+    )
+    table_rows = [
+        f"{ods_text_cell(HEADERS[0], 'header')}{ods_text_cell(HEADERS[1], 'header')}",
+        *(cell + check_cell for cell in code_cells),
+    ]
+    namespaces = " ".join(
+        f'xmlns:{prefix}="urn:oasis:names:tc:opendocument:xmlns:{name}"'
+        for prefix, name in (
+            ("office", "office:1.0"),
+            ("style", "style:1.0"),
+            ("text", "text:1.0"),
+            ("table", "table:1.0"),
+            ("number", "datastyle:1.0"),
+            ("fo", "xsl-fo-compatible:1.0"),
+            ("of", "of:1.2"),
+        )
+    )
     content = f"""<office:document-content {namespaces} office:version="1.2">
 <office:automatic-styles>
 <number:text-style style:name="text"><number:text-content/></number:text-style>
@@ -172,14 +216,21 @@ table:base-cell-address="$codes.$B$2" table:expression={quoteattr('of:' + formul
 </table:named-expressions>
 </office:spreadsheet></office:body></office:document-content>"""
     media_type = "application/vnd.oasis.opendocument.spreadsheet"
-    write_zip(path, [
-        ("mimetype", media_type),
-        ("META-INF/manifest.xml", XML_DECLARATION + f"""<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">
+    write_zip(
+        path,
+        [
+            ("mimetype", media_type),
+            (
+                "META-INF/manifest.xml",
+                XML_DECLARATION
+                + f"""<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0" manifest:version="1.2">
 <manifest:file-entry manifest:full-path="/" manifest:version="1.2" manifest:media-type="{media_type}"/>
 <manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/>
-</manifest:manifest>"""),
-        ("content.xml", XML_DECLARATION + content),
-    ])
+</manifest:manifest>""",
+            ),
+            ("content.xml", XML_DECLARATION + content),
+        ],
+    )
 
 
 def write(path, codes, program):

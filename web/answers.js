@@ -51,7 +51,11 @@ export class Answers {
     }
 
     // The next codes, with their check characters (see results.js) where at hand.
-    add(codes, checks = checksOf(codes), restChecks = needsRests(this.mode) ? restChecksOf(codes) : '') {
+    add(
+        codes,
+        checks = checksOf(codes),
+        restChecks = needsRests(this.mode) ? restChecksOf(codes) : '',
+    ) {
         this.checks.push(checks);
         this.restChecks.push(restChecks);
         this.failed += failuresOf(this.mode, checks, restChecks, codes);
@@ -65,7 +69,8 @@ export class Answers {
 }
 
 // The lines first to last (numbers, inclusive) of doc, cut from one string, which is quickest.
-const linesOf = (doc, first, last) => doc.sliceString(doc.line(first).from, doc.line(last).to).split('\n');
+const linesOf = (doc, first, last) =>
+    doc.sliceString(doc.line(first).from, doc.line(last).to).split('\n');
 
 // The field's value: the mode, the check characters (as above), whether every line has them (else
 // none has), and how many lines fail.
@@ -79,7 +84,8 @@ function answered(mode, doc, first, last) {
 
 function fresh(mode, state) {
     const { doc } = state;
-    if (state.facet(fileLines) || doc.lines > EDIT_LINES || doc.length > EDIT_CHARACTERS) return unanswered(mode);
+    if (state.facet(fileLines) || doc.lines > EDIT_LINES || doc.length > EDIT_CHARACTERS)
+        return unanswered(mode);
     return { mode, ...answered(mode, doc, 1, doc.lines), complete: true };
 }
 
@@ -96,23 +102,39 @@ function withMode(list, mode, state) {
 // document give way to those in the new one, answered again, unless no line has its answer yet.
 function changed(list, tr) {
     if (!list.complete) return list;
-    let fromA = Infinity, toA = -1, fromB = Infinity, toB = -1;
+    let fromA = Infinity,
+        toA = -1,
+        fromB = Infinity,
+        toB = -1;
     tr.changes.iterChangedRanges((a1, a2, b1, b2) => {
-        [fromA, toA, fromB, toB] = [Math.min(fromA, a1), Math.max(toA, a2), Math.min(fromB, b1), Math.max(toB, b2)];
+        [fromA, toA, fromB, toB] = [
+            Math.min(fromA, a1),
+            Math.max(toA, a2),
+            Math.min(fromB, b1),
+            Math.max(toB, b2),
+        ];
     });
     const [before, after] = [tr.startState.doc, tr.state.doc];
     const [firstA, lastA] = [before.lineAt(fromA), before.lineAt(toA)];
     const [firstB, lastB] = [after.lineAt(fromB), after.lineAt(toB)];
-    const many = (first, last) => last.number - first.number >= EDIT_LINES || last.to - first.from > EDIT_CHARACTERS;
+    const many = (first, last) =>
+        last.number - first.number >= EDIT_LINES || last.to - first.from > EDIT_CHARACTERS;
     if (many(firstA, lastA) || many(firstB, lastB)) return fresh(list.mode, tr.state);
     const { mode, checks, restChecks } = list;
     const [a, b] = [firstA.number - 1, lastA.number];
-    const removed = failuresOf(mode, checks.slice(a, b), restChecks.slice(a, b), linesOf(before, firstA.number, b));
+    const removed = failuresOf(
+        mode,
+        checks.slice(a, b),
+        restChecks.slice(a, b),
+        linesOf(before, firstA.number, b),
+    );
     const added = answered(mode, after, firstB.number, lastB.number);
     return {
         ...list,
         checks: checks.slice(0, a) + added.checks + checks.slice(b),
-        restChecks: needsRests(mode) ? restChecks.slice(0, a) + added.restChecks + restChecks.slice(b) : '',
+        restChecks: needsRests(mode)
+            ? restChecks.slice(0, a) + added.restChecks + restChecks.slice(b)
+            : '',
         failed: list.failed - removed + added.failed,
     };
 }
@@ -131,7 +153,8 @@ export const answerField = StateField.define({
         for (const effect of tr.effects) {
             if (effect.is(setMode)) list = withMode(list, effect.value, tr.state);
             else if (effect.is(newList)) list = answersIn(unanswered(list.mode), effect.value);
-            else if (effect.is(answeredAll) && effect.value.doc === tr.state.doc) list = answersIn(list, effect.value);
+            else if (effect.is(answeredAll) && effect.value.doc === tr.state.doc)
+                list = answersIn(list, effect.value);
         }
         return list;
     },
@@ -154,7 +177,8 @@ export class AllAnswers {
         this.line = 0; // lines answered
         this.answers = new Answers(this.mode);
         this.file = state.facet(fileLines);
-        this.pieces = this.file && lineChecks(this.file.bytes, this.file.lines, needsRests(this.mode));
+        this.pieces =
+            this.file && lineChecks(this.file.bytes, this.file.lines, needsRests(this.mode));
         this.through = 0; // how far into the file's bytes its lines have been answered
         this.long = null; // a long line under way: { line, at, inPieces }, at how far it has been given
     }
@@ -171,7 +195,8 @@ export class AllAnswers {
             const { checks, restChecks, through } = piece.value;
             this.through = through;
             const last = this.line + checks.length;
-            if (last > this.line) this.answers.add(linesOf(this.doc, this.line + 1, last), checks, restChecks);
+            if (last > this.line)
+                this.answers.add(linesOf(this.doc, this.line + 1, last), checks, restChecks);
             this.line = last;
         } else {
             if (piece) this.pieces = null;
@@ -187,7 +212,10 @@ export class AllAnswers {
         const { doc } = this;
         const first = this.line + 1;
         const past = doc.line(first).from + LONG_PIECE; // where the lines taken must end before
-        const end = Math.min(first + CHUNK - 1, past > doc.length ? doc.lines : doc.lineAt(past).number - 1);
+        const end = Math.min(
+            first + CHUNK - 1,
+            past > doc.length ? doc.lines : doc.lineAt(past).number - 1,
+        );
         if (end < first) {
             const line = doc.line(first);
             this.long = { line, at: line.from, inPieces: new LineInPieces() };
@@ -236,8 +264,10 @@ export function answersOf(state, count) {
     const answers = new Array(count);
     if (count === 0) return answers;
     let i = 0;
-    for (const code of state.doc.iterLines(1, count + 1)) answers[i] = answer(code, checks[i], restChecks[i++]);
+    for (const code of state.doc.iterLines(1, count + 1))
+        answers[i] = answer(code, checks[i], restChecks[i++]);
     return answers;
 }
 
-export const answersChanged = (update) => update.startState.field(answerField) !== update.state.field(answerField);
+export const answersChanged = (update) =>
+    update.startState.field(answerField) !== update.state.field(answerField);

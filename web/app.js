@@ -12,7 +12,8 @@ function showLanguage(language) {
     useLanguage(language);
     document.documentElement.lang = language;
     document.title = t.title;
-    for (const element of document.querySelectorAll('[data-text]')) element.textContent = t[element.dataset.text];
+    for (const element of document.querySelectorAll('[data-text]'))
+        element.textContent = t[element.dataset.text];
     const other = language === 'en' ? 'de' : 'en';
     const button = document.getElementById('language');
     button.lang = other;
@@ -23,8 +24,9 @@ function showLanguage(language) {
     showFormulas();
 }
 
-document.getElementById('language').addEventListener('click', (event) =>
-    showLanguage(event.currentTarget.dataset.language));
+document
+    .getElementById('language')
+    .addEventListener('click', (event) => showLanguage(event.currentTarget.dataset.language));
 for (const radio of document.querySelectorAll('input[name="mode"]')) {
     radio.addEventListener('change', () => list.chooseMode(radio.value));
 }

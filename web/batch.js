@@ -2,7 +2,14 @@
 // computes on a file's bytes, so that its answers equal the tool's whatever the bytes are, and
 // shows a line's bytes that are not UTF-8 as escapes that it marks, and a line too long to show
 // whole by its start and its end.
-import { CheckDigitState, computeLines, computeMany, firstUnsupported, isValid, compute } from 'pruefziffer';
+import {
+    CheckDigitState,
+    computeLines,
+    computeMany,
+    firstUnsupported,
+    isValid,
+    compute,
+} from 'pruefziffer';
 
 export const LF = 0x0a;
 const CR = 0x0d;
@@ -39,8 +46,14 @@ export class FileLines {
     take(end) {
         const { bytes, lines } = this;
         const within = bytes.subarray(0, end);
-        for (let lf; (lf = within.indexOf(LF, this.searched)) >= 0; this.start = this.searched = lf + 1) {
-            lines.push(bytes.subarray(this.start, lf > this.start && bytes[lf - 1] === CR ? lf - 1 : lf));
+        for (
+            let lf;
+            (lf = within.indexOf(LF, this.searched)) >= 0;
+            this.start = this.searched = lf + 1
+        ) {
+            lines.push(
+                bytes.subarray(this.start, lf > this.start && bytes[lf - 1] === CR ? lf - 1 : lf),
+            );
         }
         this.searched = Math.max(this.searched, end);
     }
@@ -72,12 +85,17 @@ export function* lineChecks(bytes, lines, rests) {
     for (let first = 0; first < lines.length;) {
         const start = offset(lines[first]);
         if (lines[first].length > SHOWN_WHOLE) {
-            for (const step of longLineChecks(lines[first++], rests)) yield { ...step, through: start + step.through };
+            for (const step of longLineChecks(lines[first++], rests))
+                yield { ...step, through: start + step.through };
             continue;
         }
         let next = first + 1; // the first line after the piece
-        while (next < lines.length && lines[next].length <= SHOWN_WHOLE &&
-            offset(lines[next]) + lines[next].length - start <= PIECE) next++;
+        while (
+            next < lines.length &&
+            lines[next].length <= SHOWN_WHOLE &&
+            offset(lines[next]) + lines[next].length - start <= PIECE
+        )
+            next++;
         // The piece runs to the LF that ends its last line, or to the end of the file.
         const end = next < lines.length ? offset(lines[next]) : bytes.length;
         yield { ...pieceChecks(afterLineFeed(bytes, start, end), rests), through: end };
@@ -209,13 +227,17 @@ export const SHOWN_LIMIT = 65536;
 // to the limit are shown, maybe cut within a character, and only one more is needed.
 export function failureLine(shownName, number, line, reason = batchReason(line)) {
     const cut = line.length > SHOWN_LIMIT;
-    return `${shownName}:${number}: ${escaped(cut ? line.subarray(0, SHOWN_LIMIT) : line)}${cut ? '...' : ''}: ` +
-        `${reason}\n`;
+    return (
+        `${shownName}:${number}: ${escaped(cut ? line.subarray(0, SHOWN_LIMIT) : line)}${cut ? '...' : ''}: ` +
+        `${reason}\n`
+    );
 }
 
 // Joins pieces of text and bytes into one array of bytes.
 function joined(pieces) {
-    const parts = pieces.map((piece) => (typeof piece === 'string' ? encoder.encode(piece) : piece));
+    const parts = pieces.map((piece) =>
+        typeof piece === 'string' ? encoder.encode(piece) : piece,
+    );
     const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
     let at = 0;
     for (const part of parts) {
@@ -230,7 +252,12 @@ function joined(pieces) {
 // mark, which append writes through where it stood, and name the file's name for verify's failure
 // lines ('-' for standard input).
 export function batchOutput(mode, lines, { first = 0, bom = false, name = '-' } = {}) {
-    if (mode === 'compute') return encoder.encode(computeMany(lines).map((check) => `${check}\n`).join(''));
+    if (mode === 'compute')
+        return encoder.encode(
+            computeMany(lines)
+                .map((check) => `${check}\n`)
+                .join(''),
+        );
     if (mode === 'append') {
         const checks = computeMany(lines);
         const pieces = bom && first === 0 ? [BOM] : [];
@@ -239,7 +266,9 @@ export function batchOutput(mode, lines, { first = 0, bom = false, name = '-' } 
     }
     const shownName = escaped(encoder.encode(name));
     const failures = [];
-    lines.forEach((line, i) => isValid(line) || failures.push(failureLine(shownName, first + i + 1, line)));
+    lines.forEach(
+        (line, i) => isValid(line) || failures.push(failureLine(shownName, first + i + 1, line)),
+    );
     return encoder.encode(failures.join(''));
 }
 
@@ -247,14 +276,30 @@ export function batchOutput(mode, lines, { first = 0, bom = false, name = '-' } 
 // lineChecks gives them (restCheck only in verify mode), without reading it again: the parts of a
 // Blob, in which the line stands as whole, the line itself or the piece of its file that holds it.
 // first, bom and name are as batchOutput takes them.
-export function longLineOutput(mode, line, whole, { check, restCheck }, { first = 0, bom = false, name = '-' } = {}) {
+export function longLineOutput(
+    mode,
+    line,
+    whole,
+    { check, restCheck },
+    { first = 0, bom = false, name = '-' } = {},
+) {
     if (mode === 'compute') return [`${check}\n`];
     if (mode === 'append') return [...(bom && first === 0 ? [BOM] : []), whole, `${check}\n`];
     // Every byte of a line with a check character is ASCII, its last one a character too.
     if (check !== '?' && line[line.length - 1] === restCheck.charCodeAt(0)) return [];
     const index = unsupportedIn(line);
-    const reason = check === '?' ? BATCH_REASONS.unsupported(line[index], index) : BATCH_REASONS.expected(restCheck);
-    return [failureLine(escaped(encoder.encode(name)), first + 1, line.subarray(0, SHOWN_LIMIT + 1), reason)];
+    const reason =
+        check === '?'
+            ? BATCH_REASONS.unsupported(line[index], index)
+            : BATCH_REASONS.expected(restCheck);
+    return [
+        failureLine(
+            escaped(encoder.encode(name)),
+            first + 1,
+            line.subarray(0, SHOWN_LIMIT + 1),
+            reason,
+        ),
+    ];
 }
 
 // The length of the UTF-8 sequence that starts at bytes[i] when it is a whole and valid one (no
@@ -262,15 +307,18 @@ export function longLineOutput(mode, line, whole, { check, restCheck }, { first 
 function sequenceLength(bytes, i) {
     const lead = bytes[i];
     if (lead < 0x80) return 1;
-    const within = (k, low, high) => i + k < bytes.length && bytes[i + k] >= low && bytes[i + k] <= high;
+    const within = (k, low, high) =>
+        i + k < bytes.length && bytes[i + k] >= low && bytes[i + k] <= high;
     const tail = (k) => within(k, 0x80, 0xbf);
     if (lead >= 0xc2 && lead <= 0xdf) return tail(1) ? 2 : 0;
     if (lead >= 0xe0 && lead <= 0xef) {
-        const [low, high] = lead === 0xe0 ? [0xa0, 0xbf] : lead === 0xed ? [0x80, 0x9f] : [0x80, 0xbf];
+        const [low, high] =
+            lead === 0xe0 ? [0xa0, 0xbf] : lead === 0xed ? [0x80, 0x9f] : [0x80, 0xbf];
         return within(1, low, high) && tail(2) ? 3 : 0;
     }
     if (lead >= 0xf0 && lead <= 0xf4) {
-        const [low, high] = lead === 0xf0 ? [0x90, 0xbf] : lead === 0xf4 ? [0x80, 0x8f] : [0x80, 0xbf];
+        const [low, high] =
+            lead === 0xf0 ? [0x90, 0xbf] : lead === 0xf4 ? [0x80, 0x8f] : [0x80, 0xbf];
         return within(1, low, high) && tail(2) && tail(3) ? 4 : 0;
     }
     return 0;

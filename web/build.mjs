@@ -33,7 +33,9 @@ function packageOf(path, packageDir) {
 // Each bundled package: its version, the bytes it adds to the script and its licence.
 function bundledPackages(metafile, packageDir) {
     const packages = new Map();
-    for (const [path, { bytesInOutput }] of Object.entries(Object.values(metafile.outputs)[0].inputs)) {
+    for (const [path, { bytesInOutput }] of Object.entries(
+        Object.values(metafile.outputs)[0].inputs,
+    )) {
         const owner = packageOf(path, packageDir);
         if (owner === null || bytesInOutput === 0) continue; // the page's own, or left out whole
         const entry = packages.get(owner.name) ?? { ...owner, bytes: 0 };
@@ -42,7 +44,9 @@ function bundledPackages(metafile, packageDir) {
     }
     for (const entry of packages.values()) {
         entry.version = JSON.parse(readFileSync(join(entry.dir, 'package.json'), 'utf8')).version;
-        const licence = ['LICENSE', 'LICENSE.md', 'LICENSE.txt'].map((name) => join(entry.dir, name)).find(existsSync);
+        const licence = ['LICENSE', 'LICENSE.md', 'LICENSE.txt']
+            .map((name) => join(entry.dir, name))
+            .find(existsSync);
         if (!licence) fail(`${entry.name} has no licence file to ship with the page`);
         entry.licence = readFileSync(licence, 'utf8').trim();
     }
@@ -55,33 +59,44 @@ async function main(args) {
     const buildDir = join(webDir, '..', 'build', 'wasm');
     const [packageArg = join(buildDir, 'js'), outArg = join(buildDir, 'web')] = args;
     const [packageDir, outDir] = [resolve(packageArg), resolve(outArg)];
-    const esbuild = await import('esbuild').catch(() => fail('esbuild is missing: run npm ci in web/'));
+    const esbuild = await import('esbuild').catch(() =>
+        fail('esbuild is missing: run npm ci in web/'),
+    );
 
     mkdirSync(outDir, { recursive: true });
-    const { metafile } = await esbuild.build({
-        entryPoints: [join(webDir, 'main.js')],
-        outfile: join(outDir, 'app.js'),
-        bundle: true,
-        format: 'iife',
-        target: 'es2020',
-        minify: true,
-        legalComments: 'none', // LICENSES.txt holds them whole
-        alias: { pruefziffer: packageDir },
-        metafile: true,
-        logLevel: 'warning',
-    }).catch(() => process.exit(1));
+    const { metafile } = await esbuild
+        .build({
+            entryPoints: [join(webDir, 'main.js')],
+            outfile: join(outDir, 'app.js'),
+            bundle: true,
+            format: 'iife',
+            target: 'es2020',
+            minify: true,
+            legalComments: 'none', // LICENSES.txt holds them whole
+            alias: { pruefziffer: packageDir },
+            metafile: true,
+            logLevel: 'warning',
+        })
+        .catch(() => process.exit(1));
 
     for (const name of PAGE_FILES) copyFileSync(join(webDir, name), join(outDir, name));
     const packages = bundledPackages(metafile, packageDir);
-    writeFileSync(join(outDir, 'LICENSES.txt'), packages.map(({ name, version, licence }) =>
-        `${name} ${version}\n\n${licence}\n`).join(`\n${'-'.repeat(72)}\n\n`));
+    writeFileSync(
+        join(outDir, 'LICENSES.txt'),
+        packages
+            .map(({ name, version, licence }) => `${name} ${version}\n\n${licence}\n`)
+            .join(`\n${'-'.repeat(72)}\n\n`),
+    );
 
     const kB = (bytes) => `${(bytes / 1000).toFixed(1)} kB`;
     const total = Object.values(metafile.outputs)[0].bytes;
     const own = total - packages.reduce((sum, { bytes }) => sum + bytes, 0);
-    console.log(`web/build.mjs: the page is ${join(outDir, 'index.html')}; app.js is ${kB(total)}, ` +
-        `${kB(own)} of it the page's own:`);
-    for (const { name, version, bytes } of packages) console.log(`    ${name} ${version}: ${kB(bytes)}`);
+    console.log(
+        `web/build.mjs: the page is ${join(outDir, 'index.html')}; app.js is ${kB(total)}, ` +
+            `${kB(own)} of it the page's own:`,
+    );
+    for (const { name, version, bytes } of packages)
+        console.log(`    ${name} ${version}: ${kB(bytes)}`);
 }
 
 await main(process.argv.slice(2));

@@ -3,15 +3,49 @@
 import { computeMany } from 'pruefziffer';
 
 // A column's name as it is compared: lower case, without spaces, dots, hyphens and underscores.
-const normalized = (name) => name.trim().toLowerCase().replace(/[\s._-]+/g, '');
+const normalized = (name) =>
+    name
+        .trim()
+        .toLowerCase()
+        .replace(/[\s._-]+/g, '');
 
 // Names of columns that number the rows, in English and German: their numbers are no codes.
-const ROW_NUMBER_NAMES = new Set(['id', '#', 'nr', 'no', 'pos', 'position', 'lfdnr', 'row', 'zeile', 'index']);
+const ROW_NUMBER_NAMES = new Set([
+    'id',
+    '#',
+    'nr',
+    'no',
+    'pos',
+    'position',
+    'lfdnr',
+    'row',
+    'zeile',
+    'index',
+]);
 
 // Names of columns of codes, in English and German, and the endings that make one: an article
 // number, a product code, a Teilenummer.
-const CODE_NAMES = new Set(['code', 'codes', 'kode', 'sku', 'ean', 'gtin', 'artnr', 'artikelnr', 'matnr',
-    'bestellnr', 'item', 'itemno', 'part', 'partno', 'article', 'articleno', 'artikel', 'referenz', 'reference']);
+const CODE_NAMES = new Set([
+    'code',
+    'codes',
+    'kode',
+    'sku',
+    'ean',
+    'gtin',
+    'artnr',
+    'artikelnr',
+    'matnr',
+    'bestellnr',
+    'item',
+    'itemno',
+    'part',
+    'partno',
+    'article',
+    'articleno',
+    'artikel',
+    'referenz',
+    'reference',
+]);
 const CODE_ENDINGS = /(code|codes|nummer|number)$/;
 
 export function isRowNumberName(name) {
@@ -32,7 +66,11 @@ export function hasHeader(rows) {
     if (rows.length === 0) return false;
     const [first] = rows;
     if (first.some((cell) => isCodeName(cell) || isRowNumberName(cell))) return true;
-    return rows.length > 1 && !first.some((cell) => DIGIT.test(cell)) && rows[1].some((cell) => DIGIT.test(cell));
+    return (
+        rows.length > 1 &&
+        !first.some((cell) => DIGIT.test(cell)) &&
+        rows[1].some((cell) => DIGIT.test(cell))
+    );
 }
 
 // How much cells look like codes: how many hold a digit and only characters that a code may hold,

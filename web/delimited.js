@@ -72,7 +72,8 @@ export function parseRows(text, separator, keep = true) {
             i++;
         }
         const end = i;
-        const lineEnd = text[i] === '\r' && text[i + 1] === '\n' ? '\r\n' : i < text.length ? text[i] : '';
+        const lineEnd =
+            text[i] === '\r' && text[i + 1] === '\n' ? '\r\n' : i < text.length ? text[i] : '';
         i += lineEnd.length;
         rows.push({ cells: keep ? cells : count, start, end, lineEnd });
         width = Math.max(width, count);

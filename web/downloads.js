@@ -26,7 +26,14 @@ async function results(asText) {
         // The cells as the file holds them, not as the editor shows their line breaks.
         const { sheet } = list;
         const codes = columnCells(sheet, sheet.column);
-        parts = [(asText ? sheetText : sheetWithColumn)(sheet, mode, codes, answers.map(MODES[mode].plain))];
+        parts = [
+            (asText ? sheetText : sheetWithColumn)(
+                sheet,
+                mode,
+                codes,
+                answers.map(MODES[mode].plain),
+            ),
+        ];
     } else if (list.bytes) {
         const { file, bytes, lines } = list.bytes;
         const { checks, restChecks } = state.field(answerField);
@@ -40,9 +47,22 @@ async function results(asText) {
             if (line.length > SHOWN_WHOLE) {
                 const start = line.byteOffset - bytes.byteOffset;
                 const answer = { check: checks[first], restCheck: restChecks[first] };
-                parts.push(...longLineOutput(mode, line, file.slice(start, start + line.length), answer, options(first)));
+                parts.push(
+                    ...longLineOutput(
+                        mode,
+                        line,
+                        file.slice(start, start + line.length),
+                        answer,
+                        options(first),
+                    ),
+                );
             } else {
-                while (next < lines.length && next - first < SLICE_LINES && lines[next].length <= SHOWN_WHOLE) next++;
+                while (
+                    next < lines.length &&
+                    next - first < SLICE_LINES &&
+                    lines[next].length <= SHOWN_WHOLE
+                )
+                    next++;
                 parts.push(bytesOutput(mode, lines.slice(first, next), options(first)));
             }
             first = next;
@@ -59,7 +79,11 @@ async function results(asText) {
     endWork();
     return parts;
 }
-const DOWNLOAD_NAMES = { compute: 'check-characters.txt', append: 'codes-with-check.txt', verify: 'verified.txt' };
+const DOWNLOAD_NAMES = {
+    compute: 'check-characters.txt',
+    append: 'codes-with-check.txt',
+    verify: 'verified.txt',
+};
 
 async function download() {
     const parts = await results(false);
@@ -68,7 +92,9 @@ async function download() {
     const url = URL.createObjectURL(blob);
     const link = document.createElement('a');
     link.href = url;
-    link.download = list.sheet ? list.fileName : DOWNLOAD_NAMES[editor.view.state.field(answerField).mode];
+    link.download = list.sheet
+        ? list.fileName
+        : DOWNLOAD_NAMES[editor.view.state.field(answerField).mode];
     document.body.append(link);
     link.click();
     link.remove();
@@ -78,6 +104,7 @@ async function download() {
 
 copyResults.addEventListener('click', async () => {
     const parts = await results(true);
-    if (parts !== null) copy(await new Blob(parts).text(), copyResults, byId('copy-results-status'));
+    if (parts !== null)
+        copy(await new Blob(parts).text(), copyResults, byId('copy-results-status'));
 });
 byId('download-results').addEventListener('click', download);

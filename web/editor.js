@@ -1,9 +1,23 @@
 // The list of codes: a CodeMirror editor, which draws only the lines in sight, so that a million
 // lines stay quick. Each line's result stands in a gutter after the text, drawn in the same row as
 // the line by the editor itself, so the two cannot drift apart whatever is scrolled or wrapped.
-import { Compartment, EditorState, RangeSetBuilder, StateEffect, StateField } from '@codemirror/state';
 import {
-    Decoration, EditorView, GutterMarker, ViewPlugin, WidgetType, gutter, highlightSpecialChars, keymap, lineNumbers,
+    Compartment,
+    EditorState,
+    RangeSetBuilder,
+    StateEffect,
+    StateField,
+} from '@codemirror/state';
+import {
+    Decoration,
+    EditorView,
+    GutterMarker,
+    ViewPlugin,
+    WidgetType,
+    gutter,
+    highlightSpecialChars,
+    keymap,
+    lineNumbers,
 } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
 import { answerField, answersChanged, fileLines } from './answers.js';
@@ -13,7 +27,8 @@ import { answerField, answersChanged, fileLines } from './answers.js';
 const resultsChanged = StateEffect.define();
 
 const resultsRead = (tr) => tr.effects.some((e) => e.is(resultsChanged));
-const redrawn = (update) => update.docChanged || answersChanged(update) || update.transactions.some(resultsRead);
+const redrawn = (update) =>
+    update.docChanged || answersChanged(update) || update.transactions.some(resultsRead);
 
 class ResultMarker extends GutterMarker {
     constructor(line, { text, problem }) {
@@ -24,7 +39,9 @@ class ResultMarker extends GutterMarker {
     }
 
     eq(other) {
-        return other.line === this.line && other.text === this.text && other.problem === this.problem;
+        return (
+            other.line === this.line && other.text === this.text && other.problem === this.problem
+        );
     }
 
     toDOM() {
@@ -70,22 +87,28 @@ const resultsWidth = {
     write: (width, view) => view.dom.style.setProperty('--results-width', `${width}px`),
 };
 
-const measuredResults = ViewPlugin.fromClass(class {
-    constructor(view) {
-        this.observer = new ResizeObserver(() => view.requestMeasure(resultsWidth));
-        this.observer.observe(view.scrollDOM.querySelector('.cm-gutters-after'));
-    }
+const measuredResults = ViewPlugin.fromClass(
+    class {
+        constructor(view) {
+            this.observer = new ResizeObserver(() => view.requestMeasure(resultsWidth));
+            this.observer.observe(view.scrollDOM.querySelector('.cm-gutters-after'));
+        }
 
-    destroy() {
-        this.observer.disconnect();
-    }
-});
+        destroy() {
+            this.observer.disconnect();
+        }
+    },
+);
 
 function reasonUnderCursor(state, resultOf) {
     const line = state.doc.lineAt(state.selection.main.head);
     const result = resultOf(state, line.number);
     if (!result?.problem) return Decoration.none;
-    const reason = Decoration.widget({ widget: new ReasonWidget(result.whole), block: true, side: 1 });
+    const reason = Decoration.widget({
+        widget: new ReasonWidget(result.whole),
+        block: true,
+        side: 1,
+    });
     return Decoration.set(reason.range(line.to));
 }
 
@@ -95,20 +118,37 @@ function lineDecorations(view, resultOf, marksOf) {
     const builder = new RangeSetBuilder();
     let last = 0;
     for (const { from, to } of view.visibleRanges) {
-        for (let line = view.state.doc.lineAt(from); ; line = view.state.doc.line(line.number + 1)) {
+        for (
+            let line = view.state.doc.lineAt(from);
+            ;
+            line = view.state.doc.line(line.number + 1)
+        ) {
             if (line.number > last) {
                 last = line.number;
-                builder.add(line.from, line.from,
-                    Decoration.line({ attributes: { 'data-line': String(line.number) } }));
-                const marks = marksOf(line.number).map(([start, end, className, title]) =>
-                    [start, end, Decoration.mark({ class: className, attributes: { title } })]);
+                builder.add(
+                    line.from,
+                    line.from,
+                    Decoration.line({ attributes: { 'data-line': String(line.number) } }),
+                );
+                const marks = marksOf(line.number).map(([start, end, className, title]) => [
+                    start,
+                    end,
+                    Decoration.mark({ class: className, attributes: { title } }),
+                ]);
                 const result = resultOf(view.state, line.number);
                 if (result?.at >= 0) {
-                    marks.push([result.at, result.at + result.length,
-                        Decoration.mark({ class: 'unsupported', attributes: { title: result.problem } })]);
+                    marks.push([
+                        result.at,
+                        result.at + result.length,
+                        Decoration.mark({
+                            class: 'unsupported',
+                            attributes: { title: result.problem },
+                        }),
+                    ]);
                 }
                 marks.sort((a, b) => a[0] - b[0]);
-                for (const [start, end, mark] of marks) builder.add(line.from + start, line.from + end, mark);
+                for (const [start, end, mark] of marks)
+                    builder.add(line.from + start, line.from + end, mark);
             }
             if (line.to >= to) break;
         }
@@ -126,20 +166,26 @@ export function createEditor({ parent, attributes, resultOf, marksOf, onUpdate, 
     const readOnly = new Compartment();
     const source = new Compartment();
     const numbers = new Compartment();
-    const marks = ViewPlugin.fromClass(class {
-        constructor(view) {
-            this.decorations = lineDecorations(view, resultOf, marksOf);
-        }
+    const marks = ViewPlugin.fromClass(
+        class {
+            constructor(view) {
+                this.decorations = lineDecorations(view, resultOf, marksOf);
+            }
 
-        update(update) {
-            if (redrawn(update) || update.viewportChanged) this.decorations = lineDecorations(update.view, resultOf, marksOf);
-        }
-    }, { decorations: (plugin) => plugin.decorations });
+            update(update) {
+                if (redrawn(update) || update.viewportChanged)
+                    this.decorations = lineDecorations(update.view, resultOf, marksOf);
+            }
+        },
+        { decorations: (plugin) => plugin.decorations },
+    );
     // A block of its own, which the editor takes from its state alone, not from a plugin.
     const reason = StateField.define({
         create: (state) => reasonUnderCursor(state, resultOf),
-        update: (decorations, tr) => (tr.docChanged || tr.selection || answersChanged(tr) || resultsRead(tr)
-            ? reasonUnderCursor(tr.state, resultOf) : decorations),
+        update: (decorations, tr) =>
+            tr.docChanged || tr.selection || answersChanged(tr) || resultsRead(tr)
+                ? reasonUnderCursor(tr.state, resultOf)
+                : decorations,
         provide: (field) => EditorView.decorations.from(field),
     });
 
@@ -196,11 +242,15 @@ export function createEditor({ parent, attributes, resultOf, marksOf, onUpdate, 
         },
         // More DOM event handlers, which come before the editor's own too.
         handle(more) {
-            view.dispatch({ effects: StateEffect.appendConfig.of(EditorView.domEventHandlers(more)) });
+            view.dispatch({
+                effects: StateEffect.appendConfig.of(EditorView.domEventHandlers(more)),
+            });
         },
         // DOM event observers, which see each event before any handler.
         observe(more) {
-            view.dispatch({ effects: StateEffect.appendConfig.of(EditorView.domEventObservers(more)) });
+            view.dispatch({
+                effects: StateEffect.appendConfig.of(EditorView.domEventObservers(more)),
+            });
         },
     };
 }

@@ -12,23 +12,31 @@ const MARKS = {
 };
 
 function startsWith(bytes, prefix) {
-    return prefix !== undefined && bytes.length >= prefix.length && prefix.every((byte, i) => bytes[i] === byte);
+    return (
+        prefix !== undefined &&
+        bytes.length >= prefix.length &&
+        prefix.every((byte, i) => bytes[i] === byte)
+    );
 }
 
 // Windows-1252 is Latin-1 but for 0x80 to 0x9F, which hold these characters; the five that the
 // code page leaves unassigned read as the C1 controls of their value, as browsers read them, so
 // that each of the 256 bytes is a character of its own and the text encodes back to the bytes.
 // (Node's decoder reads all 32 as C1 controls, so the page does not leave this to a decoder.)
-const HIGH_1252 = '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f' +
+const HIGH_1252 =
+    '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f' +
     '\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178';
 const WINDOWS_1252 = Array.from({ length: 256 }, (_, byte) =>
-    byte >= 0x80 && byte < 0xa0 ? HIGH_1252[byte - 0x80] : String.fromCharCode(byte));
+    byte >= 0x80 && byte < 0xa0 ? HIGH_1252[byte - 0x80] : String.fromCharCode(byte),
+);
 const WINDOWS_1252_BYTES = new Map(WINDOWS_1252.map((character, byte) => [character, byte]));
 
 function fromWindows1252(bytes) {
     let text = '';
     for (let start = 0; start < bytes.length; start += 8192) {
-        text += Array.from(bytes.subarray(start, start + 8192), (byte) => WINDOWS_1252[byte]).join('');
+        text += Array.from(bytes.subarray(start, start + 8192), (byte) => WINDOWS_1252[byte]).join(
+            '',
+        );
     }
     return text;
 }
@@ -40,7 +48,10 @@ export function decode(bytes, encoding) {
     const body = bom ? bytes.subarray(MARKS[encoding].length) : bytes;
     if (encoding === 'windows-1252') return { text: fromWindows1252(body), bom };
     try {
-        return { text: new TextDecoder(encoding, { fatal: true, ignoreBOM: true }).decode(body), bom };
+        return {
+            text: new TextDecoder(encoding, { fatal: true, ignoreBOM: true }).decode(body),
+            bom,
+        };
     } catch {
         return null;
     }
@@ -68,7 +79,8 @@ function windows1252(text) {
     const bytes = new Uint8Array(text.length);
     for (let i = 0; i < text.length; i++) {
         const byte = WINDOWS_1252_BYTES.get(text[i]);
-        if (byte === undefined) throw new RangeError(`${JSON.stringify(text[i])} has no byte in Windows-1252`);
+        if (byte === undefined)
+            throw new RangeError(`${JSON.stringify(text[i])} has no byte in Windows-1252`);
         bytes[i] = byte;
     }
     return bytes;
@@ -77,9 +89,12 @@ function windows1252(text) {
 // Text as bytes in an encoding, after its byte order mark if bom. Windows-1252 holds only its own
 // 256 characters: any other throws a RangeError.
 export function encode(text, encoding, bom) {
-    const body = encoding === 'utf-8' ? utf8.encode(text)
-        : encoding === 'windows-1252' ? windows1252(text)
-            : utf16(text, encoding === 'utf-16le');
+    const body =
+        encoding === 'utf-8'
+            ? utf8.encode(text)
+            : encoding === 'windows-1252'
+              ? windows1252(text)
+              : utf16(text, encoding === 'utf-16le');
     if (!bom) return body;
     const bytes = new Uint8Array(MARKS[encoding].length + body.length);
     bytes.set(MARKS[encoding]);

@@ -55,8 +55,13 @@ async function showPlain(file, bom) {
     const cuts = new Map();
     shown.forEach(({ cut }, i) => cut === undefined || cuts.set(i + 1, cut));
     list.bytes = {
-        file, bytes, lines, cuts,
-        escapes: shown.map(({ text, marks }) => marks.map(([from, to]) => [from, to, text.slice(from + 2, to)])),
+        file,
+        bytes,
+        lines,
+        cuts,
+        escapes: shown.map(({ text, marks }) =>
+            marks.map(([from, to]) => [from, to, text.slice(from + 2, to)]),
+        ),
     };
     showPlainTexts();
     editor.configure(false, (n) => n, list.bytes);
@@ -85,7 +90,9 @@ function bytesNote({ escapes, cuts }) {
 
 function columnName(index) {
     const { table, header } = list.sheet;
-    return header && table.rows[0].cells[index] ? table.rows[0].cells[index] : t.columnName(index + 1);
+    return header && table.rows[0].cells[index]
+        ? table.rows[0].cells[index]
+        : t.columnName(index + 1);
 }
 
 // Why the page took the column it shows, as chooseColumn says it, or nothing once another is chosen.
@@ -122,8 +129,12 @@ function showColumn() {
     const { sheet } = list;
     const width = sheet.text === null ? 0 : sheet.table.width;
     headerBox.checked = sheet.header ?? false;
-    columnChoice.replaceChildren(...Array.from({ length: width }, (_, i) =>
-        new Option(columnName(i), String(i), false, i === sheet.column)));
+    columnChoice.replaceChildren(
+        ...Array.from(
+            { length: width },
+            (_, i) => new Option(columnName(i), String(i), false, i === sheet.column),
+        ),
+    );
     showTableTexts();
     editor.configure(false, rowNumber);
     const codes = sheet.text === null ? [] : columnCells(sheet, sheet.column);
@@ -135,8 +146,13 @@ function showTableTexts() {
     for (const option of separatorChoice.options) option.text = t.separators[option.value];
     byId('column-reason').textContent = sheet.text === null ? '' : columnReason(sheet);
     byId('table-errors').textContent = tableErrors(sheet);
-    byId('codes-label').textContent = sheet.text === null ? t.codes
-        : t.tableCodes(sheet.header ? t.quoted(columnName(sheet.column)) : sheet.column + 1, list.fileName);
+    byId('codes-label').textContent =
+        sheet.text === null
+            ? t.codes
+            : t.tableCodes(
+                  sheet.header ? t.quoted(columnName(sheet.column)) : sheet.column + 1,
+                  list.fileName,
+              );
     byId('codes-hint').textContent = t.tableHint;
 }
 
@@ -197,8 +213,14 @@ byId('file').addEventListener('change', (event) => {
 });
 // Another separator or encoding reads the file again, and judges its header and column afresh.
 for (const choice of [separatorChoice, encodingChoice]) {
-    choice.addEventListener('change', () => showSheet(readSheet(fileBytes, list.fileName,
-        { encoding: encodingChoice.value, separator: separatorChoice.value })));
+    choice.addEventListener('change', () =>
+        showSheet(
+            readSheet(fileBytes, list.fileName, {
+                encoding: encodingChoice.value,
+                separator: separatorChoice.value,
+            }),
+        ),
+    );
 }
 columnChoice.addEventListener('change', () => {
     list.sheet.column = Number(columnChoice.value);

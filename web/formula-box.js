@@ -13,12 +13,14 @@ export function showFormulas() {
     byId('formula-german').value = formulas?.german ?? '';
     byId('formula-problem').textContent = formulas === null ? t.noCell : '';
     cellField.setAttribute('aria-invalid', String(formulas === null));
-    for (const language of ['english', 'german']) byId(`copy-formula-${language}`).disabled = formulas === null;
+    for (const language of ['english', 'german'])
+        byId(`copy-formula-${language}`).disabled = formulas === null;
 }
 
 cellField.addEventListener('input', showFormulas);
 for (const language of ['english', 'german']) {
     const button = byId(`copy-formula-${language}`);
     button.addEventListener('click', () =>
-        copy(byId(`formula-${language}`).value, button, byId(`copy-formula-${language}-status`)));
+        copy(byId(`formula-${language}`).value, button, byId(`copy-formula-${language}-status`)),
+    );
 }

@@ -21,10 +21,28 @@ function lookupStrings() {
     return { characters, contributions };
 }
 
-const ENGLISH = { separator: ',', IF: 'IF', IFERROR: 'IFERROR', MOD: 'MOD', SUMPRODUCT: 'SUMPRODUCT',
-    MID: 'MID', FIND: 'FIND', ROW: 'ROW', LEN: 'LEN' };
-const GERMAN = { separator: ';', IF: 'WENN', IFERROR: 'WENNFEHLER', MOD: 'REST', SUMPRODUCT: 'SUMMENPRODUKT',
-    MID: 'TEIL', FIND: 'FINDEN', ROW: 'ZEILE', LEN: 'LÄNGE' };
+const ENGLISH = {
+    separator: ',',
+    IF: 'IF',
+    IFERROR: 'IFERROR',
+    MOD: 'MOD',
+    SUMPRODUCT: 'SUMPRODUCT',
+    MID: 'MID',
+    FIND: 'FIND',
+    ROW: 'ROW',
+    LEN: 'LEN',
+};
+const GERMAN = {
+    separator: ';',
+    IF: 'WENN',
+    IFERROR: 'WENNFEHLER',
+    MOD: 'REST',
+    SUMPRODUCT: 'SUMMENPRODUKT',
+    MID: 'TEIL',
+    FIND: 'FINDEN',
+    ROW: 'ZEILE',
+    LEN: 'LÄNGE',
+};
 
 // A cell such as A2, $A2 or ab$10, in either case: up to three letters and a row of up to 7 digits.
 const CELL = /^(\$?)([A-Z]{1,3})(\$?)([1-9][0-9]{0,6})$/;
@@ -34,9 +52,11 @@ function formula(f, cell, column, { characters, contributions }) {
     // The positions 1 to LEN of the code, as the rows from row 1 down in the code's own column.
     const positions = `${f.ROW}($${column}$1:INDEX($${column}:$${column}${s}${f.LEN}(${cell})))`;
     // An empty cell shows nothing, as in the rows still to be filled.
-    return `=${f.IF}(${cell}=""${s}""${s}${f.IFERROR}(${f.MOD}(${f.SUMPRODUCT}(--${f.MID}("${contributions}"${s}` +
+    return (
+        `=${f.IF}(${cell}=""${s}""${s}${f.IFERROR}(${f.MOD}(${f.SUMPRODUCT}(--${f.MID}("${contributions}"${s}` +
         `2*${f.FIND}(${f.MID}(${cell}${s}${positions}${s}1)${s}"${characters}")-${f.MOD}(${positions}${s}2)${s}1))` +
-        `${s}10)&""${s}"?"))`;
+        `${s}10)&""${s}"?"))`
+    );
 }
 
 // The formula for the code in cell, as { english, german }, or null if cell names no cell.
@@ -45,5 +65,8 @@ export function cellFormulas(cell) {
     const match = CELL.exec(name);
     if (match === null) return null;
     const strings = lookupStrings();
-    return { english: formula(ENGLISH, name, match[2], strings), german: formula(GERMAN, name, match[2], strings) };
+    return {
+        english: formula(ENGLISH, name, match[2], strings),
+        german: formula(GERMAN, name, match[2], strings),
+    };
 }

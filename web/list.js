@@ -3,9 +3,26 @@
 // editor's state (answers.js); this module only starts the slices that answer long lists.
 import { Text } from '@codemirror/state';
 import {
-    AllAnswers, Answers, answerField, answerOf, answersChanged, failedAt, fileLines, newList, setMode,
+    AllAnswers,
+    Answers,
+    answerField,
+    answerOf,
+    answersChanged,
+    failedAt,
+    fileLines,
+    newList,
+    setMode,
 } from './answers.js';
-import { FileLines, LF, SHOWN_WHOLE, characterIn, hex, pieceChecks, textPiece, unsupportedIn } from './batch.js';
+import {
+    FileLines,
+    LF,
+    SHOWN_WHOLE,
+    characterIn,
+    hex,
+    pieceChecks,
+    textPiece,
+    unsupportedIn,
+} from './batch.js';
 import { createEditor } from './editor.js';
 import { LineInPieces, MODES, characterAt, describe } from './results.js';
 import { t } from './texts.js';
@@ -61,9 +78,15 @@ const escapesIn = (n) => list.bytes?.escapes[n - 1] ?? [];
 // The stretches of line n that stand for bytes which are not its text: escapes, and the ellipsis
 // in the middle of a long line.
 function marksOf(n) {
-    const marks = escapesIn(n).map(([from, to, hex]) => [from, to, 'not-utf8', t.notUtf8Title(hex)]);
+    const marks = escapesIn(n).map(([from, to, hex]) => [
+        from,
+        to,
+        'not-utf8',
+        t.notUtf8Title(hex),
+    ]);
     const cut = list.bytes?.cuts.get(n);
-    if (cut !== undefined) marks.push([cut, cut + 1, 'not-shown', t.notShown(list.bytes.lines[n - 1].length)]);
+    if (cut !== undefined)
+        marks.push([cut, cut + 1, 'not-shown', t.notShown(list.bytes.lines[n - 1].length)]);
     return marks;
 }
 
@@ -78,7 +101,11 @@ function hiddenAt(n, at) {
     const line = list.bytes.lines[n - 1];
     const index = unsupportedIn(line);
     const character = characterIn(line, index);
-    return { name: character === null ? t.notUtf8Byte(hex(line[index])) : describe(character, t), index, length: 1 };
+    return {
+        name: character === null ? t.notUtf8Byte(hex(line[index])) : describe(character, t),
+        index,
+        length: 1,
+    };
 }
 
 // Line n's result as the editor shows it, or null where there is none (yet): { text, problem,
@@ -101,17 +128,32 @@ function resultOf(state, n) {
     // The whole reason: the one beside the line is short in verify mode.
     let whole = text;
     if (problem) whole = verify ? t.wrong(problem) : `${text} (${problem})`;
-    return { text, problem, whole, at, length: hidden ? hidden.length : at >= 0 ? characterAt(code, at).length : 0 };
+    return {
+        text,
+        problem,
+        whole,
+        at,
+        length: hidden ? hidden.length : at >= 0 ? characterAt(code, at).length : 0,
+    };
 }
 
 export const editor = createEditor({
     parent: byId('codes-editor'),
-    attributes: { id: 'codes', 'aria-labelledby': 'codes-label', 'aria-describedby': 'codes-hint line-result' },
+    attributes: {
+        id: 'codes',
+        'aria-labelledby': 'codes-label',
+        'aria-describedby': 'codes-hint line-result',
+    },
     resultOf,
     marksOf,
     onUpdate(update) {
         if (update.docChanged || answersChanged(update)) answersMoved(update.state);
-        if (update.docChanged || update.selectionSet || update.focusChanged || answersChanged(update)) {
+        if (
+            update.docChanged ||
+            update.selectionSet ||
+            update.focusChanged ||
+            answersChanged(update)
+        ) {
             showLineResult(update.state);
         }
     },
@@ -120,7 +162,12 @@ export const editor = createEditor({
             const { main } = view.state.selection;
             const text = event.clipboardData.getData('text/plain');
             // A list that cannot be edited, a table's or a file's shown as bytes, is left to the editor.
-            if (view.state.readOnly || text.length < SPLIT_CHARACTERS || main.from > 0 || main.to < view.state.doc.length) {
+            if (
+                view.state.readOnly ||
+                text.length < SPLIT_CHARACTERS ||
+                main.from > 0 ||
+                main.to < view.state.doc.length
+            ) {
                 return false;
             }
             event.preventDefault();
@@ -178,7 +225,8 @@ async function answerAll(pause, done) {
         }
         const { state } = view;
         if (state.field(answerField).complete) break; // a new mode on a short list answers it at once
-        if (state.doc !== all.doc || modeOf(state) !== all.mode) [all, more] = [new AllAnswers(state), true];
+        if (state.doc !== all.doc || modeOf(state) !== all.mode)
+            [all, more] = [new AllAnswers(state), true];
     }
     if (!view.state.field(answerField).complete) view.dispatch({ effects: all.effect() });
     answerer = null;
@@ -262,7 +310,8 @@ async function readText(text, pause, done = 0) {
         const lines = piece.split('\n');
         if (piece.includes('\r')) {
             for (let i = 0; i < lines.length; i++) {
-                if ((end < text.length || i < lines.length - 1) && lines[i].endsWith('\r')) lines[i] = lines[i].slice(0, -1);
+                if ((end < text.length || i < lines.length - 1) && lines[i].endsWith('\r'))
+                    lines[i] = lines[i].slice(0, -1);
             }
         }
         const { checks, restChecks } = pieceChecks(textPiece(text, start, end), verify);
@@ -385,9 +434,11 @@ export function showSummary(state) {
     if (count < doc.lines && failedAt(state, doc.lines)) wrong--;
     if (count === 0) summary.textContent = '';
     else if (mode === 'verify') {
-        summary.textContent = wrong === 0 ? t.allRight(count, table) : t.someWrong(wrong, count, table);
+        summary.textContent =
+            wrong === 0 ? t.allRight(count, table) : t.someWrong(wrong, count, table);
     } else {
-        summary.textContent = wrong === 0 ? t.lines(count, table) : t.unsupported(t.lines(count, table), wrong);
+        summary.textContent =
+            wrong === 0 ? t.lines(count, table) : t.unsupported(t.lines(count, table), wrong);
     }
     for (const button of resultButtons) button.disabled = count === 0;
 }
@@ -400,7 +451,9 @@ function showLineResult(state) {
         lineResult.textContent = '';
         return;
     }
-    lineResult.textContent = list.sheet ? t.rowResult(rowNumber(n), result.whole) : t.lineResult(n, result.whole);
+    lineResult.textContent = list.sheet
+        ? t.rowResult(rowNumber(n), result.whole)
+        : t.lineResult(n, result.whole);
 }
 
 // A table's row number of editor line n, counting the header row.

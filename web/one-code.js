@@ -20,7 +20,11 @@ function markCode(typed, at) {
     }
     const mark = document.createElement('mark');
     mark.textContent = characterAt(typed, at);
-    codeMarks.replaceChildren(typed.slice(0, at), mark, typed.slice(at + mark.textContent.length) + ' ');
+    codeMarks.replaceChildren(
+        typed.slice(0, at),
+        mark,
+        typed.slice(at + mark.textContent.length) + ' ',
+    );
     codeMarks.scrollLeft = codeField.scrollLeft;
 }
 
@@ -45,4 +49,5 @@ for (const event of ['scroll', 'keyup', 'click', 'select']) {
     codeField.addEventListener(event, () => (codeMarks.scrollLeft = codeField.scrollLeft));
 }
 copyAppended.addEventListener('click', () =>
-    copy(byId('appended').value, copyAppended, byId('copy-appended-status')));
+    copy(byId('appended').value, copyAppended, byId('copy-appended-status')),
+);

@@ -44,7 +44,10 @@ export function describe(character, t) {
 // Why a code holding an unsupported character fails, in full or short; its position counts
 // characters from 1.
 export function notAllowed(code, index, t, short = false) {
-    return (short ? t.notAllowedShort : t.notAllowed)(describe(characterAt(code, index), t), index + 1);
+    return (short ? t.notAllowedShort : t.notAllowed)(
+        describe(characterAt(code, index), t),
+        index + 1,
+    );
 }
 
 // The code in what the one-code box holds: the spaces around it (space, no-break space and narrow
@@ -115,7 +118,8 @@ function verifyAnswer(code, check, restCheck) {
 }
 
 // The check characters of the codes without their last characters, which verify mode needs.
-export const restChecksOf = (codes) => checksOf(codes.map((code) => code.slice(0, lastStart(code))));
+export const restChecksOf = (codes) =>
+    checksOf(codes.map((code) => code.slice(0, lastStart(code))));
 
 // The check characters of a line too long to give the package in one piece, as a line's answer needs
 // them: feed(piece) takes the line's next piece, which must leave out its last character, and
@@ -151,7 +155,8 @@ function verifyReason(line, answer, t, short = false) {
     return (short ? t.endsInShort : t.endsIn)(describe(splitLast(line)[1], t), answer);
 }
 
-const computeProblem = (code, answer, t) => (typeof answer === 'number' ? notAllowed(code, answer, t) : '');
+const computeProblem = (code, answer, t) =>
+    typeof answer === 'number' ? notAllowed(code, answer, t) : '';
 
 // The modes: a line's answer from its check characters (see lineAnswers), the result shown beside
 // the line (short, whatever its length), why that result is marked ('' when it is not), the index
@@ -178,7 +183,8 @@ export const MODES = {
     },
     verify: {
         answer: verifyAnswer,
-        shown: (code, answer, t) => (answer === true ? t.ok : t.wrong(verifyReason(code, answer, t, true))),
+        shown: (code, answer, t) =>
+            answer === true ? t.ok : t.wrong(verifyReason(code, answer, t, true)),
         problem: (code, answer, t) => (answer === true ? '' : verifyReason(code, answer, t)),
         at: unsupportedIndex,
         failed: (code, check, restCheck) => !holds(code, check, restCheck),
@@ -193,7 +199,9 @@ export function codeStatus(code, t) {
     const [rest, last] = splitLast(code);
     const check = compute(rest);
     if (check === '?') return '';
-    return isValid(code) ? t.endsInCheck(code, check, rest) : t.endsInOther(code, describe(last, t), rest, check);
+    return isValid(code)
+        ? t.endsInCheck(code, check, rest)
+        : t.endsInOther(code, describe(last, t), rest, check);
 }
 
 const encoder = new TextEncoder();
@@ -202,13 +210,15 @@ const encoder = new TextEncoder();
 // first that no code may hold is one byte, so its index is the byte's.
 function batchReason(line, answer) {
     if (answer === '') return BATCH_REASONS.empty;
-    if (typeof answer === 'number') return BATCH_REASONS.unsupported(encoder.encode(characterAt(line, answer))[0], answer);
+    if (typeof answer === 'number')
+        return BATCH_REASONS.unsupported(encoder.encode(characterAt(line, answer))[0], answer);
     return BATCH_REASONS.expected(answer);
 }
 
 // The bytes of a line that checkdigit-batch would show of it when it fails: only its start is
 // encoded, since each character is a byte or more.
-const shownBytes = (line) => encoder.encode(line.length > SHOWN_LIMIT ? line.slice(0, SHOWN_LIMIT + 1) : line);
+const shownBytes = (line) =>
+    encoder.encode(line.length > SHOWN_LIMIT ? line.slice(0, SHOWN_LIMIT + 1) : line);
 
 // A long line goes into the file a piece at a time, each piece made into bytes in a slice of its
 // own, and never cut between the two halves of a character.
@@ -233,7 +243,12 @@ export async function batchOutput(mode, codes, answers, name, pause) {
     for (let first = 0; first < codes.length; first += 65536) {
         const slice = codes.slice(first, first + 65536);
         let text = '';
-        if (mode === 'compute') text = answers.slice(first, first + slice.length).map(checkOf).join('\n') + '\n';
+        if (mode === 'compute')
+            text =
+                answers
+                    .slice(first, first + slice.length)
+                    .map(checkOf)
+                    .join('\n') + '\n';
         else if (mode === 'append' && !slice.some((code) => code.length > SHOWN_LIMIT)) {
             text = slice.map((code, i) => code + checkOf(answers[first + i])).join('\n') + '\n';
         } else if (mode === 'append') {
@@ -246,7 +261,12 @@ export async function batchOutput(mode, codes, answers, name, pause) {
             for (let i = 0; i < slice.length; i++) {
                 const answer = answers[first + i];
                 if (answer === true) continue;
-                text += failureLine(shownName, first + i + 1, shownBytes(slice[i]), batchReason(slice[i], answer));
+                text += failureLine(
+                    shownName,
+                    first + i + 1,
+                    shownBytes(slice[i]),
+                    batchReason(slice[i], answer),
+                );
             }
         }
         parts.push(text);

@@ -7,7 +7,10 @@ import { parseRows, detectSeparator, withColumn } from './delimited.js';
 import { decode, detectEncoding, encode } from './encoding.js';
 
 export function isTableFile(file) {
-    return /\.(csv|tsv)$/i.test(file.name) || ['text/csv', 'text/tab-separated-values'].includes(file.type);
+    return (
+        /\.(csv|tsv)$/i.test(file.name) ||
+        ['text/csv', 'text/tab-separated-values'].includes(file.type)
+    );
 }
 
 // A table file's bytes read as a table. The encoding and the separator are the file's own unless
@@ -23,7 +26,15 @@ export function readSheet(bytes, fileName, { encoding = detectEncoding(bytes), s
     const table = parseRows(text, chosen);
     const cells = table.rows.map((row) => row.cells);
     const header = hasHeader(cells);
-    return { encoding, bom, text, separator: chosen, table, header, ...chooseColumn(cells, header, table.width) };
+    return {
+        encoding,
+        bom,
+        text,
+        separator: chosen,
+        table,
+        header,
+        ...chooseColumn(cells, header, table.width),
+    };
 }
 
 // The codes of a column, one for each row after the header.
@@ -32,7 +43,11 @@ export function columnCells({ table, header }, column) {
 }
 
 // The header of the column that the download adds, in each mode.
-export const ADDED_HEADER = { compute: 'check character', append: 'with check character', verify: 'verified' };
+export const ADDED_HEADER = {
+    compute: 'check character',
+    append: 'with check character',
+    verify: 'verified',
+};
 
 // A code's bytes as checkdigit-batch would read them from the file: in the file's encoding, or
 // in UTF-8 for a UTF-16 file, which the tool reads as a file of lines of UTF-8 would be.
@@ -54,7 +69,14 @@ export function addedCells(mode, codes, answers, encoding) {
 // the chosen column and the answers for them, in the file's own separator and line ends.
 export function sheetText(sheet, mode, codes, answers) {
     const { text, table, separator, header, encoding } = sheet;
-    return withColumn(text, table, separator, header, ADDED_HEADER[mode], addedCells(mode, codes, answers, encoding));
+    return withColumn(
+        text,
+        table,
+        separator,
+        header,
+        ADDED_HEADER[mode],
+        addedCells(mode, codes, answers, encoding),
+    );
 }
 
 // That text as the file's bytes: in its encoding, after its byte order mark if it has one.

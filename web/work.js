@@ -8,11 +8,12 @@ const PROGRESS_MS = 500;
 
 let newest = 0;
 
-const nextTask = () => new Promise((resolve) => {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = resolve;
-    channel.port2.postMessage(null);
-});
+const nextTask = () =>
+    new Promise((resolve) => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = resolve;
+        channel.port2.postMessage(null);
+    });
 
 // Starts a piece of work. The function it returns, called with the fraction done after each
 // slice, lets the page answer once the slice has run long enough, calls showProgress(fraction)

@@ -6,11 +6,13 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 export const sourceDir = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const packageDir = resolve(
-  process.env.CHECKDIGIT_PACKAGE ?? join(sourceDir, 'build', 'wasm', 'js'),
+    process.env.CHECKDIGIT_PACKAGE ?? join(sourceDir, 'build', 'wasm', 'js'),
 );
 if (!existsSync(join(packageDir, 'pruefziffer_wasm.js'))) {
-  throw new Error(`no built package in ${packageDir}: run cmake --workflow --preset wasm, or set ` +
-    'CHECKDIGIT_PACKAGE to the directory of one');
+    throw new Error(
+        `no built package in ${packageDir}: run cmake --workflow --preset wasm, or set ` +
+            'CHECKDIGIT_PACKAGE to the directory of one',
+    );
 }
 
 // A file of the package under test, imported.
@@ -20,21 +22,27 @@ export const importPackage = (file) => import(pathToFileURL(join(packageDir, fil
 // a string, where its bytes are UTF-8.
 const utf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
 export const cases = readFileSync(join(sourceDir, 'tests', 'check_digit_cases.tsv'), 'latin1')
-  .split('\n').filter((line) => line && !line.startsWith('#')).slice(1)
-  .map((line) => {
-    const [escaped, check, note] = line.split('\t');
-    const code = Buffer.from(escaped.replace(/\\x([0-9A-Fa-f]{2})/g,
-      (_, hex) => String.fromCharCode(parseInt(hex, 16))), 'latin1');
-    let text = null;
-    try {
-      text = utf8.decode(code);
-    } catch {
-      // no string has these bytes
-    }
-    return { code: new Uint8Array(code), text, check, note };
-  });
+    .split('\n')
+    .filter((line) => line && !line.startsWith('#'))
+    .slice(1)
+    .map((line) => {
+        const [escaped, check, note] = line.split('\t');
+        const code = Buffer.from(
+            escaped.replace(/\\x([0-9A-Fa-f]{2})/g, (_, hex) =>
+                String.fromCharCode(parseInt(hex, 16)),
+            ),
+            'latin1',
+        );
+        let text = null;
+        try {
+            text = utf8.decode(code);
+        } catch {
+            // no string has these bytes
+        }
+        return { code: new Uint8Array(code), text, check, note };
+    });
 
 export const batch = process.env.CHECKDIGIT_BATCH;
 export const noBatch =
-  'set CHECKDIGIT_BATCH to a native checkdigit-batch (build/dev/checkdigit-batch after the dev ' +
-  'workflow) to compare with it';
+    'set CHECKDIGIT_BATCH to a native checkdigit-batch (build/dev/checkdigit-batch after the dev ' +
+    'workflow) to compare with it';

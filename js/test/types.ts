@@ -1,8 +1,16 @@
 // Compiled by tsc against the installed package: the declarations give each function the types
 // of its use, and refuse what the functions throw TypeError for.
 import {
-  append, CheckDigitState, compute, computeLines, computeMany, InvalidCodeError, isValid, validate,
-  type CheckCharacter, type Code,
+    append,
+    CheckDigitState,
+    compute,
+    computeLines,
+    computeMany,
+    InvalidCodeError,
+    isValid,
+    validate,
+    type CheckCharacter,
+    type Code,
 } from 'pruefziffer';
 
 const check: CheckCharacter = compute('DE-12*ab');
@@ -20,14 +28,14 @@ const validated: 'DE-12*ab9' = validate('DE-12*ab9');
 const validatedBytes: Uint8Array = validate(Uint8Array.of(0x31, 0x32, 0x34));
 let why = '';
 try {
-  validate('125');
+    validate('125');
 } catch (error) {
-  if (error instanceof InvalidCodeError) {
-    const reason: 'unsupported' | 'expected' | 'empty' = error.reason;
-    const at: number | undefined = error.position;
-    const digit: Exclude<CheckCharacter, '?'> | undefined = error.expected;
-    why = `${reason} ${at ?? digit ?? ''}: ${error.message}`;
-  }
+    if (error instanceof InvalidCodeError) {
+        const reason: 'unsupported' | 'expected' | 'empty' = error.reason;
+        const at: number | undefined = error.position;
+        const digit: Exclude<CheckCharacter, '?'> | undefined = error.expected;
+        why = `${reason} ${at ?? digit ?? ''}: ${error.message}`;
+    }
 }
 
 // @ts-expect-error a number is not a code
@@ -46,6 +54,19 @@ const validatedWide: Uint8Array = validate('124');
 new InvalidCodeError('expected 4');
 
 export {
-  check, fromBytes, appended, appendedBytes, either, valid, checks, lineChecks, fedCheck, fed, wide,
-  validated, validatedBytes, why, validatedWide,
+    check,
+    fromBytes,
+    appended,
+    appendedBytes,
+    either,
+    valid,
+    checks,
+    lineChecks,
+    fedCheck,
+    fed,
+    wide,
+    validated,
+    validatedBytes,
+    why,
+    validatedWide,
 };

@@ -9,7 +9,7 @@ const lines: string = pruefziffer.computeLines('12\n');
 const fed: pruefziffer.CheckCharacter = new pruefziffer.CheckDigitState().feed('12').finish();
 const validated: string = pruefziffer.validate('124');
 const refused = (error: unknown): boolean =>
-  error instanceof pruefziffer.InvalidCodeError && error.reason === 'expected';
+    error instanceof pruefziffer.InvalidCodeError && error.reason === 'expected';
 
 // @ts-expect-error a number is not a code
 pruefziffer.isValid(12);

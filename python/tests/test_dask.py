@@ -16,8 +16,10 @@ try:
     import pandas as pd
     from dask.distributed import Client, LocalCluster, get_task_stream
 except ImportError as error:  # Debian's Dask is built for Debian's Python only
-    pytest.skip(f"Dask does not import here ({error.__class__.__name__}: "
-                f"{str(error).splitlines()[0]})", allow_module_level=True)
+    pytest.skip(
+        f"Dask does not import here ({error.__class__.__name__}: " f"{str(error).splitlines()[0]})",
+        allow_module_level=True,
+    )
 
 import pruefziffer
 
@@ -55,8 +57,9 @@ def check_column(codes):
 
 @pytest.fixture(scope="module")
 def client():
-    with LocalCluster(n_workers=WORKERS, threads_per_worker=1, processes=True,
-                      dashboard_address=None) as cluster, Client(cluster) as client:
+    with LocalCluster(
+        n_workers=WORKERS, threads_per_worker=1, processes=True, dashboard_address=None
+    ) as cluster, Client(cluster) as client:
         yield client
 
 
@@ -78,8 +81,9 @@ def table(tmp_path_factory):
 
 def read_codes(pattern):
     # The codes as text, and only an empty cell as a missing value.
-    return dd.read_csv(pattern, blocksize=None, dtype={"code": str}, keep_default_na=False,
-                       na_values=[""])
+    return dd.read_csv(
+        pattern, blocksize=None, dtype={"code": str}, keep_default_na=False, na_values=[""]
+    )
 
 
 def test_every_partition_on_the_workers_as_checkdigit_batch(client, table, batch):
@@ -104,11 +108,15 @@ def validated(codes):
 def test_an_invalid_code_on_a_worker_comes_back_as_its_exception(client, table):
     pattern, codes = table
     appended = read_codes(pattern)["code"].map_partitions(
-        lambda codes: codes.map(pruefziffer.append), meta=("code", "object"))
+        lambda codes: codes.map(pruefziffer.append), meta=("code", "object")
+    )
     # Each code with its check character holds, but for those with an unsupported character: in
     # the second file, the first of them stops the run.
-    failing = next(code for code in map(pruefziffer.append, codes[ROWS:2 * ROWS])
-                   if not pruefziffer.is_valid(code))
+    failing = next(
+        code
+        for code in map(pruefziffer.append, codes[ROWS : 2 * ROWS])
+        if not pruefziffer.is_valid(code)
+    )
     with pytest.raises(pruefziffer.UnsupportedCharacter) as raised:
         appended.partitions[1].map_partitions(validated, meta=("code", "object")).compute()
     error = raised.value

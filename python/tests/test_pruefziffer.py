@@ -29,10 +29,19 @@ from pruefziffer import _pruefziffer
 def read_cases():
     """The table of cases that the tests of every form share, as (code's bytes, check, note)."""
     table = Path(__file__).resolve().parents[2] / "tests" / "check_digit_cases.tsv"
-    rows = [line.split(b"\t") for line in table.read_bytes().split(b"\n")
-            if line and not line.startswith(b"#")]
-    return [(re.sub(rb"\\x([0-9A-Fa-f]{2})", lambda m: bytes.fromhex(m[1].decode()), code),
-             check.decode(), note.decode()) for code, check, note in rows[1:]]
+    rows = [
+        line.split(b"\t")
+        for line in table.read_bytes().split(b"\n")
+        if line and not line.startswith(b"#")
+    ]
+    return [
+        (
+            re.sub(rb"\\x([0-9A-Fa-f]{2})", lambda m: bytes.fromhex(m[1].decode()), code),
+            check.decode(),
+            note.decode(),
+        )
+        for code, check, note in rows[1:]
+    ]
 
 
 CASES = read_cases()
@@ -78,12 +87,15 @@ def has_text(code):
 
 
 # Each case in each form that can hold its bytes.
-case_in_each_form = pytest.mark.parametrize("code, check, form", [
-    pytest.param(code, check, form, id=f"{name}-{note}")
-    for code, check, note in CASES
-    for name, form in FORMS.items()
-    if has_text(code) or not name.startswith("str")
-])
+case_in_each_form = pytest.mark.parametrize(
+    "code, check, form",
+    [
+        pytest.param(code, check, form, id=f"{name}-{note}")
+        for code, check, note in CASES
+        for name, form in FORMS.items()
+        if has_text(code) or not name.startswith("str")
+    ],
+)
 
 # Characters outside ASCII, including those that Latin-1 holds in one byte, and a lone surrogate.
 NON_ASCII = ["\x80", "é", "ÿ", "€", "😀", "\ud800", "\udfff"]
@@ -101,7 +113,9 @@ def test_compute(code, check, form):
 
 @case_in_each_form
 def test_is_valid_only_after_the_check_character(code, check, form):
-    valid_endings = [end for end in "0123456789?" if pruefziffer.is_valid(form(code + end.encode()))]
+    valid_endings = [
+        end for end in "0123456789?" if pruefziffer.is_valid(form(code + end.encode()))
+    ]
     assert valid_endings == ([] if check == "?" else [check])
 
 
@@ -240,8 +254,11 @@ def test_validate_returns_the_very_code_that_holds(code, check, form):
                 pruefziffer.validate(code_with_check)
 
 
-Empty, Unsupported, Wrong = (pruefziffer.EmptyCode, pruefziffer.UnsupportedCharacter,
-                             pruefziffer.WrongCheckCharacter)
+Empty, Unsupported, Wrong = (
+    pruefziffer.EmptyCode,
+    pruefziffer.UnsupportedCharacter,
+    pruefziffer.WrongCheckCharacter,
+)
 
 # Codes that fail, the exception and attributes that say why, and its message. A str is read as
 # characters and a bytes-like object as bytes, so a character outside ASCII is itself in a str
@@ -252,29 +269,64 @@ FAILURES = [
     ("DE-12*ab8", Wrong, {"expected": "9"}, "expected 9"),
     (b"DE-12*ab8", Wrong, {"expected": "9"}, "expected 9"),
     ("5", Wrong, {"expected": "0"}, "expected 0"),
-    ("12 4", Unsupported, {"index": 2, "character": " "},
-     "unsupported character ' ' (U+0020) at index 2"),
+    (
+        "12 4",
+        Unsupported,
+        {"index": 2, "character": " "},
+        "unsupported character ' ' (U+0020) at index 2",
+    ),
     (b"12 4", Unsupported, {"index": 2, "character": 0x20}, "unsupported byte 0x20 at index 2"),
     # The last character counts too, '?' included.
-    ("124 ", Unsupported, {"index": 3, "character": " "},
-     "unsupported character ' ' (U+0020) at index 3"),
-    ("12?", Unsupported, {"index": 2, "character": "?"},
-     "unsupported character '?' (U+003F) at index 2"),
-    ("AB\u00e9C", Unsupported, {"index": 2, "character": "\u00e9"},
-     "unsupported character '\u00e9' (U+00E9) at index 2"),
-    ("AB\u00e9C".encode(), Unsupported, {"index": 2, "character": 0xC3},
-     "unsupported byte 0xC3 at index 2"),
-    ("\U0001f6001", Unsupported, {"index": 0, "character": "\U0001f600"},
-     "unsupported character '\U0001f600' (U+1F600) at index 0"),
-    ("12\ud800", Unsupported, {"index": 2, "character": "\ud800"},
-     "unsupported character '\\ud800' (U+D800) at index 2"),
-    (memoryview(b"1\x0012"), Unsupported, {"index": 1, "character": 0},
-     "unsupported byte 0x00 at index 1"),
+    (
+        "124 ",
+        Unsupported,
+        {"index": 3, "character": " "},
+        "unsupported character ' ' (U+0020) at index 3",
+    ),
+    (
+        "12?",
+        Unsupported,
+        {"index": 2, "character": "?"},
+        "unsupported character '?' (U+003F) at index 2",
+    ),
+    (
+        "AB\u00e9C",
+        Unsupported,
+        {"index": 2, "character": "\u00e9"},
+        "unsupported character '\u00e9' (U+00E9) at index 2",
+    ),
+    (
+        "AB\u00e9C".encode(),
+        Unsupported,
+        {"index": 2, "character": 0xC3},
+        "unsupported byte 0xC3 at index 2",
+    ),
+    (
+        "\U0001f6001",
+        Unsupported,
+        {"index": 0, "character": "\U0001f600"},
+        "unsupported character '\U0001f600' (U+1F600) at index 0",
+    ),
+    (
+        "12\ud800",
+        Unsupported,
+        {"index": 2, "character": "\ud800"},
+        "unsupported character '\\ud800' (U+D800) at index 2",
+    ),
+    (
+        memoryview(b"1\x0012"),
+        Unsupported,
+        {"index": 1, "character": 0},
+        "unsupported byte 0x00 at index 1",
+    ),
 ]
 
 
-@pytest.mark.parametrize("code, kind, parts, message", FAILURES,
-                         ids=[f"{type(case[0]).__name__} {case[3]}" for case in FAILURES])
+@pytest.mark.parametrize(
+    "code, kind, parts, message",
+    FAILURES,
+    ids=[f"{type(case[0]).__name__} {case[3]}" for case in FAILURES],
+)
 def test_validate_says_why(code, kind, parts, message):
     with pytest.raises(kind) as raised:
         pruefziffer.validate(code)
@@ -306,12 +358,14 @@ def batch_reason(error):
 
 
 def test_validate_fails_where_and_why_checkdigit_batch_does(batch):
-    codes = [utf8(code) if isinstance(code, str) else bytes(code)
-             for code in random_codes(3000, seed=37)]
+    codes = [
+        utf8(code) if isinstance(code, str) else bytes(code) for code in random_codes(3000, seed=37)
+    ]
     # Each code with its check character, with another, and without.
     rng = random.Random(37)
-    lines = [code + rng.choice([pruefziffer.compute(code).encode(), b"", b"0", b"7"])
-             for code in codes] + [code for code, _, _ in CASES if b"\n" not in code]
+    lines = [
+        code + rng.choice([pruefziffer.compute(code).encode(), b"", b"0", b"7"]) for code in codes
+    ] + [code for code, _, _ in CASES if b"\n" not in code]
     run = batch.run("-c", codes=lines)
     reported = {}
     for report in run.stdout.decode("ascii").splitlines():
@@ -330,8 +384,9 @@ def test_validate_fails_where_and_why_checkdigit_batch_does(batch):
             except pruefziffer.InvalidCode as error:
                 found[number] = batch_reason(error)
         assert found == {number: reported[number] for number in found}
-        assert set(found) == {number for number in reported if has_text(lines[number])
-                              or form is bytes}
+        assert set(found) == {
+            number for number in reported if has_text(lines[number]) or form is bytes
+        }
 
 
 @function_parameter
@@ -396,8 +451,10 @@ ONE_CODE = {
 @pytest.mark.parametrize("code", ONE_CODE.values(), ids=ONE_CODE.keys())
 def test_compute_many_refuses_one_code(code):
     assert pruefziffer.compute(code) == "9"
-    message = (r"^compute_many\(\) argument must be an iterable of codes, not one code "
-               rf"\('{type(code).__name__}'\): use compute\(\) for one$")
+    message = (
+        r"^compute_many\(\) argument must be an iterable of codes, not one code "
+        rf"\('{type(code).__name__}'\): use compute\(\) for one$"
+    )
     with pytest.raises(TypeError, match=message):
         pruefziffer.compute_many(code)
 
@@ -415,8 +472,10 @@ NO_CODE_BUFFERS = [
     (array.array("d", [1.0]), r"not 'array' with items of format 'd'"),
     (memoryview(b"1234").cast("I"), r"not 'memoryview' with items of format 'I'"),
     ((ctypes.c_int * 2)(), r"not 'c_int_Array_2' with items of format '<i'"),
-    (memoryview(b"1234")[::2], r"must be str or a contiguous bytes-like object, not a "
-     r"non-contiguous 'memoryview'"),
+    (
+        memoryview(b"1234")[::2],
+        r"must be str or a contiguous bytes-like object, not a " r"non-contiguous 'memoryview'",
+    ),
 ]
 
 
@@ -521,16 +580,19 @@ def module_slots(module):
     return slots
 
 
-@pytest.mark.skipif(sys.version_info < (3, 13) or ".abi3." in Path(_pruefziffer.__file__).name,
-                    reason="Py_mod_gil is in CPython's own API from 3.13 on (which a free-threaded "
-                           "CPython builds the module with), not in the 3.11 limited API")
+@pytest.mark.skipif(
+    sys.version_info < (3, 13) or ".abi3." in Path(_pruefziffer.__file__).name,
+    reason="Py_mod_gil is in CPython's own API from 3.13 on (which a free-threaded "
+    "CPython builds the module with), not in the 3.11 limited API",
+)
 def test_the_module_needs_no_gil():
     assert module_slots(_pruefziffer).get(PY_MOD_GIL) == PY_MOD_GIL_NOT_USED
     if sysconfig.get_config_var("Py_GIL_DISABLED"):
         # Imported, a module without the slot turns the GIL back on, with a warning.
         script = "import sys, pruefziffer; print(sys._is_gil_enabled())"
-        run = subprocess.run([sys.executable, "-W", "error", "-c", script],
-                             capture_output=True, text=True)
+        run = subprocess.run(
+            [sys.executable, "-W", "error", "-c", script], capture_output=True, text=True
+        )
         assert (run.returncode, run.stdout, run.stderr) == (0, "False\n", "")
 
 

@@ -44,11 +44,18 @@ import workbook  # noqa: E402
 def case_codes():
     """The codes of the shared case table, as bytes, with the check character it gives each."""
     cases = []
-    lines = [line for line in CASES.read_text(encoding="ascii").splitlines() if not line.startswith("#")]
+    lines = [
+        line for line in CASES.read_text(encoding="ascii").splitlines() if not line.startswith("#")
+    ]
     assert lines[0].split("\t")[:2] == ["code", "check"]
     for line in lines[1:]:
         code, check = line.split("\t")[:2]
-        cases.append((re.sub(rb"\\x([0-9A-Fa-f]{2})", lambda m: bytes([int(m[1], 16)]), code.encode()), check))
+        cases.append(
+            (
+                re.sub(rb"\\x([0-9A-Fa-f]{2})", lambda m: bytes([int(m[1], 16)]), code.encode()),
+                check,
+            )
+        )
     return cases
 
 
@@ -79,7 +86,9 @@ def random_codes(count):
         if kind == 0:  # only what a code may hold
             chars = [rng.choice(ALPHABET) for _ in range(length)]
         elif kind == 1:  # now and then any printable ASCII character
-            chars = [rng.choice(PRINTABLE if rng.random() < 0.05 else ALPHABET) for _ in range(length)]
+            chars = [
+                rng.choice(PRINTABLE if rng.random() < 0.05 else ALPHABET) for _ in range(length)
+            ]
         elif kind == 2:  # any printable ASCII character
             chars = [rng.choice(PRINTABLE) for _ in range(length)]
         else:  # a character beyond ASCII somewhere
@@ -106,9 +115,23 @@ def libreoffice(folder, target, *paths):
     """Converts the files with headless LibreOffice into folder, in a profile of its own there."""
     env = dict(os.environ, HOME=str(folder))
     subprocess.run(
-        ["soffice", f"-env:UserInstallation=file://{folder}/profile", "--headless", "--norestore",
-         "--convert-to", target, "--outdir", str(folder), *map(str, paths)],
-        env=env, check=True, timeout=900, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        [
+            "soffice",
+            f"-env:UserInstallation=file://{folder}/profile",
+            "--headless",
+            "--norestore",
+            "--convert-to",
+            target,
+            "--outdir",
+            str(folder),
+            *map(str, paths),
+        ],
+        env=env,
+        check=True,
+        timeout=900,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
 
 
 # Comma-separated, double quotes, UTF-8 (76), from the first line: the cells as Calc shows them.
@@ -130,14 +153,26 @@ def folder():
 def computed(folder):
     """The codes, and what Calc showed for each workbook once it had computed it: the test
     workbooks of the cases and the random codes, and the two ready ones from the build."""
-    cases = [(text, check) for text, check in ((cell_text(code), check) for code, check in case_codes())
-             if text is not None]
+    cases = [
+        (text, check)
+        for text, check in ((cell_text(code), check) for code, check in case_codes())
+        if text is not None
+    ]
     codes = [text for text, _ in cases] + random_codes(3000)
     for suffix in ("ods", "xlsx"):
         workbook.write(str(folder / f"codes-{suffix}.{suffix}"), codes, str(FORMULA))
-        (folder / f"ready-{suffix}.{suffix}").write_bytes((BUILD / "spreadsheet" / f"checkdigit.{suffix}").read_bytes())
-    libreoffice(folder, CSV, *(folder / f"{name}-{suffix}.{suffix}" for name in ("codes", "ready")
-                               for suffix in ("ods", "xlsx")))
+        (folder / f"ready-{suffix}.{suffix}").write_bytes(
+            (BUILD / "spreadsheet" / f"checkdigit.{suffix}").read_bytes()
+        )
+    libreoffice(
+        folder,
+        CSV,
+        *(
+            folder / f"{name}-{suffix}.{suffix}"
+            for name in ("codes", "ready")
+            for suffix in ("ods", "xlsx")
+        ),
+    )
     return cases, codes, {path.stem: read_csv(path) for path in folder.glob("*.csv")}
 
 
@@ -153,13 +188,17 @@ def test_every_code_gets_the_check_character_of_checkdigit_batch(computed, suffi
     rows = sheets[f"codes-{suffix}"]
     assert rows[0] == list(workbook.HEADERS)
     # Each code came back as it was written: a cell formatted as text keeps 0042 and 1E5.
-    assert [row[0] for row in rows[1:len(codes) + 1]] == codes
+    assert [row[0] for row in rows[1 : len(codes) + 1]] == codes
     checks = batch_checks(codes)
-    assert [check for _, check in cases] == checks[:len(cases)]
+    assert [check for _, check in cases] == checks[: len(cases)]
     expected = shown_checks(codes, checks)
-    wrong = [(code[:40], check, row[1]) for code, check, row in zip(codes, expected, rows[1:]) if row[1] != check]
+    wrong = [
+        (code[:40], check, row[1])
+        for code, check, row in zip(codes, expected, rows[1:])
+        if row[1] != check
+    ]
     assert wrong == [], f"{len(wrong)} of {len(codes)} codes differ: (code, expected, formula)"
-    assert rows[len(codes) + 1:] == [["", ""]] * (workbook.LAST_ROW - 1 - len(codes))
+    assert rows[len(codes) + 1 :] == [["", ""]] * (workbook.LAST_ROW - 1 - len(codes))
 
 
 @pytest.mark.parametrize("suffix", ["ods", "xlsx"])
@@ -193,7 +232,7 @@ def test_the_readme_shows_the_formula_as_the_build_makes_it():
 
 def test_the_formula_names_its_cell_wherever_it_stands():
     english = formula("$AB$10")
-    assert "IF($AB$10=\"\"," in english and "ROW($AB$1:INDEX($AB:$AB,LEN($AB$10)))" in english
+    assert 'IF($AB$10="",' in english and "ROW($AB$1:INDEX($AB:$AB,LEN($AB$10)))" in english
     for not_a_cell in ("a2", "A", "2", "A0", "A2B", "ABCD1", "A12345678"):
         status = subprocess.run([str(FORMULA), not_a_cell], stderr=subprocess.DEVNULL).returncode
         assert status == 2, not_a_cell
@@ -210,11 +249,22 @@ class Calc:
     def __init__(self, folder):
         pipe = f"checkdigit-tests-{os.getpid()}"
         self.process = subprocess.Popen(
-            ["soffice", f"-env:UserInstallation=file://{folder}/uno-profile", "--headless", "--norestore",
-             "--nologo", f"--accept=pipe,name={pipe};urp;"],
-            env=dict(os.environ, HOME=str(folder)), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            [
+                "soffice",
+                f"-env:UserInstallation=file://{folder}/uno-profile",
+                "--headless",
+                "--norestore",
+                "--nologo",
+                f"--accept=pipe,name={pipe};urp;",
+            ],
+            env=dict(os.environ, HOME=str(folder)),
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
         local = uno.getComponentContext()
-        resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
+        resolver = local.ServiceManager.createInstanceWithContext(
+            "com.sun.star.bridge.UnoUrlResolver", local
+        )
         deadline = time.monotonic() + 120
         while True:
             try:
@@ -224,14 +274,20 @@ class Calc:
                 if time.monotonic() > deadline or self.process.poll() is not None:
                     raise
                 time.sleep(0.2)
-        self.desktop = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", context)
-        self.dispatcher = context.ServiceManager.createInstanceWithContext("com.sun.star.frame.DispatchHelper", context)
+        self.desktop = context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.frame.Desktop", context
+        )
+        self.dispatcher = context.ServiceManager.createInstanceWithContext(
+            "com.sun.star.frame.DispatchHelper", context
+        )
 
     def open(self, url):
         return self.desktop.loadComponentFromURL(url, "_blank", 0, (option("Hidden", True),))
 
     def command(self, document, name, *options):
-        self.dispatcher.executeDispatch(document.CurrentController.Frame, f".uno:{name}", "", 0, options)
+        self.dispatcher.executeDispatch(
+            document.CurrentController.Frame, f".uno:{name}", "", 0, options
+        )
 
     def type_into(self, document, cell, text):
         """Types the text into the cell and presses Enter: Calc reads it by the cell's format, as
@@ -307,7 +363,9 @@ def test_codes_typed_far_down_stay_text_and_get_their_check_characters(calc, rea
     for cell, code in typed.items():
         calc.type_into(ready.document, cell, code)
     cells = [ready.sheet.getCellRangeByName(cell) for cell in typed]
-    assert [(cell.getString(), cell.getType().value) for cell in cells] == [(code, "TEXT") for code in typed.values()]
+    assert [(cell.getString(), cell.getType().value) for cell in cells] == [
+        (code, "TEXT") for code in typed.values()
+    ]
     checks = [ready.sheet.getCellRangeByName(f"B{cell[1:]}").getString() for cell in typed]
     assert checks == batch_checks(list(typed.values()))
 

@@ -13,10 +13,18 @@ MODULE = sys.argv.pop(1)
 def read_cases():
     """The table of cases that the tests of every form share, as (code's bytes, check)."""
     table = Path(__file__).resolve().parents[2] / "tests" / "check_digit_cases.tsv"
-    rows = [line.split(b"\t") for line in table.read_bytes().split(b"\n")
-            if line and not line.startswith(b"#")]
-    return [(re.sub(rb"\\x([0-9A-Fa-f]{2})", lambda m: bytes.fromhex(m[1].decode()), code),
-             check.decode()) for code, check, _ in rows[1:]]
+    rows = [
+        line.split(b"\t")
+        for line in table.read_bytes().split(b"\n")
+        if line and not line.startswith(b"#")
+    ]
+    return [
+        (
+            re.sub(rb"\\x([0-9A-Fa-f]{2})", lambda m: bytes.fromhex(m[1].decode()), code),
+            check.decode(),
+        )
+        for code, check, _ in rows[1:]
+    ]
 
 
 CASES = read_cases()
@@ -60,12 +68,20 @@ class Functions(unittest.TestCase):
                 with self.subTest(value=value):
                     self.assertEqual(self.one("SELECT check_digit(?)", value), check)
                     self.assertEqual(self.one("SELECT check_digit_append(?)", value), appended)
-                    self.assertEqual(self.one("SELECT check_digit_is_valid(?)", appended),
-                                     int(check != "?"))
+                    self.assertEqual(
+                        self.one("SELECT check_digit_is_valid(?)", appended), int(check != "?")
+                    )
 
     def test_verifying(self):
-        for code, valid in [("", 0), ("124", 1), ("125", 0), ("DE-12*Ab9", 1), ("DE-12*ab8", 0),
-                            ("x?1?", 0), ("?", 0)]:
+        for code, valid in [
+            ("", 0),
+            ("124", 1),
+            ("125", 0),
+            ("DE-12*Ab9", 1),
+            ("DE-12*ab8", 0),
+            ("x?1?", 0),
+            ("?", 0),
+        ]:
             with self.subTest(code=code):
                 self.assertEqual(self.one("SELECT check_digit_is_valid(?)", code), valid)
 
@@ -76,11 +92,21 @@ class Functions(unittest.TestCase):
 
     def test_every_byte_of_a_blob(self):
         checks = "".join(self.one("SELECT check_digit(?)", bytes([byte])) for byte in range(256))
-        self.assertEqual(checks, "?" * 42 + "0??0??0246813579" + "?" * 7
-                         + "57902468135790246813579024" + "?" * 6
-                         + "57902468135790246813579024" + "?" * 133)
-        valid_last = [byte for byte in range(256)
-                      if self.one("SELECT check_digit_is_valid(?)", b"12" + bytes([byte]))]
+        self.assertEqual(
+            checks,
+            "?" * 42
+            + "0??0??0246813579"
+            + "?" * 7
+            + "57902468135790246813579024"
+            + "?" * 6
+            + "57902468135790246813579024"
+            + "?" * 133,
+        )
+        valid_last = [
+            byte
+            for byte in range(256)
+            if self.one("SELECT check_digit_is_valid(?)", b"12" + bytes([byte]))
+        ]
         self.assertEqual(valid_last, [ord("4")])
 
     def test_other_values_as_their_text(self):
@@ -113,14 +139,17 @@ class Loading(unittest.TestCase):
         # SQLite replaces no function while a statement runs: load_extension() in SQL runs in one.
         running = self.db.execute("SELECT 1 UNION ALL SELECT 2")
         next(running)
-        for way, load in [("in SQL", lambda: self.db.execute("SELECT load_extension(?)", (MODULE,))),
-                          ("through the C API", lambda: self.db.load_extension(MODULE))]:
+        for way, load in [
+            ("in SQL", lambda: self.db.execute("SELECT load_extension(?)", (MODULE,))),
+            ("through the C API", lambda: self.db.load_extension(MODULE)),
+        ]:
             with self.subTest(way), self.assertRaises(sqlite3.OperationalError) as raised:
                 load()
             self.assertRegex(
                 str(raised.exception),
                 r"^error during initialization: checkdigit: cannot define check_digit\(\), .*: "
-                r"unable to delete/modify user-function due to active statements$")
+                r"unable to delete/modify user-function due to active statements$",
+            )
         self.assertEqual(self.db.execute("SELECT check_digit('12')").fetchone(), ("4",))
 
 
@@ -141,21 +170,26 @@ class InTables(unittest.TestCase):
         for wrong in ("DE-12*ab8", "", "1ä?", b"12\x004"):
             with self.subTest(wrong=wrong), self.assertRaises(sqlite3.IntegrityError):
                 self.db.execute("INSERT INTO article VALUES (?)", (wrong,))
-        self.assertEqual(self.db.execute("SELECT code FROM article ORDER BY code").fetchall(),
-                         [("123455",), ("DE-12*ab9",)])
+        self.assertEqual(
+            self.db.execute("SELECT code FROM article ORDER BY code").fetchall(),
+            [("123455",), ("DE-12*ab9",)],
+        )
 
     def test_an_integer_column_turns_a_code_into_a_number_that_passes_the_check(self):
         # The warning of checkdigit-sql(7): INTEGER affinity stores '0124' as 124, which ends in
         # its check character, though '0124' does not.
         self.db.execute("CREATE TABLE article (code INTEGER CHECK (check_digit_is_valid(code)))")
         self.db.execute("INSERT INTO article VALUES ('0124')")
-        self.assertEqual(self.db.execute("SELECT code, typeof(code) FROM article").fetchall(),
-                         [(124, "integer")])
+        self.assertEqual(
+            self.db.execute("SELECT code, typeof(code) FROM article").fetchall(), [(124, "integer")]
+        )
         self.assertEqual(self.db.execute("SELECT check_digit_is_valid('0124')").fetchone(), (0,))
 
     def test_generated_column(self):
-        self.db.execute("CREATE TABLE customer (number TEXT, code TEXT"
-                        " GENERATED ALWAYS AS (check_digit_append(number)) STORED)")
+        self.db.execute(
+            "CREATE TABLE customer (number TEXT, code TEXT"
+            " GENERATED ALWAYS AS (check_digit_append(number)) STORED)"
+        )
         self.db.execute("INSERT INTO customer (number) VALUES ('4711')")
         self.db.execute("UPDATE customer SET number = '4712'")
         self.assertEqual(self.db.execute("SELECT code FROM customer").fetchall(), [("47129",)])

@@ -17,8 +17,10 @@ const tool = process.env.CHECKDIGIT_BATCH ?? join(repository, 'build', 'dev', 'c
 const OPTIONS = { compute: [], append: ['-a'], verify: ['-c'] };
 
 function batch(mode, bytes, name) {
-    const run = name === '-' ? spawnSync(tool, OPTIONS[mode], { input: bytes, maxBuffer: 1 << 28 })
-        : spawnSync(tool, [...OPTIONS[mode], basename(name)], { cwd: dirname(name) });
+    const run =
+        name === '-'
+            ? spawnSync(tool, OPTIONS[mode], { input: bytes, maxBuffer: 1 << 28 })
+            : spawnSync(tool, [...OPTIONS[mode], basename(name)], { cwd: dirname(name) });
     assert.equal(run.error, undefined, `cannot run ${tool}`);
     return new Uint8Array(run.stdout);
 }
@@ -31,13 +33,38 @@ function page(mode, bytes, name) {
 // Bytes from which the lists are drawn: code characters, line ends, and what is not UTF-8 or is
 // easily mistaken, in UTF-8 and out of it.
 const PIECES = [
-    ...'0123456789aZ*-', ' ', '\t', '\\', '\n', '\r', '\r\n', '\0', 'ü', '€', '😀', '\xef\xbb\xbf',
-    '\xfc', '\xdf', '\xc0\xaf', '\xed\xa0\x80', '\xf4\x90\x80\x80', '\xc3', '\xff\xfe', '\x7f',
-].map((piece) => (/^[\x00-\xff]*$/.test(piece) && !['ü', '€'].includes(piece) ? Buffer.from(piece, 'latin1')
-    : Buffer.from(piece, 'utf8')));
+    ...'0123456789aZ*-',
+    ' ',
+    '\t',
+    '\\',
+    '\n',
+    '\r',
+    '\r\n',
+    '\0',
+    'ü',
+    '€',
+    '😀',
+    '\xef\xbb\xbf',
+    '\xfc',
+    '\xdf',
+    '\xc0\xaf',
+    '\xed\xa0\x80',
+    '\xf4\x90\x80\x80',
+    '\xc3',
+    '\xff\xfe',
+    '\x7f',
+].map((piece) =>
+    /^[\x00-\xff]*$/.test(piece) && !['ü', '€'].includes(piece)
+        ? Buffer.from(piece, 'latin1')
+        : Buffer.from(piece, 'utf8'),
+);
 
 function randomList(random, size) {
-    return new Uint8Array(Buffer.concat(Array.from({ length: size }, () => PIECES[Math.floor(random() * PIECES.length)])));
+    return new Uint8Array(
+        Buffer.concat(
+            Array.from({ length: size }, () => PIECES[Math.floor(random() * PIECES.length)]),
+        ),
+    );
 }
 
 // A small generator with a seed, so that a failing list can be made again.
@@ -65,8 +92,16 @@ test('random bytes give what checkdigit-batch writes, in each mode, from a file 
         writeFileSync(name, bytes);
         for (const mode of Object.keys(OPTIONS)) {
             const shown = JSON.stringify(Buffer.from(bytes).toString('latin1'));
-            assert.deepEqual(page(mode, bytes, name), batch(mode, bytes, name), `${mode} on a file: ${shown}`);
-            assert.deepEqual(page(mode, bytes, '-'), batch(mode, bytes, '-'), `${mode} on standard input: ${shown}`);
+            assert.deepEqual(
+                page(mode, bytes, name),
+                batch(mode, bytes, name),
+                `${mode} on a file: ${shown}`,
+            );
+            assert.deepEqual(
+                page(mode, bytes, '-'),
+                batch(mode, bytes, '-'),
+                `${mode} on standard input: ${shown}`,
+            );
         }
     }
 });
@@ -75,21 +110,63 @@ test('a byte order mark at the start is not part of the first line; append write
     const bytes = new Uint8Array(Buffer.from('\xef\xbb\xbf12\n\xef\xbb\xbf12\n', 'latin1'));
     const { bom, lines } = splitLines(bytes);
     assert.equal(bom, true);
-    assert.deepEqual(lines.map((line) => Buffer.from(line).toString('latin1')), ['12', '\xef\xbb\xbf12']);
-    for (const mode of Object.keys(OPTIONS)) assert.deepEqual(page(mode, bytes, '-'), batch(mode, bytes, '-'), mode);
+    assert.deepEqual(
+        lines.map((line) => Buffer.from(line).toString('latin1')),
+        ['12', '\xef\xbb\xbf12'],
+    );
+    for (const mode of Object.keys(OPTIONS))
+        assert.deepEqual(page(mode, bytes, '-'), batch(mode, bytes, '-'), mode);
 });
 
 test('bytes that are not UTF-8 are shown as escapes, and marked', () => {
     const cases = [
-        ['Gr\xfc\xdfe', 'Gr\\xFC\\xDFe', [[2, 6], [6, 10]]],
+        [
+            'Gr\xfc\xdfe',
+            'Gr\\xFC\\xDFe',
+            [
+                [2, 6],
+                [6, 10],
+            ],
+        ],
         ['M\xc3\xbcller\x00', 'Müller\0', []],
-        ['\xc0\xaf\xed\xa0\x80', '\\xC0\\xAF\\xED\\xA0\\x80', [[0, 4], [4, 8], [8, 12], [12, 16], [16, 20]]],
-        ['\xf0\x9f\x98\x80\xf0\x9f\x98', '😀\\xF0\\x9F\\x98', [[2, 6], [6, 10], [10, 14]]],
-        ['\xf4\x90\x80\x80', '\\xF4\\x90\\x80\\x80', [[0, 4], [4, 8], [8, 12], [12, 16]]],
+        [
+            '\xc0\xaf\xed\xa0\x80',
+            '\\xC0\\xAF\\xED\\xA0\\x80',
+            [
+                [0, 4],
+                [4, 8],
+                [8, 12],
+                [12, 16],
+                [16, 20],
+            ],
+        ],
+        [
+            '\xf0\x9f\x98\x80\xf0\x9f\x98',
+            '😀\\xF0\\x9F\\x98',
+            [
+                [2, 6],
+                [6, 10],
+                [10, 14],
+            ],
+        ],
+        [
+            '\xf4\x90\x80\x80',
+            '\\xF4\\x90\\x80\\x80',
+            [
+                [0, 4],
+                [4, 8],
+                [8, 12],
+                [12, 16],
+            ],
+        ],
         ['\xef\xbb\xbfa\\x41', '\ufeffa\\x41', []],
     ];
     for (const [bytes, text, marks] of cases) {
-        assert.deepEqual(shownLine(new Uint8Array(Buffer.from(bytes, 'latin1'))), { text, marks }, text);
+        assert.deepEqual(
+            shownLine(new Uint8Array(Buffer.from(bytes, 'latin1'))),
+            { text, marks },
+            text,
+        );
     }
 });
 
@@ -99,13 +176,23 @@ const { SHOWN_WHOLE, lineChecks, longLineOutput, unsupportedIn } = await pageMod
 // that no code may hold far in, one with a byte that is not UTF-8 there, and one whose ends are
 // characters of several bytes and bytes that are not UTF-8, where it is cut for the eye.
 const LONG = Buffer.alloc(SHOWN_WHOLE + 5, 'DE-12*ab');
-const farIn = (piece) => Buffer.concat([LONG.subarray(0, 10_000_000), Buffer.from(piece, 'latin1'), LONG.subarray(10_000_000)]);
+const farIn = (piece) =>
+    Buffer.concat([
+        LONG.subarray(0, 10_000_000),
+        Buffer.from(piece, 'latin1'),
+        LONG.subarray(10_000_000),
+    ]);
 const LONG_LINES = [
     Buffer.concat([LONG, batch('compute', LONG, '-').subarray(0, 1)]),
     farIn('\xc3\xbc'),
     farIn('\xff'),
-    Buffer.concat([Buffer.from('\xfc'.repeat(254), 'latin1'), Buffer.from('😀'), LONG, Buffer.from(`€${'-'.repeat(252)}`),
-        Buffer.from('\xff1', 'latin1')]),
+    Buffer.concat([
+        Buffer.from('\xfc'.repeat(254), 'latin1'),
+        Buffer.from('😀'),
+        LONG,
+        Buffer.from(`€${'-'.repeat(252)}`),
+        Buffer.from('\xff1', 'latin1'),
+    ]),
 ];
 
 test('a line too long to show whole is shown by its start and its end, never cut within a character', () => {
@@ -114,24 +201,50 @@ test('a line too long to show whole is shown by its start and its end, never cut
     const head = '\\xFC'.repeat(254);
     const tail = `€${'-'.repeat(252)}\\xFF1`;
     assert.deepEqual({ text, cut }, { text: `${head}…${tail}`, cut: head.length });
-    assert.deepEqual(marks, [...Array.from({ length: 254 }, (_, i) => [4 * i, 4 * i + 4]),
-        [text.length - 5, text.length - 1]]);
+    assert.deepEqual(marks, [
+        ...Array.from({ length: 254 }, (_, i) => [4 * i, 4 * i + 4]),
+        [text.length - 5, text.length - 1],
+    ]);
 });
 
 test('long lines, first after a byte order mark, are answered from their bytes as checkdigit-batch answers them', () => {
-    const bytes = new Uint8Array(Buffer.concat([Buffer.from('\xef\xbb\xbf', 'latin1'),
-        ...LONG_LINES.flatMap((line, i) => [line, Buffer.from(['\n', '\r\n', '\n12\n', ''][i])])]));
+    const bytes = new Uint8Array(
+        Buffer.concat([
+            Buffer.from('\xef\xbb\xbf', 'latin1'),
+            ...LONG_LINES.flatMap((line, i) => [
+                line,
+                Buffer.from(['\n', '\r\n', '\n12\n', ''][i]),
+            ]),
+        ]),
+    );
     const { lines } = splitLines(bytes);
     for (const mode of Object.keys(OPTIONS)) {
         let [checks, restChecks] = ['', ''];
         for (const piece of lineChecks(bytes, lines, mode === 'verify')) {
             [checks, restChecks] = [checks + piece.checks, restChecks + piece.restChecks];
         }
-        const parts = lines.map((line, i) => (line.length > SHOWN_WHOLE
-            ? longLineOutput(mode, line, line, { check: checks[i], restCheck: restChecks[i] }, { first: i, bom: true })
-            : [batchOutput(mode, [line], { first: i, bom: true })]));
-        assert.deepEqual(new Uint8Array(Buffer.concat(parts.flat().map((part) => Buffer.from(part)))),
-            batch(mode, bytes, '-'), mode);
+        const parts = lines.map((line, i) =>
+            line.length > SHOWN_WHOLE
+                ? longLineOutput(
+                      mode,
+                      line,
+                      line,
+                      { check: checks[i], restCheck: restChecks[i] },
+                      { first: i, bom: true },
+                  )
+                : [batchOutput(mode, [line], { first: i, bom: true })],
+        );
+        assert.deepEqual(
+            new Uint8Array(Buffer.concat(parts.flat().map((part) => Buffer.from(part)))),
+            batch(mode, bytes, '-'),
+            mode,
+        );
     }
-    assert.deepEqual(lines.map(unsupportedIn), [LONG_LINES[0].length, 10_000_000, 10_000_000, 2, 0]);
+    assert.deepEqual(lines.map(unsupportedIn), [
+        LONG_LINES[0].length,
+        10_000_000,
+        10_000_000,
+        2,
+        0,
+    ]);
 });

@@ -19,7 +19,12 @@ test('the page is one folder: a classic script, the page as written and the lice
     t.after(() => rmSync(out, { recursive: true }));
     execFileSync(process.execPath, [build, packageDir, out], { stdio: 'pipe' });
 
-    assert.deepEqual(readdirSync(out).sort(), ['LICENSES.txt', 'app.js', 'index.html', 'style.css']);
+    assert.deepEqual(readdirSync(out).sort(), [
+        'LICENSES.txt',
+        'app.js',
+        'index.html',
+        'style.css',
+    ]);
     for (const name of ['index.html', 'style.css']) {
         assert.equal(readFileSync(join(out, name), 'utf8'), readFileSync(join(web, name), 'utf8'));
     }
@@ -30,7 +35,10 @@ test('the page is one folder: a classic script, the page as written and the lice
     const manifest = JSON.parse(readFileSync(join(web, 'package.json'), 'utf8'));
     const version = (dir) => JSON.parse(readFileSync(join(dir, 'package.json'), 'utf8')).version;
     for (const name of Object.keys(manifest.dependencies)) {
-        assert.match(licences, new RegExp(`^${name} ${version(join(web, 'node_modules', name))}$`, 'm'));
+        assert.match(
+            licences,
+            new RegExp(`^${name} ${version(join(web, 'node_modules', name))}$`, 'm'),
+        );
     }
     assert.match(licences, new RegExp(`^pruefziffer ${version(packageDir)}$`, 'm'));
 });
@@ -38,7 +46,9 @@ test('the page is one folder: a classic script, the page as written and the lice
 test('a package that is not there stops the build', (t) => {
     const out = mkdtempSync(join(tmpdir(), 'checkdigit-page-'));
     t.after(() => rmSync(out, { recursive: true }));
-    const run = spawnSync(process.execPath, [build, join(out, 'no-package'), out], { encoding: 'utf8' });
+    const run = spawnSync(process.execPath, [build, join(out, 'no-package'), out], {
+        encoding: 'utf8',
+    });
     assert.equal(run.status, 1);
     assert.match(run.stderr, /checkdigit/);
 });

@@ -13,13 +13,21 @@ test('the column of codes and why it was taken', () => {
         ['name,code\nAnna,124\nBert,125', { column: 1, by: 'name', name: 'code' }],
         ['id,code\n1,124\n2,125', { column: 1, by: 'name', name: 'code' }],
         ['name,code\nAnna,12 4\nBert1,125', { column: 1, by: 'name', name: 'code' }],
-        ['Nr.,Bezeichnung,Artikelnummer,Lager\n1,Dübel 6,DE-124,A-12\n2,Mutter M6,DE-125,B-3',
-            { column: 2, by: 'name', name: 'Artikelnummer' }],
+        [
+            'Nr.,Bezeichnung,Artikelnummer,Lager\n1,Dübel 6,DE-124,A-12\n2,Mutter M6,DE-125,B-3',
+            { column: 2, by: 'name', name: 'Artikelnummer' },
+        ],
         // Two names say codes: the one whose cells look more like them.
-        ['Telefonnummer,Art.-Nr.\n+49 30 123,4711\n+49 40 456,4712', { column: 1, by: 'name', name: 'Art.-Nr.' }],
+        [
+            'Telefonnummer,Art.-Nr.\n+49 30 123,4711\n+49 40 456,4712',
+            { column: 1, by: 'name', name: 'Art.-Nr.' },
+        ],
         ['Item number,Product Code\nA1,B2\nA2,B3', { column: 0, by: 'name', name: 'Item number' }],
         // No name says it: the cells do, and a column of row numbers is passed over.
-        ['id,name,value\n1,Anna,DE-124\n2,Bert,DE-125', { column: 2, by: 'content', count: 2, of: 2 }],
+        [
+            'id,name,value\n1,Anna,DE-124\n2,Bert,DE-125',
+            { column: 2, by: 'content', count: 2, of: 2 },
+        ],
         ['lfd. Nr.,x', { column: 1, by: 'content', count: 0, of: 0 }],
         ['Anna,12 4\nBert,DE-125\nCarl,126', { column: 1, by: 'content', count: 2, of: 3 }],
         ['a,b\nx,y', { column: 0, by: 'content', count: 0, of: 2 }],
@@ -29,7 +37,11 @@ test('the column of codes and why it was taken', () => {
     for (const [text, expected] of cases) {
         const rows = table(text);
         const header = hasHeader(rows);
-        assert.deepEqual(chooseColumn(rows, header, Math.max(...rows.map((row) => row.length))), expected, text);
+        assert.deepEqual(
+            chooseColumn(rows, header, Math.max(...rows.map((row) => row.length))),
+            expected,
+            text,
+        );
     }
 });
 

@@ -60,8 +60,9 @@ def chromium(profile):
 def browser():
     if not (PAGE_DIR / "index.html").is_file():
         pytest.fail(f"no page in {PAGE_DIR}: run the wasm workflow, then node web/build.mjs")
-    with tempfile.TemporaryDirectory(prefix="checkdigit-chromium-") as profile, \
-            chromium(profile) as driver:
+    with tempfile.TemporaryDirectory(prefix="checkdigit-chromium-") as profile, chromium(
+        profile
+    ) as driver:
         yield driver
 
 
@@ -69,9 +70,21 @@ def browser():
 def server():
     """The page's folder served by Python's static server on a free loopback port."""
     process = subprocess.Popen(
-        [sys.executable, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
-         "--directory", str(PAGE_DIR)],
-        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        [
+            sys.executable,
+            "-u",
+            "-m",
+            "http.server",
+            "0",
+            "--bind",
+            "127.0.0.1",
+            "--directory",
+            str(PAGE_DIR),
+        ],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.DEVNULL,
+        text=True,
+    )
     try:
         port = re.search(r"port (\d+)", process.stdout.readline()).group(1)
         yield f"http://127.0.0.1:{port}/"
@@ -86,15 +99,19 @@ def open_page(driver, url):
         driver.get_log(log)  # what earlier pages logged is theirs
     driver.get(url)
     WebDriverWait(driver, 10).until(
-        lambda d: d.execute_script("return document.readyState") == "complete")
+        lambda d: d.execute_script("return document.readyState") == "complete"
+    )
     return driver
 
 
 @pytest.fixture(params=["file", "http"])
 def page(request, browser):
     """The page, fresh, from disk and from the static server in turn."""
-    url = (PAGE_DIR / "index.html").as_uri() if request.param == "file" \
+    url = (
+        (PAGE_DIR / "index.html").as_uri()
+        if request.param == "file"
         else request.getfixturevalue("server") + "index.html"
+    )
     return open_page(browser, url)
 
 
@@ -107,5 +124,6 @@ def run_batch(options, input=None, cwd=None, args=()):
     """checkdigit-batch's standard output, as bytes, for input on standard input or the files args."""
     if not BATCH.is_file():
         pytest.fail(f"no checkdigit-batch at {BATCH}: build the dev preset or set CHECKDIGIT_BATCH")
-    return subprocess.run([str(BATCH), *options, *args], input=input, cwd=cwd,
-                          stdout=subprocess.PIPE).stdout
+    return subprocess.run(
+        [str(BATCH), *options, *args], input=input, cwd=cwd, stdout=subprocess.PIPE
+    ).stdout

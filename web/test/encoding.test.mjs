@@ -6,18 +6,31 @@ import { pageModule } from './page-modules.mjs';
 
 const { ENCODINGS, decode, detectEncoding, encode } = await pageModule('encoding.js');
 
-const bytes = (...parts) => Uint8Array.from(parts.flatMap((part) =>
-    typeof part === 'string' ? Array.from(part, (c) => c.charCodeAt(0)) : part));
+const bytes = (...parts) =>
+    Uint8Array.from(
+        parts.flatMap((part) =>
+            typeof part === 'string' ? Array.from(part, (c) => c.charCodeAt(0)) : part,
+        ),
+    );
 
 test('the encoding and the byte order mark are told from the bytes', () => {
     const cases = [
-        [bytes('code;name\n124;M', [0xc3, 0xbc], 'ller\n'), 'utf-8', false, 'code;name\n124;Müller\n'],
+        [
+            bytes('code;name\n124;M', [0xc3, 0xbc], 'ller\n'),
+            'utf-8',
+            false,
+            'code;name\n124;Müller\n',
+        ],
         [bytes([0xef, 0xbb, 0xbf], 'code\n124\n'), 'utf-8', true, 'code\n124\n'],
         [bytes([0xff, 0xfe], 'c\0\t\0\xfc\0\n\0'), 'utf-16le', true, 'c\tü\n'],
         [bytes([0xfe, 0xff], '\0c\0\t\0\xfc\0\n'), 'utf-16be', true, 'c\tü\n'],
         // Not UTF-8: a German Excel export, an overlong slash, an encoded surrogate.
-        [bytes('Name;Stra\xdfe\nM\xfcller;Hauptstra\xdfe 5\n'), 'windows-1252', false,
-            'Name;Straße\nMüller;Hauptstraße 5\n'],
+        [
+            bytes('Name;Stra\xdfe\nM\xfcller;Hauptstra\xdfe 5\n'),
+            'windows-1252',
+            false,
+            'Name;Straße\nMüller;Hauptstraße 5\n',
+        ],
         [bytes('a\xc0\xafb'), 'windows-1252', false, 'aÀ¯b'],
         [bytes('\xed\xa0\x80'), 'windows-1252', false, 'í\u00a0€'],
         // A UTF-16 mark that the bytes after it belie: an odd count, a lone surrogate.
@@ -45,7 +58,10 @@ test('encoding the text again gives back the very bytes, byte order mark and all
     const samples = [
         ['windows-1252', all],
         ['windows-1252', bytes([0xef, 0xbb, 0xbf], 'a')], // read as three characters, not a mark
-        ['utf-8', bytes([0xef, 0xbb, 0xbf], 'Stra', [0xc3, 0x9f], 'e;', [0xf0, 0x9f, 0x98, 0x80], '\r\n')],
+        [
+            'utf-8',
+            bytes([0xef, 0xbb, 0xbf], 'Stra', [0xc3, 0x9f], 'e;', [0xf0, 0x9f, 0x98, 0x80], '\r\n'),
+        ],
         ['utf-8', bytes('a', [0xef, 0xbb, 0xbf])], // a mark later in the file is text
         ['utf-16le', bytes([0xff, 0xfe], 'a\0', [0x3d, 0xd8, 0x00, 0xde], [0xfe, 0xff])],
         ['utf-16be', bytes([0xfe, 0xff], '\0a', [0xd8, 0x3d, 0xde, 0x00])],
@@ -55,7 +71,8 @@ test('encoding the text again gives back the very bytes, byte order mark and all
         const { text, bom } = decode(input, encoding);
         assert.deepEqual(encode(text, encoding, bom), input, `${encoding}: ${text}`);
     }
-    for (const encoding of ENCODINGS) assert.deepEqual(encode('', encoding, false), new Uint8Array());
+    for (const encoding of ENCODINGS)
+        assert.deepEqual(encode('', encoding, false), new Uint8Array());
 });
 
 test('Windows-1252 holds only its own characters', () => {

@@ -11,7 +11,9 @@ import { pageModule } from './page-modules.mjs';
 const { cellFormulas } = await pageModule('formula.js');
 
 const repository = fileURLToPath(new URL('../..', import.meta.url));
-const program = process.env.CHECKDIGIT_FORMULA ?? join(repository, 'build', 'dev', 'spreadsheet', 'spreadsheet_formula');
+const program =
+    process.env.CHECKDIGIT_FORMULA ??
+    join(repository, 'build', 'dev', 'spreadsheet', 'spreadsheet_formula');
 
 function printed(options, cell) {
     const run = spawnSync(program, [...options, cell], { encoding: 'utf8' });
@@ -21,7 +23,11 @@ function printed(options, cell) {
 
 test('the formula for a cell is the one the build prints', () => {
     for (const cell of ['A2', 'B17', '$C$5', 'AB$1', '$XFD1048576']) {
-        assert.deepEqual(cellFormulas(cell), { english: printed([], cell), german: printed(['--german'], cell) }, cell);
+        assert.deepEqual(
+            cellFormulas(cell),
+            { english: printed([], cell), german: printed(['--german'], cell) },
+            cell,
+        );
     }
 });
 

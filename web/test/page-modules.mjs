@@ -9,10 +9,12 @@ const web = fileURLToPath(new URL('..', import.meta.url));
 const packageDir = process.env.CHECKDIGIT_PACKAGE ?? join(web, '..', 'build', 'wasm', 'js');
 const entry = pathToFileURL(join(packageDir, 'pruefziffer.js')).href;
 
-register(`data:text/javascript,${encodeURIComponent(`
+register(
+    `data:text/javascript,${encodeURIComponent(`
 export async function resolve(specifier, context, next) {
     return specifier === 'pruefziffer' ? { url: ${JSON.stringify(entry)}, shortCircuit: true } : next(specifier, context);
-}`)}`);
+}`)}`,
+);
 
 // The module web/NAME.
 export const pageModule = (name) => import(pathToFileURL(join(web, name)).href);

@@ -23,10 +23,19 @@ const FILES = [
     {
         name: 'semicolons.csv',
         bytes: latin1('Artikelnummer;Bezeichnung\r\n124;Schraube, verzinkt\r\n12 4;Mutter\r\n'),
-        read: { encoding: 'utf-8', bom: false, separator: ';', header: true, column: 0, by: 'name' },
+        read: {
+            encoding: 'utf-8',
+            bom: false,
+            separator: ';',
+            header: true,
+            column: 0,
+            by: 'name',
+        },
         codes: ['124', '12 4'],
-        compute: 'Artikelnummer;Bezeichnung;check character\r\n124;Schraube, verzinkt;2\r\n12 4;Mutter;?\r\n',
-        verify: 'Artikelnummer;Bezeichnung;verified\r\n124;Schraube, verzinkt;ok\r\n' +
+        compute:
+            'Artikelnummer;Bezeichnung;check character\r\n124;Schraube, verzinkt;2\r\n12 4;Mutter;?\r\n',
+        verify:
+            'Artikelnummer;Bezeichnung;verified\r\n124;Schraube, verzinkt;ok\r\n' +
             '12 4;Mutter;unsupported byte 0x20 at column 3\r\n',
     },
     {
@@ -38,18 +47,36 @@ const FILES = [
     },
     {
         name: 'excel.csv',
-        bytes: latin1('Name;Stra\xdfe;code\r\nM\xfcller;Hauptstra\xdfe 5;124\r\nJ\xfcrgen;Bahnhofstra\xdfe 1;D\xfcbel9\r\n'),
-        read: { encoding: 'windows-1252', bom: false, separator: ';', header: true, column: 2, by: 'name' },
+        bytes: latin1(
+            'Name;Stra\xdfe;code\r\nM\xfcller;Hauptstra\xdfe 5;124\r\nJ\xfcrgen;Bahnhofstra\xdfe 1;D\xfcbel9\r\n',
+        ),
+        read: {
+            encoding: 'windows-1252',
+            bom: false,
+            separator: ';',
+            header: true,
+            column: 2,
+            by: 'name',
+        },
         codes: ['124', 'Dübel9'],
-        append: 'Name;Stra\xdfe;code;with check character\r\nM\xfcller;Hauptstra\xdfe 5;124;1242\r\n' +
+        append:
+            'Name;Stra\xdfe;code;with check character\r\nM\xfcller;Hauptstra\xdfe 5;124;1242\r\n' +
             'J\xfcrgen;Bahnhofstra\xdfe 1;D\xfcbel9;D\xfcbel9?\r\n',
-        verify: 'Name;Stra\xdfe;code;verified\r\nM\xfcller;Hauptstra\xdfe 5;124;ok\r\n' +
+        verify:
+            'Name;Stra\xdfe;code;verified\r\nM\xfcller;Hauptstra\xdfe 5;124;ok\r\n' +
             'J\xfcrgen;Bahnhofstra\xdfe 1;D\xfcbel9;unsupported byte 0xFC at column 2\r\n',
     },
     {
         name: 'unicode.txt.tsv',
         bytes: utf16le('Name\tNummer\r\nJörg\t12\r\n'),
-        read: { encoding: 'utf-16le', bom: true, separator: '\t', header: true, column: 1, by: 'name' },
+        read: {
+            encoding: 'utf-16le',
+            bom: true,
+            separator: '\t',
+            header: true,
+            column: 1,
+            by: 'name',
+        },
         codes: ['12'],
         compute: utf16le('Name\tNummer\tcheck character\r\nJörg\t12\t4\r\n'),
     },
@@ -73,14 +100,16 @@ const FILES = [
         bytes: latin1('Pos,Lager,Bezeichnung,Art.-Nr.,EAN\n1,A-12,Schraube,DE-124,4006381333931\n'),
         read: { separator: ',', header: true, column: 3, by: 'name' },
         codes: ['DE-124'],
-        compute: 'Pos,Lager,Bezeichnung,Art.-Nr.,EAN,check character\n1,A-12,Schraube,DE-124,4006381333931,0\n',
+        compute:
+            'Pos,Lager,Bezeichnung,Art.-Nr.,EAN,check character\n1,A-12,Schraube,DE-124,4006381333931,0\n',
     },
 ];
 
 test('each file is read in its encoding and separator, with its column of codes', () => {
     for (const file of FILES) {
         const sheet = readSheet(file.bytes, file.name);
-        for (const [key, value] of Object.entries(file.read)) assert.equal(sheet[key], value, `${file.name}: ${key}`);
+        for (const [key, value] of Object.entries(file.read))
+            assert.equal(sheet[key], value, `${file.name}: ${key}`);
         assert.deepEqual(columnCells(sheet, sheet.column), file.codes, file.name);
         assert.deepEqual(sheet.table.errors, file.errors ?? [], file.name);
     }
@@ -108,6 +137,9 @@ test('the encoding and separator may be chosen; bytes not in the encoding chosen
     assert.equal(readSheet(bytes, 'x.csv', { separator: ',' }).table.rows[0].cells.length, 2);
     assert.equal(readSheet(bytes, 'x.csv').table.rows[0].cells.length, 3);
     const excel = FILES.find((file) => file.name === 'excel.csv').bytes;
-    assert.deepEqual(readSheet(excel, 'excel.csv', { encoding: 'utf-8' }), { encoding: 'utf-8', text: null });
+    assert.deepEqual(readSheet(excel, 'excel.csv', { encoding: 'utf-8' }), {
+        encoding: 'utf-8',
+        text: null,
+    });
     assert.equal(readSheet(excel, 'excel.csv', { encoding: 'windows-1252' }).column, 2);
 });

@@ -21,8 +21,12 @@ const tool = process.env.CHECKDIGIT_BATCH ?? join(repository, 'build', 'dev', 'c
 const OPTIONS = { compute: [], append: ['-a'], verify: ['-c'] };
 
 const latin1 = (bytes) => Buffer.from(bytes).toString('latin1');
-const bytesOf = (text, encoding) => new Uint8Array(encoding === 'utf-8' ? Buffer.from(text, 'utf8')
-    : Buffer.from(text.replaceAll('€', '\x80'), 'latin1'));
+const bytesOf = (text, encoding) =>
+    new Uint8Array(
+        encoding === 'utf-8'
+            ? Buffer.from(text, 'utf8')
+            : Buffer.from(text.replaceAll('€', '\x80'), 'latin1'),
+    );
 
 function batch(dir, name, bytes, args) {
     writeFileSync(join(dir, name), bytes);
@@ -35,29 +39,67 @@ function batch(dir, name, bytes, args) {
 // characters a line each; the download; the reports of the rows that fail.
 function page(sheet, mode, name) {
     const codes = columnCells(sheet, sheet.column);
-    if (mode === 'compute') return new Uint8Array(Buffer.from(computeMany(codes).map((c) => `${c}\n`).join('')));
+    if (mode === 'compute')
+        return new Uint8Array(
+            Buffer.from(
+                computeMany(codes)
+                    .map((c) => `${c}\n`)
+                    .join(''),
+            ),
+        );
     if (mode === 'append') return sheetWithColumn(sheet, mode, codes, computeMany(codes));
     const reasons = addedCells('verify', codes, codes.map(isValid), sheet.encoding);
     const first = sheet.header ? 2 : 1;
-    const escaped = (code) => Buffer.from(bytesOf(code, sheet.encoding)).toString('latin1')
-        .replace(/[^\x20-\x7e]|\\/g, (c) => (c === '\\' ? '\\\\' : c === '\t' ? '\\t' : c === '\r' ? '\\r' : c === '\n' ? '\\n'
-            : `\\x${c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')}`));
-    const lines = reasons.map((reason, i) => (reason === 'ok' ? '' : `${name}:${first + i}: ${escaped(codes[i])}: ${reason}\n`));
+    const escaped = (code) =>
+        Buffer.from(bytesOf(code, sheet.encoding))
+            .toString('latin1')
+            .replace(/[^\x20-\x7e]|\\/g, (c) =>
+                c === '\\'
+                    ? '\\\\'
+                    : c === '\t'
+                      ? '\\t'
+                      : c === '\r'
+                        ? '\\r'
+                        : c === '\n'
+                          ? '\\n'
+                          : `\\x${c.charCodeAt(0).toString(16).toUpperCase().padStart(2, '0')}`,
+            );
+    const lines = reasons.map((reason, i) =>
+        reason === 'ok' ? '' : `${name}:${first + i}: ${escaped(codes[i])}: ${reason}\n`,
+    );
     return new Uint8Array(Buffer.from(lines.join(''), 'latin1'));
 }
 
 // A table's cells written as the format writes them: in CSV quoted where they need it; in TSV as
 // they stand (the page reads TSV so).
 function written(rows, separator, lineEnd) {
-    const cell = (value) => (separator !== '\t' && /[";,\r\n]/.test(value) ? `"${value.replaceAll('"', '""')}"` : value);
+    const cell = (value) =>
+        separator !== '\t' && /[";,\r\n]/.test(value) ? `"${value.replaceAll('"', '""')}"` : value;
     return rows.map((row) => row.map(cell).join(separator)).join(lineEnd);
 }
 
 const TABLES = [
-    [['Nr', 'Artikelnummer', 'Bezeichnung'], ['1', 'DE-124', 'Schraube, verzinkt'], ['2', '12 4', 'Dübel; 6 mm'],
-        ['3', '1255'], ['4', 'Straße9', 'Mutter "M6"'], ['5', '', '€ 2,50']],
-    [['name', 'code'], ['Jürgen', '124'], ['Anna', '12\\4'], ['Zoë', 'x\tz'], ['', '1255']],
-    [['Pos', 'Lager', 'EAN'], ['1', 'A-12', '4006381333931'], ['2', 'B-3', '400638133393'], ['3', 'C']],
+    [
+        ['Nr', 'Artikelnummer', 'Bezeichnung'],
+        ['1', 'DE-124', 'Schraube, verzinkt'],
+        ['2', '12 4', 'Dübel; 6 mm'],
+        ['3', '1255'],
+        ['4', 'Straße9', 'Mutter "M6"'],
+        ['5', '', '€ 2,50'],
+    ],
+    [
+        ['name', 'code'],
+        ['Jürgen', '124'],
+        ['Anna', '12\\4'],
+        ['Zoë', 'x\tz'],
+        ['', '1255'],
+    ],
+    [
+        ['Pos', 'Lager', 'EAN'],
+        ['1', 'A-12', '4006381333931'],
+        ['2', 'B-3', '400638133393'],
+        ['3', 'C'],
+    ],
 ];
 
 test('the page and checkdigit-batch agree on tables in each separator, encoding and mode', (t) => {
@@ -67,21 +109,34 @@ test('the page and checkdigit-batch agree on tables in each separator, encoding 
     for (const [index, rows] of TABLES.entries()) {
         for (const separator of [',', ';', '\t']) {
             // TSV cells hold no tab; the page reads them as they stand.
-            const table = separator === '\t' ? rows.map((row) => row.map((c) => c.replaceAll('\t', ' '))) : rows;
+            const table =
+                separator === '\t'
+                    ? rows.map((row) => row.map((c) => c.replaceAll('\t', ' ')))
+                    : rows;
             for (const lineEnd of ['\r\n', '\n']) {
                 for (const encoding of ['utf-8', 'windows-1252']) {
                     const name = `table${index}.${separator === '\t' ? 'tsv' : 'csv'}`;
-                    const bytes = bytesOf(written(table, separator, lineEnd) + (index === 1 ? '' : lineEnd), encoding);
+                    const bytes = bytesOf(
+                        written(table, separator, lineEnd) + (index === 1 ? '' : lineEnd),
+                        encoding,
+                    );
                     const sheet = readSheet(bytes, name);
-                    if (bytes.some((byte) => byte > 0x7f)) assert.equal(sheet.encoding, encoding, name);
+                    if (bytes.some((byte) => byte > 0x7f))
+                        assert.equal(sheet.encoding, encoding, name);
                     assert.equal(sheet.separator, separator, name);
-                    const args = [`--column=${sheet.column + 1}`, ...(sheet.header ? [] : ['--no-header'])];
+                    const args = [
+                        `--column=${sheet.column + 1}`,
+                        ...(sheet.header ? [] : ['--no-header']),
+                    ];
                     for (const mode of Object.keys(OPTIONS)) {
                         const run = batch(dir, name, bytes, [...OPTIONS[mode], ...args]);
                         const label = `${name}, ${JSON.stringify(separator)}, ${encoding}, ${mode}`;
-                        assert.deepEqual(latin1(run.out),
-                            latin1(page(sheet, mode, name)), label);
-                        assert.equal(run.status, mode === 'verify' && run.out.length > 0 ? 1 : 0, `${label}: ${run.err}`);
+                        assert.deepEqual(latin1(run.out), latin1(page(sheet, mode, name)), label);
+                        assert.equal(
+                            run.status,
+                            mode === 'verify' && run.out.length > 0 ? 1 : 0,
+                            `${label}: ${run.err}`,
+                        );
                         compared++;
                     }
                 }
@@ -102,16 +157,41 @@ function generator(seed) {
 
 // Cells drawn from code characters, letters of both encodings, and the bytes that quoting is
 // about; a TSV cell as the page reads it holds no line break and starts with no quote.
-const PIECES = ['0', '1', '2', '9', 'A', 'z', '-', '*', ' ', 'ü', 'ß', '€', '"', ',', ';', '\\', '\n', '\r\n', '12', 'DE'];
+const PIECES = [
+    '0',
+    '1',
+    '2',
+    '9',
+    'A',
+    'z',
+    '-',
+    '*',
+    ' ',
+    'ü',
+    'ß',
+    '€',
+    '"',
+    ',',
+    ';',
+    '\\',
+    '\n',
+    '\r\n',
+    '12',
+    'DE',
+];
 
 function randomTable(random, separator) {
     const cell = () => {
-        let text = Array.from({ length: Math.floor(random() * 6) }, () => PIECES[Math.floor(random() * PIECES.length)]).join('');
+        let text = Array.from(
+            { length: Math.floor(random() * 6) },
+            () => PIECES[Math.floor(random() * PIECES.length)],
+        ).join('');
         if (separator === '\t') text = text.replace(/[\r\n]/g, ' ').replace(/^"/, 'q');
         return text;
     };
     const rows = Array.from({ length: 1 + Math.floor(random() * 12) }, () =>
-        Array.from({ length: 1 + Math.floor(random() * 4) }, cell));
+        Array.from({ length: 1 + Math.floor(random() * 4) }, cell),
+    );
     return [['Nr', 'Code', 'Name', 'Preis'], ...rows];
 }
 
@@ -127,12 +207,17 @@ test('the page and checkdigit-batch agree on random tables', (t) => {
                 const name = `random${index}.${separator === '\t' ? 'tsv' : 'csv'}`;
                 const bytes = bytesOf(written(rows, separator, lineEnd), encoding);
                 const sheet = readSheet(bytes, name);
-                const args = [`--column=${sheet.column + 1}`, ...(sheet.header ? [] : ['--no-header'])];
+                const args = [
+                    `--column=${sheet.column + 1}`,
+                    ...(sheet.header ? [] : ['--no-header']),
+                ];
                 for (const mode of Object.keys(OPTIONS)) {
                     const run = batch(dir, name, bytes, [...OPTIONS[mode], ...args]);
-                    assert.deepEqual(latin1(run.out),
+                    assert.deepEqual(
+                        latin1(run.out),
                         latin1(page(sheet, mode, name)),
-                        `${name}, ${encoding}, ${mode}: ${JSON.stringify(rows)}`);
+                        `${name}, ${encoding}, ${mode}: ${JSON.stringify(rows)}`,
+                    );
                 }
             }
         }
@@ -143,13 +228,16 @@ test('a quote that is not closed is told alike, with its row and cell', (t) => {
     const dir = mkdtempSync(join(tmpdir(), 'checkdigit-tables-'));
     t.after(() => rmSync(dir, { recursive: true }));
     for (const separator of [',', ';']) {
-        const text = ['name,code', '"Anna,124', 'Bert,"125', 'x"y,"12"3', '"a""'].join('\r\n').replaceAll(',', separator);
+        const text = ['name,code', '"Anna,124', 'Bert,"125', 'x"y,"12"3', '"a""']
+            .join('\r\n')
+            .replaceAll(',', separator);
         const bytes = bytesOf(text, 'utf-8');
         const sheet = readSheet(bytes, 'unclosed.csv');
         const run = batch(dir, 'unclosed.csv', bytes, ['-a', `--column=${sheet.column + 1}`]);
         assert.equal(latin1(run.out), latin1(page(sheet, 'append', 'unclosed.csv')));
-        const told = [...run.err.matchAll(/unclosed\.csv:(\d+): a quote in cell (\d+) is not closed/g)]
-            .map(([, row, cell]) => ({ row: Number(row), cell: Number(cell) }));
+        const told = [
+            ...run.err.matchAll(/unclosed\.csv:(\d+): a quote in cell (\d+) is not closed/g),
+        ].map(([, row, cell]) => ({ row: Number(row), cell: Number(cell) }));
         assert.deepEqual(told, sheet.table.errors);
         assert.equal(told.length, 4);
         assert.equal(run.status, 1);
@@ -161,17 +249,25 @@ test('where the page is wrong today, checkdigit-batch is right', (t) => {
     t.after(() => rmSync(dir, { recursive: true }));
 
     // As LibreOffice writes TSV: its text cells quoted, one with a line break.
-    const libreoffice = bytesOf('Nr\tName\tCode\n1\t"Anna\nMaria"\t124\n2\t"Bert, B."\t125\n3\t"Carl"\t126\n', 'utf-8');
+    const libreoffice = bytesOf(
+        'Nr\tName\tCode\n1\t"Anna\nMaria"\t124\n2\t"Bert, B."\t125\n3\t"Carl"\t126\n',
+        'utf-8',
+    );
     const tsv = readSheet(libreoffice, 'export.tsv');
     const tsvCodes = columnCells(tsv, tsv.column);
     // The page: five rows, not four, and an answer inside the quoted cell.
     assert.equal(tsv.table.rows.length, 5);
     assert.deepEqual(tsvCodes, ['', '', '125', '126']);
-    assert.equal(latin1(sheetWithColumn(tsv, 'append', tsvCodes, computeMany(tsvCodes))).split('\n')[1], '1\t"Anna\t\t0');
+    assert.equal(
+        latin1(sheetWithColumn(tsv, 'append', tsvCodes, computeMany(tsvCodes))).split('\n')[1],
+        '1\t"Anna\t\t0',
+    );
     assert.equal(latin1(batch(dir, 'export.tsv', libreoffice, ['--column=Code']).out), '2\n5\n7\n');
-    assert.equal(latin1(batch(dir, 'export.tsv', libreoffice, ['-a', '--column=Code']).out),
+    assert.equal(
+        latin1(batch(dir, 'export.tsv', libreoffice, ['-a', '--column=Code']).out),
         'Nr\tName\tCode\twith check character\n1\t"Anna\nMaria"\t124\t1242\n2\t"Bert, B."\t125\t1255\n' +
-        '3\t"Carl"\t126\t1267\n');
+            '3\t"Carl"\t126\t1267\n',
+    );
 
     // Without a header, prices with decimal commas beside the codes.
     const prices = bytesOf('0124;1,50\n0125;2,75\n', 'utf-8');
@@ -179,7 +275,12 @@ test('where the page is wrong today, checkdigit-batch is right', (t) => {
     const priceCodes = columnCells(csv, csv.column);
     // The page: split at the decimal commas, and the prices, read by semicolons, changed.
     assert.equal(csv.separator, ',');
-    assert.equal(latin1(sheetWithColumn(csv, 'append', priceCodes, computeMany(priceCodes))), '0124;1,50,501\n0125;2,75,750\n');
-    assert.equal(latin1(batch(dir, 'prices.csv', prices, ['-a', '--no-header', '--column=1']).out),
-        '0124;1,50;01249\n0125;2,75;01250\n');
+    assert.equal(
+        latin1(sheetWithColumn(csv, 'append', priceCodes, computeMany(priceCodes))),
+        '0124;1,50,501\n0125;2,75,750\n',
+    );
+    assert.equal(
+        latin1(batch(dir, 'prices.csv', prices, ['-a', '--no-header', '--column=1']).out),
+        '0124;1,50;01249\n0125;2,75;01250\n',
+    );
 });

@@ -10,10 +10,19 @@ from conftest import REPOSITORY
 def read_cases():
     """The table's cases, as (code's bytes, check, note)."""
     table = REPOSITORY / "tests" / "check_digit_cases.tsv"
-    rows = [line.split(b"\t") for line in table.read_bytes().split(b"\n")
-            if line and not line.startswith(b"#")]
-    return [(re.sub(rb"\\x([0-9A-Fa-f]{2})", lambda m: bytes.fromhex(m[1].decode()), code),
-             check.decode(), note.decode()) for code, check, note in rows[1:]]
+    rows = [
+        line.split(b"\t")
+        for line in table.read_bytes().split(b"\n")
+        if line and not line.startswith(b"#")
+    ]
+    return [
+        (
+            re.sub(rb"\\x([0-9A-Fa-f]{2})", lambda m: bytes.fromhex(m[1].decode()), code),
+            check.decode(),
+            note.decode(),
+        )
+        for code, check, note in rows[1:]
+    ]
 
 
 def test_one_code_field_gives_each_cases_check(page_from_disk):
@@ -33,7 +42,14 @@ def test_one_code_field_gives_each_cases_check(page_from_disk):
             continue
         page.execute_script("arguments[0].value = ''", field)
         page.execute_cdp_cmd("Input.insertText", {"text": text})
-        shown.append((note, field.get_attribute("value"), *page.execute_script(
-            "return ['check', 'appended'].map((id) => document.getElementById(id).textContent)")))
+        shown.append(
+            (
+                note,
+                field.get_attribute("value"),
+                *page.execute_script(
+                    "return ['check', 'appended'].map((id) => document.getElementById(id).textContent)"
+                ),
+            )
+        )
         expected.append((note, text, check, text + check if check != "?" else ""))
     assert shown == expected

@@ -13,8 +13,11 @@ from selenium.webdriver.support.ui import WebDriverWait
 
 from conftest import PAGE_DIR, REPOSITORY
 
-FORMULA = Path(os.environ.get("CHECKDIGIT_FORMULA",
-                             REPOSITORY / "build" / "dev" / "spreadsheet" / "spreadsheet_formula"))
+FORMULA = Path(
+    os.environ.get(
+        "CHECKDIGIT_FORMULA", REPOSITORY / "build" / "dev" / "spreadsheet" / "spreadsheet_formula"
+    )
+)
 
 
 def printed(cell, *options):
@@ -33,17 +36,23 @@ def name_cell(driver, cell):
 
 
 def test_formula_for_the_cell_named_and_copied(page):
-    assert [value(page, "formula-english"), value(page, "formula-german")] == \
-        [printed("A2"), printed("A2", "--german")]
+    assert [value(page, "formula-english"), value(page, "formula-german")] == [
+        printed("A2"),
+        printed("A2", "--german"),
+    ]
 
     name_cell(page, "c$17")
-    assert [value(page, "formula-english"), value(page, "formula-german")] == \
-        [printed("C$17"), printed("C$17", "--german")]
+    assert [value(page, "formula-english"), value(page, "formula-german")] == [
+        printed("C$17"),
+        printed("C$17", "--german"),
+    ]
     page.find_element(By.ID, "copy-formula-german").click()
     WebDriverWait(page, 10).until(
-        lambda d: d.find_element(By.ID, "copy-formula-german-status").text == "Copied")
-    assert page.execute_async_script("navigator.clipboard.readText().then(arguments[0])") == \
-        printed("C$17", "--german")
+        lambda d: d.find_element(By.ID, "copy-formula-german-status").text == "Copied"
+    )
+    assert page.execute_async_script(
+        "navigator.clipboard.readText().then(arguments[0])"
+    ) == printed("C$17", "--german")
 
     name_cell(page, "C")
     assert [value(page, "formula-english"), value(page, "formula-german")] == ["", ""]
@@ -53,8 +62,9 @@ def test_formula_for_the_cell_named_and_copied(page):
 
 def test_the_workbooks_stand_beside_the_page(page_from_disk):
     links = page_from_disk.find_elements(By.CSS_SELECTOR, "a[download]")
-    assert [link.get_attribute("href") for link in links] == \
-        [(PAGE_DIR / name).as_uri() for name in ("checkdigit.xlsx", "checkdigit.ods")]
+    assert [link.get_attribute("href") for link in links] == [
+        (PAGE_DIR / name).as_uri() for name in ("checkdigit.xlsx", "checkdigit.ods")
+    ]
     with zipfile.ZipFile(PAGE_DIR / "checkdigit.xlsx") as xlsx:
         assert "xl/worksheets/sheet1.xml" in xlsx.namelist()
     with zipfile.ZipFile(PAGE_DIR / "checkdigit.ods") as ods:

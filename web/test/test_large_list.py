@@ -52,24 +52,30 @@ def batch_of(path, options):
 def test_every_result_of_a_million_lines(million, tmp_path):
     page, path = million
     checks = batch_of(path, []).decode().split("\n")[:-1]
-    assert text_of(page, "summary") == \
-        f"{LINES} lines, {checks.count('?')} with a character that no code may hold"
+    assert (
+        text_of(page, "summary")
+        == f"{LINES} lines, {checks.count('?')} with a character that no code may hold"
+    )
     element(page, "codes").send_keys(Keys.CONTROL, Keys.END)
     WebDriverWait(page, 5).until(lambda d: results(d) and results(d)[-1][0] == LINES)
     assert [text for _, text in results(page)[-5:]] == checks[-5:]
     page.find_element(By.TAG_NAME, "h1").click()  # no field keeps the focus
     save_full_page(page, "million.png")
 
-    for mode, options, name in [("compute", [], "check-characters.txt"),
-                                ("append", ["-a"], "codes-with-check.txt"),
-                                ("verify", ["-c"], "verified.txt")]:
+    for mode, options, name in [
+        ("compute", [], "check-characters.txt"),
+        ("append", ["-a"], "codes-with-check.txt"),
+        ("verify", ["-c"], "verified.txt"),
+    ]:
         choose_mode(page, mode)
         WebDriverWait(page, 60).until(lambda d: element(d, "download-results").is_enabled())
         # Compared as a flag: a failing comparison of 15 MB would take pytest ages to explain.
         downloaded, written = download(page, tmp_path, name), batch_of(path, options)
         same = downloaded == written
-        assert same, f"{mode}: the download differs from checkdigit-batch's output " \
+        assert same, (
+            f"{mode}: the download differs from checkdigit-batch's output "
             f"from byte {next((i for i, (a, b) in enumerate(zip(downloaded, written)) if a != b), min(len(downloaded), len(written)))}"
+        )
     failing = batch_of(path, ["-c"]).count(b"\n")
     assert text_of(page, "summary") == f"{failing} of {LINES} lines are wrong"
 
@@ -80,16 +86,22 @@ def test_one_line_edited_in_a_million(million):
     choose_mode(page, "compute")
     WebDriverWait(page, 60).until(lambda d: element(d, "download-results").is_enabled())
     summary = text_of(page, "summary")
-    page.execute_script("""
+    page.execute_script(
+        """
         const scroller = document.querySelector('#codes-editor .cm-scroller');
-        scroller.scrollTop = scroller.scrollHeight / 2;""")
+        scroller.scrollTop = scroller.scrollHeight / 2;"""
+    )
     # Drawn there, not still at the end, where the test before left the cursor.
-    WebDriverWait(page, 5).until(lambda d: results(d) and LINES / 3 < results(d)[0][0] < 2 * LINES / 3)
+    WebDriverWait(page, 5).until(
+        lambda d: results(d) and LINES / 3 < results(d)[0][0] < 2 * LINES / 3
+    )
     # A line in sight whose code has a check character.
     number = next(n for n, check in results(page)[5:] if check != "?")
     # The editor may draw a line afresh at any update, so the line is looked up each time, never
     # kept as an element.
-    line_text = f"return document.querySelector('.cm-line[data-line=\"{number}\"]')?.textContent ?? null"
+    line_text = (
+        f"return document.querySelector('.cm-line[data-line=\"{number}\"]')?.textContent ?? null"
+    )
     code = WebDriverWait(page, 5).until(lambda d: d.execute_script(line_text))
     page.find_element(By.CSS_SELECTOR, f'.cm-line[data-line="{number}"]').click()
     element(page, "codes").send_keys(Keys.END, "7")
@@ -100,5 +112,7 @@ def test_one_line_edited_in_a_million(million):
 
     element(page, "codes").send_keys(Keys.BACKSPACE)
     WebDriverWait(page, 5).until(lambda d: text_of(d, "summary") == summary)
-    assert page.find_element(By.CSS_SELECTOR, f'.result[data-line="{number}"]').text == \
-        run_batch([], f"{code}\n".encode()).decode().strip()
+    assert (
+        page.find_element(By.CSS_SELECTOR, f'.result[data-line="{number}"]').text
+        == run_batch([], f"{code}\n".encode()).decode().strip()
+    )

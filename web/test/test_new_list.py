@@ -12,13 +12,30 @@ from conftest import run_batch
 from test_page import choose_mode, download, element, results, text_of
 
 OPTIONS = {"compute": [], "append": ["-a"], "verify": ["-c"]}
-NAMES = {"compute": "check-characters.txt", "append": "codes-with-check.txt", "verify": "verified.txt"}
+NAMES = {
+    "compute": "check-characters.txt",
+    "append": "codes-with-check.txt",
+    "verify": "verified.txt",
+}
 
 # One of each kind of line, with its line end: codes with and without their check character,
 # empty lines, a CR that stays in its line, a mark that only the file's first byte order mark
 # is not, and characters that no code may hold.
-BLOCK = [b"DE-12*ab9\n", b"124\r\n", b"\n", b"\r\n", b"12 4\n", "Grüße\r\n".encode(), b"5\n",
-         b"12\r\r\n", b"\xef\xbb\xbf124\n", b"1\t2\r\n", "ab😀\n".encode(), b"0\n", b"DE-12*ab\n"]
+BLOCK = [
+    b"DE-12*ab9\n",
+    b"124\r\n",
+    b"\n",
+    b"\r\n",
+    b"12 4\n",
+    "Grüße\r\n".encode(),
+    b"5\n",
+    b"12\r\r\n",
+    b"\xef\xbb\xbf124\n",
+    b"1\t2\r\n",
+    "ab😀\n".encode(),
+    b"0\n",
+    b"DE-12*ab\n",
+]
 # Lines that are not UTF-8, which a file may hold.
 NOT_UTF8 = [b"Gr\xfc\xdfe\n", b"\xc0\xaf\r\n", b"12\xff\n"]
 # The list ends in a line without an LF.
@@ -42,7 +59,8 @@ def expected_summary(mode, data):
 def load(page, way, path, data):
     if way == "paste":
         page.execute_async_script(
-            "navigator.clipboard.writeText(arguments[0]).then(arguments[1])", data.decode())
+            "navigator.clipboard.writeText(arguments[0]).then(arguments[1])", data.decode()
+        )
         element(page, "codes").click()
         element(page, "codes").send_keys(Keys.CONTROL, "a")
         element(page, "codes").send_keys(Keys.CONTROL, "v")
@@ -77,10 +95,14 @@ def test_new_list_answered_as_checkdigit_batch_then_one_line_edited(page_from_di
         expected = expected_summary(mode, data)
         choose_mode(page, mode)
         load(page, kind, path, data)
-        WebDriverWait(page, 60).until(lambda d: element(d, "download-results").is_enabled()
-                                      and text_of(d, "summary") == expected)
+        WebDriverWait(page, 60).until(
+            lambda d: element(d, "download-results").is_enabled()
+            and text_of(d, "summary") == expected
+        )
         if way != "file-not-utf8":  # whose download is made of its bytes, not of the answers
-            assert download(page, tmp_path / "out", NAMES[mode]) == batch_output(kind, OPTIONS[mode], path, data), mode
+            assert download(page, tmp_path / "out", NAMES[mode]) == batch_output(
+                kind, OPTIONS[mode], path, data
+            ), mode
     checks = batch_output(kind, [], path, data).decode().split("\n")
     assert results(page) and all(text == checks[n - 1] for n, text in results(page))
     if way == "file-not-utf8":
@@ -107,16 +129,30 @@ def test_paste_over_a_whole_file_makes_a_list_of_its_own(page_from_disk, tmp_pat
     path = tmp_path / "marked.txt"
     path.write_bytes(b"\xef\xbb\xbf12\n")
     element(page, "file").send_keys(str(path))
-    WebDriverWait(page, 5).until(lambda d: text_of(d, "list-note").startswith("The file starts with a byte order mark"))
-    for text, way in (("34\n1 2\n", "by the editor"), (list_bytes(5000).decode(), "whole, in slices")):
+    WebDriverWait(page, 5).until(
+        lambda d: text_of(d, "list-note").startswith("The file starts with a byte order mark")
+    )
+    for text, way in (
+        ("34\n1 2\n", "by the editor"),
+        (list_bytes(5000).decode(), "whole, in slices"),
+    ):
         choose_mode(page, "append")
         load(page, "paste", None, text.encode())
-        WebDriverWait(page, 30).until(lambda d: element(d, "download-results").is_enabled()
-                                      and text_of(d, "summary") == expected_summary("append", text.encode()))
-        assert (text_of(page, "file-name"), text_of(page, "list-note")) == ("No file opened", ""), way
-        assert download(page, tmp_path / "out", NAMES["append"]) == run_batch(["-a"], input=text.encode()), way
+        WebDriverWait(page, 30).until(
+            lambda d: element(d, "download-results").is_enabled()
+            and text_of(d, "summary") == expected_summary("append", text.encode())
+        )
+        assert (text_of(page, "file-name"), text_of(page, "list-note")) == (
+            "No file opened",
+            "",
+        ), way
+        assert download(page, tmp_path / "out", NAMES["append"]) == run_batch(
+            ["-a"], input=text.encode()
+        ), way
         choose_mode(page, "verify")
         WebDriverWait(page, 30).until(lambda d: element(d, "download-results").is_enabled())
-        assert download(page, tmp_path / "out", NAMES["verify"]) == run_batch(["-c"], input=text.encode()), way
+        assert download(page, tmp_path / "out", NAMES["verify"]) == run_batch(
+            ["-c"], input=text.encode()
+        ), way
         element(page, "file").send_keys(str(path))
         WebDriverWait(page, 5).until(lambda d: text_of(d, "file-name") == "marked.txt")

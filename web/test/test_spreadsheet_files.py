@@ -15,8 +15,16 @@ from selenium.webdriver.support.ui import Select, WebDriverWait
 from conftest import SCREENSHOT_DIR, run_batch
 
 MODES = {"compute": [], "append": ["-a"], "verify": ["-c"]}
-ADDED_HEADER = {"compute": "check character", "append": "with check character", "verify": "verified"}
-PLAIN_NAMES = {"compute": "check-characters.txt", "append": "codes-with-check.txt", "verify": "verified.txt"}
+ADDED_HEADER = {
+    "compute": "check character",
+    "append": "with check character",
+    "verify": "verified",
+}
+PLAIN_NAMES = {
+    "compute": "check-characters.txt",
+    "append": "codes-with-check.txt",
+    "verify": "verified.txt",
+}
 BOMS = {"utf-8": b"\xef\xbb\xbf", "utf-16le": b"\xff\xfe", "utf-16be": b"\xfe\xff"}
 
 
@@ -25,6 +33,7 @@ class Sheet:
     """A table file: its rows as they stand in the file, one text each, and what the page should
     read from it: its separator, encoding, header row, the column of codes and its codes, and
     the reason it gives for that column."""
+
     name: str
     rows: list
     separator: str
@@ -62,41 +71,105 @@ class Sheet:
     def download(self, mode):
         cells = ([ADDED_HEADER[mode]] if self.header else []) + self.added(mode)
         quoted = [f'"{cell}"' if self.separator in cell else cell for cell in cells]
-        return self.encode("".join(row + self.separator + cell + self.line_end
-                                   for row, cell in zip(self.rows, quoted)))
+        return self.encode(
+            "".join(
+                row + self.separator + cell + self.line_end for row, cell in zip(self.rows, quoted)
+            )
+        )
 
 
 SHEETS = [
     # German Excel's CSV: semicolons, CR LF, commas within cells; a bad code.
-    Sheet("semicolons.csv", ["Artikelnummer;Bezeichnung", "DE-12*ab9;Schraube, verzinkt", "12 4;Mutter M6"],
-          ";", ["DE-12*ab9", "12 4"], 0, "Codes from the column “Artikelnummer”: its name says so.",
-          columns=["Artikelnummer", "Bezeichnung"]),
+    Sheet(
+        "semicolons.csv",
+        ["Artikelnummer;Bezeichnung", "DE-12*ab9;Schraube, verzinkt", "12 4;Mutter M6"],
+        ";",
+        ["DE-12*ab9", "12 4"],
+        0,
+        "Codes from the column “Artikelnummer”: its name says so.",
+        columns=["Artikelnummer", "Bezeichnung"],
+    ),
     # Excel's CSV UTF-8, which starts with a byte order mark.
-    Sheet("bom.csv", ["code,name", "124,Müller", "12,Jürgen"], ",", ["124", "12"], 0,
-          "Codes from the column “code”: its name says so.", bom=True, line_end="\n"),
+    Sheet(
+        "bom.csv",
+        ["code,name", "124,Müller", "12,Jürgen"],
+        ",",
+        ["124", "12"],
+        0,
+        "Codes from the column “code”: its name says so.",
+        bom=True,
+        line_end="\n",
+    ),
     # Excel's CSV on Windows: Windows-1252, umlauts in several columns, and in a code.
-    Sheet("excel.csv", ["Name;Straße;Ort;Nummer", "Müller;Hauptstraße 5;Köln;DE-12*ab9",
-                        "Jürgen;Bahnhofstraße 1;Düsseldorf;Dübel9", "Zoë;Ærøgade 2;Århus;125"],
-          ";", ["DE-12*ab9", "Dübel9", "125"], 3, "Codes from the column “Nummer”: its name says so.",
-          encoding="windows-1252"),
+    Sheet(
+        "excel.csv",
+        [
+            "Name;Straße;Ort;Nummer",
+            "Müller;Hauptstraße 5;Köln;DE-12*ab9",
+            "Jürgen;Bahnhofstraße 1;Düsseldorf;Dübel9",
+            "Zoë;Ærøgade 2;Århus;125",
+        ],
+        ";",
+        ["DE-12*ab9", "Dübel9", "125"],
+        3,
+        "Codes from the column “Nummer”: its name says so.",
+        encoding="windows-1252",
+    ),
     # Excel's Unicode Text: UTF-16 with its byte order mark, tab-separated.
-    Sheet("unicode.tsv", ["Name\tcode", "Jörg\t124", "Ünal\t1 2"], "\t", ["124", "1 2"], 1,
-          "Codes from the column “code”: its name says so.", encoding="utf-16le", bom=True),
+    Sheet(
+        "unicode.tsv",
+        ["Name\tcode", "Jörg\t124", "Ünal\t1 2"],
+        "\t",
+        ["124", "1 2"],
+        1,
+        "Codes from the column “code”: its name says so.",
+        encoding="utf-16le",
+        bom=True,
+    ),
     # TSV has no quoting: a cell that starts with a quote is a cell like any other.
-    Sheet("quotes.tsv", ["name\tcode", '"Big" Tony\t124', "Anna\t125"], "\t", ["124", "125"], 1,
-          "Codes from the column “code”: its name says so.", line_end="\n"),
+    Sheet(
+        "quotes.tsv",
+        ["name\tcode", '"Big" Tony\t124', "Anna\t125"],
+        "\t",
+        ["124", "125"],
+        1,
+        "Codes from the column “code”: its name says so.",
+        line_end="\n",
+    ),
     # A quote that is never closed: its row is read as it stands, and the page says so.
-    Sheet("unclosed.csv", ["name,code", '"Anna,124', "Bert,125"], ",", ["124", "125"], 1,
-          "Codes from the column “code”: its name says so.", line_end="\n",
-          errors="Row 2: a quote in cell 1 is not closed where the cell ends; the cell is read as it stands."),
+    Sheet(
+        "unclosed.csv",
+        ["name,code", '"Anna,124', "Bert,125"],
+        ",",
+        ["124", "125"],
+        1,
+        "Codes from the column “code”: its name says so.",
+        line_end="\n",
+        errors="Row 2: a quote in cell 1 is not closed where the cell ends; the cell is read as it stands.",
+    ),
     # The codes are neither in the first column nor the only ones that look like codes.
-    Sheet("stock.csv", ["Nr.,Lager,Bezeichnung,Lieferant,Art.-Nr.", "1,A-12,Schraube,L-77,DE-124",
-                        "2,B-3,Mutter,L-78,DE-125"], ",", ["DE-124", "DE-125"], 4,
-          "Codes from the column “Art.-Nr.”: its name says so."),
+    Sheet(
+        "stock.csv",
+        [
+            "Nr.,Lager,Bezeichnung,Lieferant,Art.-Nr.",
+            "1,A-12,Schraube,L-77,DE-124",
+            "2,B-3,Mutter,L-78,DE-125",
+        ],
+        ",",
+        ["DE-124", "DE-125"],
+        4,
+        "Codes from the column “Art.-Nr.”: its name says so.",
+    ),
     # No name says it: the cells do.
-    Sheet("anonymous.csv", ["Anna;x;DE-124", "Bert;y;DE-125", "Carl;z;12 6"], ";",
-          ["DE-124", "DE-125", "12 6"], 2, "Codes from column 3: 2 of its 3 cells look like codes.",
-          header=False),
+    Sheet(
+        "anonymous.csv",
+        ["Anna;x;DE-124", "Bert;y;DE-125", "Carl;z;12 6"],
+        ";",
+        ["DE-124", "DE-125", "12 6"],
+        2,
+        "Codes from column 3: 2 of its 3 cells look like codes.",
+        header=False,
+    ),
 ]
 
 
@@ -110,11 +183,14 @@ def text_of(driver, id):
 
 def lines(driver):
     return driver.execute_script(
-        "return Array.from(document.querySelectorAll('#codes .cm-line'), (l) => l.textContent)")
+        "return Array.from(document.querySelectorAll('#codes .cm-line'), (l) => l.textContent)"
+    )
 
 
 def results(driver):
-    return driver.execute_script("return Array.from(document.querySelectorAll('.result'), (r) => r.textContent)")
+    return driver.execute_script(
+        "return Array.from(document.querySelectorAll('.result'), (r) => r.textContent)"
+    )
 
 
 def choose_mode(driver, mode):
@@ -124,28 +200,42 @@ def choose_mode(driver, mode):
 def open_file(driver, path, count):
     """Opens a file and waits until its lines have their results."""
     element(driver, "file").send_keys(str(path))
-    WebDriverWait(driver, 10).until(lambda d: len(results(d)) == count and text_of(d, "file-name") == path.name)
+    WebDriverWait(driver, 10).until(
+        lambda d: len(results(d)) == count and text_of(d, "file-name") == path.name
+    )
 
 
 def download(driver, directory, name):
     """Clicks Download and gives the file's bytes."""
     directory.mkdir(exist_ok=True)
-    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(directory)})
+    driver.execute_cdp_cmd(
+        "Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": str(directory)}
+    )
     target = directory / name
     target.unlink(missing_ok=True)
     element(driver, "download-results").click()
-    WebDriverWait(driver, 30).until(lambda d: target.exists() and not list(directory.glob("*.crdownload")))
+    WebDriverWait(driver, 30).until(
+        lambda d: target.exists() and not list(directory.glob("*.crdownload"))
+    )
     return target.read_bytes()
 
 
 @pytest.mark.parametrize("sheet", SHEETS, ids=[sheet.name for sheet in SHEETS])
-def test_spreadsheet_file_read_as_it_is_and_downloaded_with_a_column_more(page_from_disk, tmp_path, sheet):
+def test_spreadsheet_file_read_as_it_is_and_downloaded_with_a_column_more(
+    page_from_disk, tmp_path, sheet
+):
     page = page_from_disk
     path = tmp_path / sheet.name
     path.write_bytes(sheet.file())
     open_file(page, path, len(sheet.codes))
-    assert Select(element(page, "separator")).first_selected_option.get_attribute("value") == sheet.separator
-    assert Select(element(page, "encoding")).first_selected_option.get_attribute("value") == sheet.encoding
+    assert (
+        Select(element(page, "separator")).first_selected_option.get_attribute("value")
+        == sheet.separator
+    )
+    assert (
+        Select(element(page, "encoding")).first_selected_option.get_attribute("value")
+        == sheet.encoding
+    )
     assert element(page, "column").get_attribute("value") == str(sheet.column)
     assert element(page, "header").is_selected() == sheet.header
     if sheet.columns:
@@ -154,7 +244,10 @@ def test_spreadsheet_file_read_as_it_is_and_downloaded_with_a_column_more(page_f
     assert text_of(page, "table-errors") == sheet.errors
     assert lines(page) == sheet.codes
     assert text_of(page, "codes-label").startswith("Codes from ")
-    assert text_of(page, "codes-hint") == "The codes of the chosen column, one a row, as the file holds them."
+    assert (
+        text_of(page, "codes-hint")
+        == "The codes of the chosen column, one a row, as the file holds them."
+    )
     for mode in MODES:
         choose_mode(page, mode)
         assert download(page, tmp_path / "out", sheet.name) == sheet.download(mode), mode
@@ -171,7 +264,9 @@ def test_download_is_the_same_in_every_language(page_from_disk, tmp_path):
     element(page, "language").click()
     assert page.find_element(By.TAG_NAME, "html").get_attribute("lang") == "de"
     assert download(page, tmp_path / "out", sheet.name) == sheet.download("verify")
-    assert text_of(page, "column-reason") == "Codes aus der Spalte „Artikelnummer“: Ihr Name sagt es."
+    assert (
+        text_of(page, "column-reason") == "Codes aus der Spalte „Artikelnummer“: Ihr Name sagt es."
+    )
     assert text_of(page, "codes-label") == "Codes aus der Spalte „Artikelnummer“ von semicolons.csv"
 
 
@@ -192,15 +287,30 @@ def test_separator_and_encoding_can_be_changed(page_from_disk, tmp_path):
     assert lines(page) == [""]
     Select(element(page, "encoding")).select_by_value("windows-1252")
     WebDriverWait(page, 5).until(lambda d: lines(d) == ["124"])
-    assert download(page, tmp_path / "out", "excel.csv") == \
-        "Name;Nummer;check character\r\nMüller, Jörg;124;2\r\n".encode("windows-1252")
+    assert download(
+        page, tmp_path / "out", "excel.csv"
+    ) == "Name;Nummer;check character\r\nMüller, Jörg;124;2\r\n".encode("windows-1252")
 
 
 # Pieces of plain lists: code characters, line ends, and bytes that are not UTF-8 or easily
 # mistaken: NUL, a byte order mark, overlong forms, encoded surrogates, UTF-16.
 PIECES = [bytes([b]) for b in b"0123456789aZ*- \t\\"] + [
-    b"\n", b"\r", b"\r\n", b"\0", "ü".encode(), "😀".encode(), b"\xef\xbb\xbf", b"\xfc", b"\xdf",
-    b"\xc0\xaf", b"\xed\xa0\x80", b"\xf4\x90\x80\x80", b"\xc3", b"\xff\xfe", b"\x7f"]
+    b"\n",
+    b"\r",
+    b"\r\n",
+    b"\0",
+    "ü".encode(),
+    "😀".encode(),
+    b"\xef\xbb\xbf",
+    b"\xfc",
+    b"\xdf",
+    b"\xc0\xaf",
+    b"\xed\xa0\x80",
+    b"\xf4\x90\x80\x80",
+    b"\xc3",
+    b"\xff\xfe",
+    b"\x7f",
+]
 
 PLAIN_LISTS = {
     "random-1.txt": b"".join(random.Random(1).choices(PIECES, k=400)),
@@ -224,15 +334,19 @@ def test_plain_list_answers_as_checkdigit_batch_on_its_bytes(page_from_disk, tmp
     assert results(page) == compute
     for mode, options in MODES.items():
         choose_mode(page, mode)
-        assert download(page, tmp_path / "out", PLAIN_NAMES[mode]) == \
-            run_batch(options, args=[name], cwd=tmp_path), mode
+        assert download(page, tmp_path / "out", PLAIN_NAMES[mode]) == run_batch(
+            options, args=[name], cwd=tmp_path
+        ), mode
     # What is not UTF-8 is shown as such, and the page says so.
     escapes = page.execute_script(
-        "return Array.from(document.querySelectorAll('#codes .not-utf8'), (m) => m.textContent)")
+        "return Array.from(document.querySelectorAll('#codes .not-utf8'), (m) => m.textContent)"
+    )
     try:
         PLAIN_LISTS[name].decode("utf-8")
-        assert escapes == [] and text_of(page, "list-note") in ("", "The file starts with a byte order mark, "
-                                                                    "which is not part of its first line.")
+        assert escapes == [] and text_of(page, "list-note") in (
+            "",
+            "The file starts with a byte order mark, " "which is not part of its first line.",
+        )
     except UnicodeDecodeError:
         assert escapes and all(len(escape) == 4 and escape.startswith("\\x") for escape in escapes)
         assert text_of(page, "list-note").startswith("Not all of this file is UTF-8")
@@ -247,11 +361,17 @@ def test_byte_that_is_not_utf8_is_named_as_a_byte(page_from_disk, tmp_path):
     assert lines(page) == ["Gr\\xFC\\xDFe", "DE-12*ab9"]
     choose_mode(page, "verify")
     assert results(page) == ["wrong: byte 0xFC at 3", "ok"]
-    assert page.execute_script("""return Array.from(document.querySelectorAll('#codes .not-utf8'),
-        (m) => [m.textContent, m.title])""") == [["\\xFC", "byte 0xFC, which is not UTF-8"],
-                                                 ["\\xDF", "byte 0xDF, which is not UTF-8"]]
-    assert page.find_element(By.CSS_SELECTOR, '.result[data-line="1"]').get_attribute("title") == \
-        "byte 0xFC at position 3 is not allowed"
+    assert (
+        page.execute_script(
+            """return Array.from(document.querySelectorAll('#codes .not-utf8'),
+        (m) => [m.textContent, m.title])"""
+        )
+        == [["\\xFC", "byte 0xFC, which is not UTF-8"], ["\\xDF", "byte 0xDF, which is not UTF-8"]]
+    )
+    assert (
+        page.find_element(By.CSS_SELECTOR, '.result[data-line="1"]').get_attribute("title")
+        == "byte 0xFC at position 3 is not allowed"
+    )
 
 
 def test_list_that_is_not_utf8_says_it_is_not_for_editing_until_closed(page_from_disk, tmp_path):
@@ -261,12 +381,16 @@ def test_list_that_is_not_utf8_says_it_is_not_for_editing_until_closed(page_from
     open_file(page, path, 2)
     assert (text_of(page, "codes-label"), text_of(page, "codes-hint")) == (
         "Codes from latin1.txt, one a line",
-        "The lines as the file holds them, not for editing. The result of each line stands beside it.")
+        "The lines as the file holds them, not for editing. The result of each line stands beside it.",
+    )
     element(page, "codes").send_keys(Keys.END, "7")
     assert lines(page) == ["Gr\\xFC\\xDFe", "124"]
     element(page, "close-file").click()
-    assert (text_of(page, "codes-label"), text_of(page, "file-name"), text_of(page, "list-note")) == (
-        "Codes, one a line", "No file opened", "")
+    assert (
+        text_of(page, "codes-label"),
+        text_of(page, "file-name"),
+        text_of(page, "list-note"),
+    ) == ("Codes, one a line", "No file opened", "")
     assert not element(page, "close-file").is_displayed()
     element(page, "codes").send_keys("12")
     WebDriverWait(page, 5).until(lambda d: results(d) == ["4"])
@@ -285,12 +409,22 @@ def test_screenshots_of_a_semicolon_file(page_from_disk, tmp_path):
         if language == "de":
             element(page, "language").click()
         # Each reason fits beside its line, whole.
-        assert page.execute_script("""return Array.from(document.querySelectorAll('.result'),
-            (r) => r.scrollWidth <= r.clientWidth)""") == [True] * len(sheet.codes)
+        assert (
+            page.execute_script(
+                """return Array.from(document.querySelectorAll('.result'),
+            (r) => r.scrollWidth <= r.clientWidth)"""
+            )
+            == [True] * len(sheet.codes)
+        )
         size = page.execute_script(
-            "return [document.documentElement.scrollWidth, document.documentElement.scrollHeight]")
-        shot = page.execute_cdp_cmd("Page.captureScreenshot", {
-            "captureBeyondViewport": True,
-            "clip": {"x": 0, "y": 0, "width": size[0], "height": size[1], "scale": 1}})
+            "return [document.documentElement.scrollWidth, document.documentElement.scrollHeight]"
+        )
+        shot = page.execute_cdp_cmd(
+            "Page.captureScreenshot",
+            {
+                "captureBeyondViewport": True,
+                "clip": {"x": 0, "y": 0, "width": size[0], "height": size[1], "scale": 1},
+            },
+        )
         SCREENSHOT_DIR.mkdir(parents=True, exist_ok=True)
         (SCREENSHOT_DIR / name).write_bytes(base64.b64decode(shot["data"]))
