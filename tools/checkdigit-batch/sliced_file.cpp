@@ -57,7 +57,7 @@ class SliceRun {
   public:
     SliceRun(const SlicedFile& file, unsigned threads, const SinkMaker& make_sink, Output& out)
         : file_(file), make_sink_(make_sink), out_(out),
-          slices_((file.size + slice_size - 1) / slice_size),
+          slices_(static_cast<std::size_t>((file.size + slice_size - 1) / slice_size)),
           ahead_(slices_ahead_per_thread * threads) {
         threads_.reserve(threads);
         for (unsigned i = 0; i < threads; ++i) {
