@@ -19,8 +19,9 @@ namespace {
 // append mode) the slice waits for its turn and writes the rest itself, so memory stays bounded.
 constexpr std::size_t held_output_limit = 2 * slice_size + Output::default_capacity;
 
-// The slices read ahead of the one being written, for each thread.
-constexpr std::size_t slices_ahead_per_thread = 2;
+// The slices taken beyond one for each thread, ahead of the one being written: so that a thread
+// that finishes early finds work, while few outputs wait in memory.
+constexpr std::size_t slices_ahead = 2;
 
 // The LFs in text[0, size), eight bytes at a time: a byte of a word XOR 0x0A is zero exactly
 // where an LF stands, and of each byte x, the high bit of ~((x & 0x7F) + 0x7F | x) is set exactly
@@ -58,7 +59,7 @@ class SliceRun {
     SliceRun(const SlicedFile& file, unsigned threads, const SinkMaker& make_sink, Output& out)
         : file_(file), make_sink_(make_sink), out_(out),
           slices_(static_cast<std::size_t>((file.size + slice_size - 1) / slice_size)),
-          ahead_(slices_ahead_per_thread * threads) {
+          ahead_(threads + slices_ahead) {
         threads_.reserve(threads);
         for (unsigned i = 0; i < threads; ++i) {
             threads_.emplace_back([this] { work(); });
@@ -95,6 +96,7 @@ class SliceRun {
             }
             out_.write(output);
             out_.flush();
+            output.clear();
             sink.add_counts(slice.counts);
             if (out_.error() != 0 || slice.read.error != 0) {
                 SlicedRead read = slice.read;
@@ -104,6 +106,7 @@ class SliceRun {
             lines_written += slice.lines;
             std::lock_guard<std::mutex> lock(mutex_);
             written_ = index + 1;
+            spare_outputs_.push_back(std::move(output));
             changed_.notify_all();
         }
         return {};
@@ -148,6 +151,14 @@ class SliceRun {
                     return;
                 }
                 index = next_++;
+                // The memory of an output written before, so that none is taken from the system
+                // again, page by page, for each slice.
+                if (!spare_outputs_.empty()) {
+                    slices_[index].output.swap(spare_outputs_.back());
+                    spare_outputs_.pop_back();
+                }
+                // and grown at once to what it may hold, rather than copied as it grows.
+                slices_[index].output.reserve(held_output_limit);
             }
             answer(index, worker);
         }
@@ -305,6 +316,7 @@ class SliceRun {
     Output& out_;
     std::vector<Slice> slices_;
     const std::size_t ahead_;
+    std::vector<std::string> spare_outputs_; // emptied outputs, for the slices to come
     std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t next_ = 0;    // the next slice to be taken
