@@ -240,10 +240,11 @@ struct Run {
 // or more, else through the reader; false, with a message, if a read fails.
 bool read_open_file(int fd, const char* name, Reader& reader, const Run& run) {
 #ifdef CHECKDIGIT_BATCH_THREADS
-    std::uint64_t offset = 0;
-    std::uint64_t size = 0;
-    if (run.threads > 1 && regular_file_extent(fd, offset, size) && size >= 2 * slice_size) {
-        const SlicedFile file{name, size,
+    const std::optional<FileExtent> extent =
+        run.threads > 1 ? regular_file_extent(fd) : std::nullopt;
+    if (extent && extent->size >= 2 * slice_size) {
+        const std::uint64_t offset = extent->offset;
+        const SlicedFile file{name, extent->size,
                               [fd, offset](char* buffer, std::size_t bytes, std::uint64_t at) {
                                   return read_at(fd, buffer, bytes, offset + at);
                               }};

@@ -84,8 +84,8 @@ long write_standard_output(const char* bytes, std::size_t size) {
     return _write(1, bytes, static_cast<unsigned>(size));
 }
 // Windows reads every file on one thread.
-bool regular_file_extent(int /*fd*/, std::uint64_t& /*offset*/, std::uint64_t& /*size*/) {
-    return false;
+std::optional<FileExtent> regular_file_extent(int /*fd*/) {
+    return std::nullopt;
 }
 long read_at(int /*fd*/, char* /*buffer*/, std::size_t /*size*/, std::uint64_t /*offset*/) {
     errno = ENOSYS;
@@ -128,18 +128,17 @@ long read_some(int fd, char* buffer, std::size_t size) {
 long write_standard_output(const char* bytes, std::size_t size) {
     return write(1, bytes, size);
 }
-bool regular_file_extent(int fd, std::uint64_t& offset, std::uint64_t& size) {
+std::optional<FileExtent> regular_file_extent(int fd) {
     struct stat status {};
     if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return false;
+        return std::nullopt;
     }
     const off_t at = lseek(fd, 0, SEEK_CUR);
     if (at < 0 || at > status.st_size) {
-        return false;
+        return std::nullopt;
     }
-    offset = static_cast<std::uint64_t>(at);
-    size = static_cast<std::uint64_t>(status.st_size - at);
-    return true;
+    return FileExtent{static_cast<std::uint64_t>(at),
+                      static_cast<std::uint64_t>(status.st_size - at)};
 }
 long read_at(int fd, char* buffer, std::size_t size, std::uint64_t offset) {
     return pread(fd, buffer, size, static_cast<off_t>(offset));

@@ -63,9 +63,15 @@ void write_standard_output_as_bytes();
 // Writes some of `bytes` to standard output: how many, or -1 with errno set.
 long write_standard_output(const char* bytes, std::size_t size);
 
-// Whether the open file `fd` is a regular file whose bytes can be read at any offset: then also
-// where it stands (`offset`) and how many bytes follow (`size`).
-bool regular_file_extent(int fd, std::uint64_t& offset, std::uint64_t& size);
+// Where an open file stands, and how many of its bytes follow.
+struct FileExtent {
+    std::uint64_t offset;
+    std::uint64_t size;
+};
+
+// The extent of the open file `fd` where it is a regular file whose bytes can be read at any
+// offset; none otherwise.
+std::optional<FileExtent> regular_file_extent(int fd);
 
 // Reads up to `size` bytes of the file from `offset`, which stays where it was: how many, 0 at
 // the end, or -1 with errno set.
