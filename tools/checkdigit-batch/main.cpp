@@ -60,7 +60,7 @@ struct Command {
     enum class Action { run, help, version, usage_error } action = Action::run;
     bool append = false;
     bool verify = false;
-    unsigned threads = 0; // 0 until --threads says
+    unsigned threads = 0; // 0 for the default, asked of the system only for a file to share out
     TableOptions table;
     std::vector<Argument> files;
     std::string problem; // what is wrong, for Action::usage_error
@@ -168,9 +168,6 @@ Command parse_command_line(const std::vector<Argument>& arguments) {
     if (command.files.empty()) {
         command.files.push_back(Argument{"-", nullptr});
     }
-    if (command.threads == 0) {
-        command.threads = default_threads();
-    }
     return command;
 }
 
@@ -231,7 +228,7 @@ bool read_to_end(int fd, const char* name, Reader& reader, Output& out) {
 struct Run {
     LineSink& sink;
     const SinkMaker& make_sink;
-    unsigned threads;
+    unsigned threads; // 0 for the default
     Output& out;
     std::optional<FilePlace> output_file;
 };
@@ -241,14 +238,18 @@ struct Run {
 bool read_open_file(int fd, const char* name, Reader& reader, const Run& run) {
 #ifdef CHECKDIGIT_BATCH_THREADS
     const std::optional<FileExtent> extent =
-        run.threads > 1 ? regular_file_extent(fd) : std::nullopt;
+        run.threads != 1 ? regular_file_extent(fd) : std::nullopt;
+    unsigned threads = 1;
     if (extent && extent->size >= 2 * slice_size) {
+        threads = run.threads != 0 ? run.threads : default_threads();
+    }
+    if (threads > 1) {
         const std::uint64_t offset = extent->offset;
         const SlicedFile file{name, extent->size,
                               [fd, offset](char* buffer, std::size_t bytes, std::uint64_t at) {
                                   return read_at(fd, buffer, bytes, offset + at);
                               }};
-        const SlicedRead read = read_in_slices(file, run.threads, run.make_sink, run.sink, run.out);
+        const SlicedRead read = read_in_slices(file, threads, run.make_sink, run.sink, run.out);
         // Standard input is left at its end, as reading it through would leave it.
         skip_to_end(fd);
         if (read.error != 0) {
