@@ -1,12 +1,10 @@
 // checkdigit-batch's reader and sinks, fed through the reader's seam: the output of each mode
 // does not depend on where reads end, and a read error cuts a line without tearing the output.
-#include "append_sink.h"
-#include "compute_sink.h"
+#include "batch_modes.h"
 #include "line_sink.h"
 #include "output.h"
 #include "reader.h"
 #include "reference.h"
-#include "verify_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -21,24 +19,6 @@
 namespace {
 
 using namespace std::string_literals;
-
-enum class Mode { compute, append, verify };
-
-std::unique_ptr<LineSink> sink_for(Mode mode, Output& out) {
-    switch (mode) {
-    case Mode::compute:
-        return std::make_unique<ComputeSink>(out);
-    case Mode::append:
-        return std::make_unique<AppendSink>(out);
-    case Mode::verify:
-        return std::make_unique<VerifySink>(out);
-    }
-    return nullptr;
-}
-
-const char* name_of(Mode mode) {
-    return mode == Mode::compute ? "compute" : mode == Mode::append ? "append" : "verify";
-}
 
 // A reader and the sink of one mode, as the tool has them, with an output of a chosen capacity
 // that writes into a string. The output never writes more than its capacity at once.

@@ -2,13 +2,11 @@
 // reader writes, in every mode, with long lines, CR LF pairs, byte order marks and failing lines
 // where slices end; a read error stops both at the same line, with the lines before it written;
 // a failed write stops the threads.
-#include "append_sink.h"
-#include "compute_sink.h"
+#include "batch_modes.h"
 #include "line_sink.h"
 #include "output.h"
 #include "reader.h"
 #include "sliced_file.h"
-#include "verify_sink.h"
 
 #include <gtest/gtest.h>
 
@@ -24,24 +22,7 @@
 
 namespace {
 
-enum class Mode { compute, append, verify };
 constexpr Mode modes[] = {Mode::compute, Mode::append, Mode::verify};
-
-const char* name_of(Mode mode) {
-    return mode == Mode::compute ? "compute" : mode == Mode::append ? "append" : "verify";
-}
-
-std::unique_ptr<LineSink> sink_for(Mode mode, Output& out) {
-    switch (mode) {
-    case Mode::compute:
-        return std::make_unique<ComputeSink>(out);
-    case Mode::append:
-        return std::make_unique<AppendSink>(out);
-    case Mode::verify:
-        return std::make_unique<VerifySink>(out);
-    }
-    return nullptr;
-}
 
 // A file in memory whose reads fail from `failing_from` on, as a disk's would: a read that
 // reaches that offset brings the bytes before it, and the next fails.
