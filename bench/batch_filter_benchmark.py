@@ -2,7 +2,8 @@
 each line, computing nothing (bench/line_filter.c): the tool's wall and CPU time as a ratio to
 the filter's, pair by pair, so that a drift in the machine's speed touches both alike. For 10^6
 and 10^7 random codes of 8 to 20 characters, in each mode (the default, -a, and -c on the codes
-with their check characters) and on each kernel path that the tool runs here (CHECKDIGIT_KERNEL).
+with their check characters) and on each kernel path that the tool runs here (CHECKDIGIT_KERNEL),
+on one thread (the tool's threads: bench/batch_threads_benchmark.py).
 Each row gives the median ratio of the pairs and their range, and the median times.
 
 usage: python3 bench/batch_filter_benchmark.py CHECKDIGIT_BATCH LINE_FILTER [PAIRS]
@@ -48,6 +49,19 @@ def kernel_paths(batch):
     ]
 
 
+def paired_runs(tool, yardstick, pairs, environment):
+    """The (wall, CPU) of the tool and of the yardstick, pair by pair, each pair in turn begun by
+    the other, after a warm-up of each with the file in the cache."""
+    timed(tool, environment)
+    timed(yardstick, environment)
+    runs = []
+    for pair in range(pairs):
+        order = (tool, yardstick) if pair % 2 == 0 else (yardstick, tool)
+        first, second = (timed(command, environment) for command in order)
+        runs.append((first, second) if pair % 2 == 0 else (second, first))
+    return runs
+
+
 def spread(values):
     return f"{statistics.median(values):5.2f} ({min(values):.2f}-{max(values):.2f})"
 
@@ -80,15 +94,8 @@ def main():
             ):
                 for path in paths:
                     environment = {**os.environ, "CHECKDIGIT_KERNEL": path}
-                    tool = [batch, *options, file]
-                    yardstick = [line_filter, file]
-                    timed(tool, environment)  # a warm-up of each, with the file in the cache
-                    timed(yardstick, environment)
-                    runs = []
-                    for pair in range(pairs):
-                        order = (tool, yardstick) if pair % 2 == 0 else (yardstick, tool)
-                        first, second = (timed(command, environment) for command in order)
-                        runs.append((first, second) if pair % 2 == 0 else (second, first))
+                    tool = [batch, "--threads=1", *options, file]
+                    runs = paired_runs(tool, [line_filter, file], pairs, environment)
                     wall = [a[0] / b[0] for a, b in runs]
                     cpu = [a[1] / b[1] for a, b in runs]
                     tool_ms = statistics.median(a[0] for a, _ in runs) * 1000

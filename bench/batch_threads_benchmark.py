@@ -17,19 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-from batch_filter_benchmark import HERE, spread, timed
-
-
-def pairs_of(tool, yardstick, pairs):
-    """The pairs of (wall, cpu) of the tool and the yardstick, in turns, after a warm-up."""
-    timed(tool, os.environ)
-    timed(yardstick, os.environ)
-    runs = []
-    for pair in range(pairs):
-        order = (tool, yardstick) if pair % 2 == 0 else (yardstick, tool)
-        first, second = (timed(command, os.environ) for command in order)
-        runs.append((first, second) if pair % 2 == 0 else (second, first))
-    return runs
+from batch_filter_benchmark import HERE, paired_runs, spread
 
 
 def main():
@@ -70,7 +58,7 @@ def main():
                     rows.append((mode, f"threads {threads}", [batch, *options, *chosen, file]))
             for mode, name, command in rows:
                 load = os.getloadavg()[0]
-                runs = pairs_of(command, [line_filter, codes], pairs)
+                runs = paired_runs(command, [line_filter, codes], pairs, os.environ)
                 wall = [a[0] / b[0] for a, b in runs]
                 tool_ms = statistics.median(a[0] for a, _ in runs) * 1000
                 filter_ms = statistics.median(b[0] for _, b in runs) * 1000
