@@ -140,15 +140,19 @@ void TableWriter::row(const table::Row& row, std::uint64_t number) {
     }
     if (number == 1 && !options_.no_header) {
         if (mode_ == TableMode::append) {
-            added_.clear();
-            table::add_cell(added_, row.cells.size(), width_, separator_, added_header);
-            out_.write(row.bytes);
-            out_.write(added_);
-            out_.write(row.line_end);
+            write_with_cell(row, added_header);
         }
         return;
     }
     answer(column_ < row.cells.size() ? &row.cells[column_] : nullptr, row, number);
+}
+
+void TableWriter::write_with_cell(const table::Row& row, std::string_view value) {
+    added_.clear();
+    table::add_cell(added_, row.cells.size(), width_, separator_, value);
+    out_.write(row.bytes);
+    out_.write(added_);
+    out_.write(row.line_end);
 }
 
 void TableWriter::answer(const table::Cell* cell, const table::Row& row, std::uint64_t number) {
@@ -174,11 +178,7 @@ void TableWriter::answer(const table::Cell* cell, const table::Row& row, std::ui
     case TableMode::append:
         value_.assign(code);
         value_ += checkdigit::compute_check_digit(code);
-        added_.clear();
-        table::add_cell(added_, row.cells.size(), width_, separator_, value_);
-        out_.write(row.bytes);
-        out_.write(added_);
-        out_.write(row.line_end);
+        write_with_cell(row, value_);
         break;
     case TableMode::verify:
         ++rows_verified_;

@@ -76,6 +76,8 @@ class TableWriter final : public table::RowHandler {
   private:
     bool choose_column(const table::Rows& sample, std::size_t width);
     void answer(const table::Cell* cell, const table::Row& row, std::uint64_t number);
+    // Writes `row` again with the cell `value` added (append mode).
+    void write_with_cell(const table::Row& row, std::string_view value);
 
     Output& out_;
     const TableOptions& options_;
