@@ -177,6 +177,28 @@ TEST(SlicedFile, WritesWhatOneReaderWritesOnAnyNumberOfThreads) {
     }
 }
 
+TEST(SlicedFile, FailingLinesFarApartAreNumberedAsInTheFile) {
+    // Valid lines ("0": the empty code and its check character), with a failing line only in a
+    // few slices, the first of them far from the file's start: the slices that fail nothing
+    // number the lines of those that do.
+    std::string bytes;
+    for (std::size_t slice = 1; slice <= 7; ++slice) {
+        while (bytes.size() < slice * slice_size - 100) {
+            bytes += bytes.size() % 3 == 0 ? "0\r\n" : "0\n";
+        }
+        if (slice == 4 || slice == 6) {
+            bytes += "1\n";
+        }
+    }
+    const FakeFile file{bytes};
+    const Outcome one = read_by_one(file, Mode::verify);
+    ASSERT_EQ(one.counts.failed, 2U);
+    for (const unsigned threads : {2U, 3U, 8U}) {
+        expect_same(read_by_slices(file, Mode::verify, threads), one,
+                    std::to_string(threads) + " threads");
+    }
+}
+
 TEST(SlicedFile, FilesOfFewSlicesAndLinesThatEndThem) {
     // The last slice short, or holding only the end of a line; every slice ending in an LF; a
     // file of one line; a line that ends in a CR the file ends with.

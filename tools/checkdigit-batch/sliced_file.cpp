@@ -23,34 +23,19 @@ constexpr std::size_t held_output_limit = 2 * slice_size + Output::default_capac
 // that finishes early finds work, while few outputs wait in memory.
 constexpr std::size_t slices_ahead = 2;
 
-// The LFs in text[0, size), eight bytes at a time: a byte of a word XOR 0x0A is zero exactly
-// where an LF stands, and of each byte x, the high bit of ~((x & 0x7F) + 0x7F | x) is set exactly
-// when x is zero.
-std::uint64_t newlines_in(const char* text, std::size_t size) {
-    constexpr std::uint64_t ones = 0x0101010101010101U;
-    std::uint64_t count = 0;
-    std::size_t at = 0;
-    for (; at + 8 <= size; at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text + at, 8);
-        const std::uint64_t x = word ^ (ones * '\n');
-        const std::uint64_t zeros = ~(((x & (ones * 0x7FU)) + ones * 0x7FU) | x) & (ones * 0x80U);
-        count += static_cast<std::uint64_t>(__builtin_popcountll(zeros));
-    }
-    return count + static_cast<std::uint64_t>(std::count(text + at, text + size, '\n'));
-}
-
 // A slice is the lines that start in [index * slice_size, its end): the first is the line that
 // starts there, or after the first LF in it when a line of an earlier slice crosses its start.
 struct Slice {
     std::uint64_t newlines = 0; // LFs in the slice's bytes, once `counted`
     bool counted = false;
-    std::uint64_t lines = 0; // the lines that ended in it
-    std::string output;      // what its lines wrote, until its turn
-    bool wants_turn = false; // its output outgrew held_output_limit
-    bool has_turn = false;   // every slice before it is written: it writes into the run's output
-    LineCounts counts;       // what its sink counted
-    SlicedRead read;         // a read that failed in it
+    bool unnumbered = false;       // answered with its lines counted from its own first: dropped
+    bool wrote_unnumbered = false; // what it dropped was not nothing
+    std::uint64_t lines = 0;       // the lines that ended in it
+    std::string output;            // what its lines wrote, until its turn
+    bool wants_turn = false;       // its output outgrew held_output_limit
+    bool has_turn = false; // every slice before it is written: it writes into the run's output
+    LineCounts counts;     // what its sink counted
+    SlicedRead read;       // a read that failed in it
     bool done = false;
 };
 
@@ -185,54 +170,48 @@ class SliceRun {
     void answer(std::size_t index, Worker& worker) {
         Slice& slice = slices_[index];
         worker.slice = &slice;
-        const LineCounts before = worker.sink->counts();
         const std::uint64_t start = index * std::uint64_t{slice_size};
         const auto size =
             static_cast<std::size_t>(std::min<std::uint64_t>(slice_size, file_.size - start));
         // The byte before the slice tells whether a line starts at its start.
         const std::size_t before_start = index == 0 ? 0 : 1;
         worker.bytes.resize(before_start + size + line_kernel_padding);
-        int error = 0;
+        int read_error = 0;
         const std::size_t got =
-            read_fully(worker.bytes.data(), before_start + size, start - before_start, error);
+            read_fully(worker.bytes.data(), before_start + size, start - before_start, read_error);
         const char* const text = worker.bytes.data() + before_start;
         const std::size_t available = got > before_start ? got - before_start : 0;
-        // Only where the lines' numbers are written does a slice wait for those before it to
-        // count theirs; elsewhere it counts from its own first line, and the file's number of a
-        // line cut by a read error is worked out as it is written.
-        const bool numbered = worker.sink->writes_line_numbers();
-        const std::uint64_t newlines = numbered ? newlines_in(text, available) : 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            slice.newlines = newlines;
-            slice.counted = true;
-            changed_.notify_all();
+        std::size_t first = 0; // where its first line starts
+        if (index > 0 && (got == 0 || worker.bytes[0] != '\n')) {
+            const void* lf = std::memchr(text, '\n', available);
+            first = lf == nullptr
+                        ? available
+                        : static_cast<std::size_t>(static_cast<const char*>(lf) - text) + 1;
         }
+        const SliceBytes bytes{index, start + size, text, available, first, read_error};
 
-        std::size_t first = 0;          // where its first line starts
-        std::uint64_t lines_before = 0; // the lines before it, as its reader counts them
-        if (index == 0) {
-            worker.reader.start_file(file_.name);
-        } else {
-            if (got == 0 || worker.bytes[0] != '\n') {
-                const void* lf = std::memchr(text, '\n', available);
-                first = lf == nullptr
-                            ? available
-                            : static_cast<std::size_t>(static_cast<const char*>(lf) - text) + 1;
+        // A slice after the first counts its lines from its own first line, since those before
+        // it may not have counted theirs yet; the file's number of a line cut by a read error is
+        // worked out as it is written. Where the lines' numbers are written (verify mode), what
+        // the slice writes is dropped instead: most slices of a file being verified write
+        // nothing, and they need not wait. One that does write is answered again once the
+        // slices before it have counted their lines.
+        const bool numbered = index > 0 && worker.sink->writes_line_numbers();
+        slice.unnumbered = numbered;
+        LineCounts before = worker.sink->counts();
+        std::uint64_t lines_before = 0;
+        int error = answer_lines(bytes, lines_before, worker);
+        worker.output.flush(); // into nothing, when unnumbered
+        if (numbered && slice.wrote_unnumbered) {
+            if (error != 0) {
+                worker.reader.cut_file(); // dropped with the rest
             }
-            if (numbered) {
-                lines_before = lines_before_slice(index) + (first > 0 ? 1U : 0U);
-            }
-            worker.reader.continue_file(file_.name, lines_before);
+            slice.unnumbered = false;
+            lines_before = lines_before_slice(index) + (first > 0 ? 1U : 0U);
+            before = worker.sink->counts();
+            error = answer_lines(bytes, lines_before, worker);
         }
-        for (std::size_t at = first; at < available && !stopped(); at += Reader::capacity) {
-            worker.reader.take(text + at, std::min(Reader::capacity, available - at));
-        }
-        if (error == 0 && first < available && text[available - 1] != '\n') {
-            finish_last_line(start + size, worker, error);
-        } else if (error == 0 && start + size == file_.size) {
-            worker.reader.end_file();
-        }
+        slice.unnumbered = false;
         if (error != 0) {
             const std::uint64_t cut = worker.reader.cut_file();
             slice.read = {error, cut == 0 ? 0 : cut - lines_before};
@@ -244,6 +223,48 @@ class SliceRun {
         slice.lines = worker.reader.lines() - lines_before;
         slice.done = true;
         changed_.notify_all();
+    }
+
+    // A slice's bytes as read: `text[0, available)` of the file's bytes up to `end`, its first
+    // line from `first` on, and the errno of the read if it failed.
+    struct SliceBytes {
+        std::size_t index;
+        std::uint64_t end;
+        const char* text;
+        std::size_t available;
+        std::size_t first;
+        int read_error;
+    };
+
+    // Gives the slice's lines to the worker's reader, numbered on from `lines_before`, and its
+    // last line to its end: the errno of a read that failed, or 0. The first time, says how many
+    // LFs the slice holds, which the reader has counted once it has taken them.
+    int answer_lines(const SliceBytes& bytes, std::uint64_t lines_before, Worker& worker) {
+        Slice& slice = slices_[bytes.index];
+        if (bytes.index == 0) {
+            worker.reader.start_file(file_.name);
+        } else {
+            worker.reader.continue_file(file_.name, lines_before);
+        }
+        for (std::size_t at = bytes.first; at < bytes.available && !stopped();
+             at += Reader::capacity) {
+            worker.reader.take(bytes.text + at, std::min(Reader::capacity, bytes.available - at));
+        }
+        if (!slice.counted) {
+            const bool crossing = bytes.first > 0 && bytes.text[bytes.first - 1] == '\n';
+            std::lock_guard<std::mutex> lock(mutex_);
+            slice.newlines = worker.reader.lines() - lines_before + (crossing ? 1U : 0U);
+            slice.counted = true;
+            changed_.notify_all();
+        }
+        int error = bytes.read_error;
+        if (error == 0 && bytes.first < bytes.available &&
+            bytes.text[bytes.available - 1] != '\n') {
+            finish_last_line(bytes.end, worker, error);
+        } else if (error == 0 && bytes.end == file_.size) {
+            worker.reader.end_file();
+        }
+        return error;
     }
 
     // The lines of the file before slice `index`'s first byte, once the slices before it have
@@ -286,6 +307,10 @@ class SliceRun {
     // What a slice's lines write: held, or once they outgrow the limit written into the run's
     // output when the slices before it are.
     long hold(Slice& slice, const char* bytes, std::size_t size) {
+        if (slice.unnumbered) {
+            slice.wrote_unnumbered = slice.wrote_unnumbered || size > 0;
+            return static_cast<long>(size);
+        }
         if (!slice.has_turn) {
             if (slice.output.size() + size <= held_output_limit) {
                 slice.output.append(bytes, size);
