@@ -1,7 +1,7 @@
 // The report of a line that fails its check: NAME:LINE: CODE: REASON, one line of printable
 // ASCII whatever bytes the name and the line hold.
-#ifndef CHECKDIGIT_BATCH_FAILURE_REPORT_H
-#define CHECKDIGIT_BATCH_FAILURE_REPORT_H
+#ifndef CHECKDIGIT_FAILURE_REPORT_H
+#define CHECKDIGIT_FAILURE_REPORT_H
 
 #include "line_failure.h"
 #include "output.h"
