@@ -1,114 +1,145 @@
-// checkdigit-batch's line kernel as a WebAssembly module of its own, for computeLines. It is
+// The rules of lines and tables as a WebAssembly module of its own, for the package's
+// computeLines, LineChecker, the table functions and validate's reasons: checkdigit-batch's own
+// units, LineChecker and TableChecker over the line kernel, with the C and C++ libraries. It is
 // built twice, with SIMD128 and without, since a runtime without SIMD rejects any module that
-// holds a vector instruction: the package takes the first that its runtime accepts. The one
-// without SIMD also says why a code fails its check, for validate, by the rules that
-// checkdigit-batch -c reports.
+// holds a vector instruction: the package compiles the first that its runtime accepts, at the
+// first call that needs it.
+//
+// What a checker writes goes out through the function that the package gives as
+// env.write_output, a buffer at a time, and what a table's reading has to say through
+// env.tell; the package stubs the few calls of WASI that the libraries import and never make.
+#include "check_mode.h"
+#include "line_checker.h"
 #include "line_failure.h"
-#include "line_kernel.h"
-#include "paths.h"
-
-#ifdef CHECKDIGIT_KERNEL_SIMD128
-#include "simd128_lanes.h"
-#endif
+#include "output.h"
+#include "table.h"
+#include "table_checker.h"
+#include "table_writer.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
-// The module links no C library: the functions of one that the kernel may call, byte by byte, which
-// the compiler must neither turn back into calls of themselves nor unroll, to keep the module
-// small.
+#define EXPORT(name) extern "C" __attribute__((export_name(#name)))
+
 extern "C" {
-
-// NOLINTNEXTLINE(readability-non-const-parameter): the C library's own declaration
-__attribute__((no_builtin("memchr"))) void* memchr(const void* bytes, int value, std::size_t size) {
-    auto* at = static_cast<unsigned char*>(const_cast<void*>(bytes));
-#pragma clang loop vectorize(disable) unroll(disable)
-    for (auto* const end = at + size; at != end; ++at) {
-        if (*at == static_cast<unsigned char>(value)) {
-            return at;
-        }
-    }
-    return nullptr;
+__attribute__((import_module("env"), import_name("write_output"))) void
+write_output(const char* bytes, std::size_t size);
+__attribute__((import_module("env"), import_name("tell"))) void tell(const char* text,
+                                                                      std::size_t size);
 }
-
-__attribute__((no_builtin("memcpy"))) void* memcpy(void* to, const void* from, std::size_t size) {
-    auto* out = static_cast<unsigned char*>(to);
-    const auto* in = static_cast<const unsigned char*>(from);
-#pragma clang loop vectorize(disable) unroll(disable)
-    for (std::size_t i = 0; i < size; ++i) {
-        out[i] = in[i];
-    }
-    return to;
-}
-
-__attribute__((no_builtin("memset"))) void* memset(void* to, int value, std::size_t size) {
-    auto* out = static_cast<unsigned char*>(to);
-#pragma clang loop vectorize(disable) unroll(disable)
-    for (std::size_t i = 0; i < size; ++i) {
-        out[i] = static_cast<unsigned char>(value);
-    }
-    return to;
-}
-
-} // extern "C"
 
 namespace {
 
-// The lines answered as the kernel's compute mode answers them, a check character and an LF each,
-// at `checks`: by the SIMD128 path's loop where the build has SIMD128, else by the portable path.
-// Only the compute loop is instantiated, which keeps the module small.
-Answered answered_lines(const char* text, std::size_t size, char* checks, char* checks_end) {
-#ifdef CHECKDIGIT_KERNEL_SIMD128
-    return kernel::answer_lines<kernel::PrefixBlocks<kernel::Simd128Vectors>, KernelMode::compute>(
-        text, size, checks, checks_end);
-#else
-    return kernel::portable.answer(text, size, KernelMode::compute, checks, checks_end);
-#endif
+// An output that hands each buffer to the package as it fills, and at each flush.
+Output package_output() {
+    return Output([](const char* bytes, std::size_t size) {
+        write_output(bytes, size);
+        return static_cast<long>(size);
+    });
 }
 
-// Of the check character and LF of each of `lines` lines at `checks`, keeps the check characters,
-// one after the other from `checks` on: 16 at a time where the build has SIMD128.
-void keep_check_characters(char* checks, std::size_t lines) {
-#ifdef CHECKDIGIT_KERNEL_SIMD128
-    for (std::size_t i = 0; i < lines; i += 16) {
-        const v128_t first = wasm_v128_load(checks + 2 * i);
-        const v128_t second = wasm_v128_load(checks + 2 * i + 16);
-        wasm_v128_store(checks + i, wasm_i8x16_shuffle(first, second, 0, 2, 4, 6, 8, 10, 12, 14, 16,
-                                                       18, 20, 22, 24, 26, 28, 30));
-    }
-#else
-    for (std::size_t i = 0; i < lines; ++i) {
-        checks[i] = checks[2 * i];
-    }
-#endif
+CheckMode mode_of(std::uint32_t mode) {
+    return mode == 1 ? CheckMode::append : mode == 2 ? CheckMode::verify : CheckMode::compute;
 }
+
+std::string text_of(const char* bytes, std::uint32_t size) {
+    return std::string(bytes, size);
+}
+
+struct Lines {
+    Lines(CheckMode mode, std::string name) : out(package_output()), checker(mode, name, out) {}
+    Output out;
+    LineChecker checker;
+};
+
+struct Table {
+    Table(CheckMode mode, const TableOptions& options, std::string name)
+        : out(package_output()),
+          checker(mode, options, std::move(name), out, [](const std::string& message) {
+              tell(message.data(), message.size());
+          }) {}
+    Output out;
+    TableChecker checker;
+};
 
 } // namespace
 
-// For each line of text[0, size) that ends in LF, in order, its check character in `checks`, as
-// checkdigit-batch answers whole lines (a CR before the LF is not the line's); 2 * size + 128
-// bytes of room in `checks`, and `padding` bytes after the text that may be read. Gives the
-// number of lines.
-extern "C" __attribute__((export_name("check_lines"))) std::uint32_t
-check_lines(const char* text, std::uint32_t size, char* checks) {
-    const Answered answered =
-        answered_lines(text, size, checks, checks + 2 * std::size_t{size} + 128);
-    keep_check_characters(checks, answered.lines);
-    return static_cast<std::uint32_t>(answered.lines);
+// Room of `size` bytes in the module's memory, for the package to write into; null when there is
+// none.
+EXPORT(allocate) void* allocate(std::uint32_t size) {
+    return std::malloc(size);
 }
 
-// How many bytes after its text the kernel may read.
-extern "C" __attribute__((export_name("padding"))) std::uint32_t padding() {
-    return line_kernel_padding;
+EXPORT(release) void release(void* room) {
+    std::free(room);
 }
 
-#ifndef CHECKDIGIT_KERNEL_SIMD128
+// A checker of the lines of one file in mode 0 (compute), 1 (append) or 2 (verify), whose reports
+// name it by the `name_size` bytes at `name`.
+EXPORT(lines_create) Lines* lines_create(std::uint32_t mode, const char* name,
+                                         std::uint32_t name_size) {
+    return new Lines(mode_of(mode), text_of(name, name_size));
+}
 
-// Validate's reasons come from the module without SIMD alone, which every runtime accepts: they
-// need no vectors, and the other module must stay within the 4 KiB that a browser compiles at
-// once on its main thread.
+// Takes the file's next bytes, and writes out the answers of the lines that they end.
+EXPORT(lines_push) void lines_push(Lines* lines, const char* bytes, std::uint32_t size) {
+    lines->checker.push(bytes, size);
+    lines->out.flush();
+}
+
+// Ends the file, writes out the last answers, and forgets the checker.
+EXPORT(lines_end) void lines_end(Lines* lines) {
+    lines->checker.end();
+    lines->out.flush();
+    delete lines;
+}
+
+// Forgets a checker whose file has not ended.
+EXPORT(lines_drop) void lines_drop(Lines* lines) {
+    delete lines;
+}
+
+// A checker of one table in mode 0, 1 or 2, whose codes stand in the column named by the
+// `column_size` bytes at `column` or, when `column_number` is not 0, in that column from 1; the
+// cells separated by `separator`, or by the table's own when it is 0; the first row naming the
+// columns unless `no_header`. Verify mode's reports and the problems name the table by the
+// `name_size` bytes at `name`.
+EXPORT(table_create) Table* table_create(std::uint32_t mode, const char* column,
+                                         std::uint32_t column_size, std::uint32_t column_number,
+                                         std::uint32_t separator, std::uint32_t no_header,
+                                         const char* name, std::uint32_t name_size) {
+    TableOptions options;
+    options.on = true;
+    options.column = text_of(column, column_size);
+    options.column_number = column_number;
+    options.separator = static_cast<char>(separator);
+    options.no_header = no_header != 0;
+    return new Table(mode_of(mode), options, text_of(name, name_size));
+}
+
+EXPORT(table_push) void table_push(Table* table, const char* bytes, std::uint32_t size) {
+    table->checker.push(bytes, size);
+    table->out.flush();
+}
+
+// Ends the table and writes out the last answers: its status, as the checker gives it (0, 1 for an
+// unclosed quote or a failing row, 2 for a table without the column). The checker stays, for
+// the counts, until dropped.
+EXPORT(table_end) std::uint32_t table_end(Table* table) {
+    table->checker.end();
+    table->out.flush();
+    return static_cast<std::uint32_t>(table->checker.status());
+}
+
+EXPORT(table_drop) void table_drop(Table* table) {
+    delete table;
+}
 
 // Why a code fails, as the package reads it: the failure's kind, as a number in the order of
 // Failure::Kind, and what goes with it.
@@ -132,9 +163,9 @@ static_assert(static_cast<int>(Failure::Kind::expected) == 0 &&
 // `bytes` are `size` of its bytes from its `before`th on, which hold its first unsupported byte if
 // it has one (those before them are all supported). A code of any length is so answered from the
 // few bytes around that one.
-extern "C" __attribute__((export_name("line_failure"))) void
-line_failure(const char* bytes, std::uint32_t size, std::uint64_t before, std::uint64_t length,
-             char check, ReportedFailure* reported) {
+EXPORT(line_failure) void line_failure(const char* bytes, std::uint32_t size,
+                                       std::uint64_t before, std::uint64_t length, char check,
+                                       ReportedFailure* reported) {
     const Failure failure =
         failure_of(length, first_unsupported_in(std::string_view(bytes, size), before), check);
     reported->column = failure.unsupported.column;
@@ -142,5 +173,3 @@ line_failure(const char* bytes, std::uint32_t size, std::uint64_t before, std::u
     reported->byte = failure.unsupported.byte;
     reported->expected = static_cast<std::uint8_t>(failure.expected);
 }
-
-#endif // CHECKDIGIT_KERNEL_SIMD128

@@ -1,6 +1,8 @@
 // The check character of a code string, computed by the checkdigit C library compiled to
-// WebAssembly. Every function is synchronous: the module is small enough to compile at once, from
-// bytes that come inside the package, so nothing is fetched or awaited.
+// WebAssembly. Every function is synchronous: the modules' bytes come inside the package, so
+// nothing is fetched or awaited. The library's module is small enough for any browser to compile
+// at once on its main thread; the larger line module is compiled at the first call that reads
+// lines or tables.
 import modulesHex from './pruefziffer_wasm.js';
 
 const pageSize = 65536;
@@ -251,7 +253,7 @@ function invalidCode(code) {
     const at = firstUnsupported(code);
     // Two UTF-16 units hold a whole character, whose first byte is the one reported.
     const bytes = isString ? encoder.encode(code.substring(at, at + 2)) : code.subarray(at, at + 1);
-    const { kind, column, byte, expected } = getFailureReporter().explain(bytes, at, length, check);
+    const { kind, column, byte, expected } = explainFailure(bytes, at, length, check);
     const reason = reasons[kind];
     if (reason === 'expected') {
         return new InvalidCodeError(`expected ${expected}`, reason, undefined, expected);
@@ -389,133 +391,260 @@ function computeJoined(joined, start, end, checks) {
     }
 }
 
-const simd128Bytes = hexToBytes(modulesHex.linesSimd128);
-const lineModule = new WebAssembly.Module(
-    WebAssembly.validate(simd128Bytes) ? simd128Bytes : hexToBytes(modulesHex.linesScalar),
-);
-// The kernel's instance, with its memory and the views of its text and checks, made at the first
-// call: its memory of some 3 MiB is kept from then on.
-let lineKernel;
+// The line module, compiled and instantiated at the first call that needs it: it is far larger
+// than the 4 KiB that browsers before Chromium 115 compiled on the main thread, and a page that
+// never reads lines never pays for it. Its memory is its own, and grows only for a table's row
+// longer than all it has held before.
+let lineModule;
 
-function getLineKernel() {
-    if (lineKernel === undefined) {
-        // The module's own page, then a chunk of text and the bytes after it that the kernel may
-        // read, then the room that the kernel takes for the checks.
-        const instantiate = (lineMemory) =>
-            new WebAssembly.Instance(lineModule, { env: { memory: lineMemory } }).exports;
-        const padding = instantiate(memoryWithRoomFor(0)).padding();
-        const textOffset = pageSize;
-        const checksOffset = textOffset + chunkBytes + padding;
-        const lineMemory = memoryWithRoomFor(checksOffset - pageSize + 2 * chunkBytes + 128);
-        const kernel = instantiate(lineMemory);
-        const buffer = lineMemory.buffer;
-        lineKernel = {
-            // The count of the lines of the first `size` bytes of `text` that end in LF.
-            check: (size) => kernel.check_lines(textOffset, size, checksOffset),
-            text: new Uint8Array(buffer, textOffset, chunkBytes),
-            checks: new Uint8Array(buffer, checksOffset, chunkBytes),
-        };
-    }
-    return lineKernel;
-}
-
-// The instance of the kernel's module without SIMD that says why a code fails its check, made at
-// the first code that does, with a memory of the module's page and room for the few bytes that
-// it is given and its answer after them.
-let failureReporter;
-
-function getFailureReporter() {
-    if (failureReporter === undefined) {
-        const memory = memoryWithRoomFor(32);
-        const { line_failure: lineFailure } = new WebAssembly.Instance(
-            new WebAssembly.Module(hexToBytes(modulesHex.linesScalar)),
-            { env: { memory } },
-        ).exports;
-        const bytesView = new Uint8Array(memory.buffer, pageSize, 16);
-        const answerOffset = pageSize + 16;
-        const answer = new DataView(memory.buffer, answerOffset, 16);
-        failureReporter = {
-            explain(bytes, before, length, check) {
-                bytesView.set(bytes);
-                lineFailure(
-                    pageSize,
-                    bytes.length,
-                    BigInt(before),
-                    BigInt(length),
-                    check.charCodeAt(0),
-                    answerOffset,
-                );
-                return {
-                    column: Number(answer.getBigUint64(0, true)),
-                    kind: answer.getUint8(8),
-                    byte: answer.getUint8(9),
-                    expected: String.fromCharCode(answer.getUint8(10)),
-                };
+function getLineModule() {
+    if (lineModule === undefined) {
+        const simd128 = hexToBytes(modulesHex.linesSimd128);
+        const bytes = WebAssembly.validate(simd128) ? simd128 : hexToBytes(modulesHex.linesScalar);
+        // Where the module's output and messages go during the call that writes them.
+        const sinks = { output: null, tell: null };
+        const { exports } = new WebAssembly.Instance(new WebAssembly.Module(bytes), {
+            env: {
+                write_output: (at, size) => sinks.output(lineBytes(at, size)),
+                tell: (at, size) => sinks.tell(lineDecoder.decode(lineBytes(at, size))),
             },
+        });
+        exports._initialize();
+        const lineBytes = (at, size) => new Uint8Array(exports.memory.buffer, at, size);
+        // The room that every call writes its bytes into: a chunk of them.
+        const inputAt = exports.allocate(chunkBytes);
+        // Writes `text` into the module's memory for the call `use(at, size)`, which may grow the
+        // memory: a short text at `inputAt`, a longer one in room of its own.
+        const withText = (text, use) => {
+            const bytes = encoder.encode(text);
+            const at = bytes.length <= chunkBytes ? inputAt : exports.allocate(bytes.length);
+            lineBytes(at, bytes.length).set(bytes);
+            const result = use(at, bytes.length);
+            if (at !== inputAt) {
+                exports.release(at);
+            }
+            return result;
         };
+        lineModule = { exports, sinks, lineBytes, inputAt, withText };
     }
-    return failureReporter;
+    return lineModule;
 }
 
-const decoder = new TextDecoder();
-const lineFeed = 0x0a;
-const carriageReturn = 0x0d;
+// Calls `call` with the module's output going to `output`, and its messages to `tell`.
+function writingTo(output, tell, call) {
+    const { sinks } = getLineModule();
+    sinks.output = output;
+    sinks.tell = tell;
+    try {
+        return call();
+    } finally {
+        sinks.output = sinks.tell = null;
+    }
+}
 
-/**
- * The check character of each line of a text, as a string of one character a line. The text is a
- * string or bytes of lines that each end in LF, as checkdigit-batch reads a file.
- */
-export function computeLines(text) {
-    const isString = typeof text === 'string';
-    if (!isString && typedArrayName.call(text) !== 'Uint8Array') {
+// What the line module writes during a call, gathered, as bytes.
+class Gathered {
+    #pieces = [];
+    #length = 0;
+
+    add = (bytes) => {
+        this.#pieces.push(bytes.slice());
+        this.#length += bytes.length;
+    };
+
+    bytes() {
+        const joined = new Uint8Array(this.#length);
+        let at = 0;
+        for (const piece of this.#pieces) {
+            joined.set(piece, at);
+            at += piece.length;
+        }
+        this.#pieces = [];
+        this.#length = 0;
+        return joined;
+    }
+}
+
+// Why a code fails its check, as the line module says it from the few of its bytes that hold its
+// first unsupported byte, if it has one (from its `before`th byte on), its length, and the check
+// character of all of it but its last character.
+function explainFailure(bytes, before, length, check) {
+    const { exports, lineBytes, inputAt } = getLineModule();
+    const answerAt = inputAt + 16;
+    lineBytes(inputAt, bytes.length).set(bytes);
+    exports.line_failure(
+        inputAt,
+        bytes.length,
+        BigInt(before),
+        BigInt(length),
+        check.charCodeAt(0),
+        answerAt,
+    );
+    const answer = new DataView(exports.memory.buffer, answerAt, 16);
+    return {
+        column: Number(answer.getBigUint64(0, true)),
+        kind: answer.getUint8(8),
+        byte: answer.getUint8(9),
+        expected: String.fromCharCode(answer.getUint8(10)),
+    };
+}
+
+// The line module's numbers of the three modes.
+const modeNumbers = { compute: 0, append: 1, verify: 2 };
+
+function modeNumber(mode, caller) {
+    if (!Object.hasOwn(modeNumbers, mode)) {
         throw new TypeError(
-            `pruefziffer: computeLines takes a string or a Uint8Array, not ${describe(text)}`,
+            `pruefziffer: ${caller}'s mode is 'compute', 'append' or 'verify', not ${describeMode(mode)}`,
         );
     }
-    const kernel = getLineKernel();
-    const length = text.length;
-    // Built piece by piece: the engine joins the pieces when the string is read.
-    let checks = '';
-    let start = startAfterByteOrderMark(text);
-    while (start < length) {
-        let read;
-        let written;
-        if (isString) {
-            ({ read, written } = writeUtf8(text, start, length, kernel.text));
-        } else {
-            const piece = text.subarray(start, start + chunkBytes);
-            kernel.text.set(piece);
-            read = written = piece.length;
-        }
-        const count = kernel.check(written);
-        if (count > 0) {
-            checks += decoder.decode(kernel.checks.subarray(0, count));
-            // The bytes after the last LF are read again with the next chunk.
-            start = text.lastIndexOf(isString ? '\n' : lineFeed, start + read - 1) + 1;
-        } else if (start + read < length) {
-            let check;
-            [check, start] = computeLongLine(text, start);
-            checks += check;
-        } else {
-            // The last line, which has no LF: a CR at its end is its own.
-            checks += compute(isString ? text.substring(start) : text.subarray(start));
-            break;
-        }
+    return modeNumbers[mode];
+}
+
+function describeMode(mode) {
+    return typeof mode === 'string' ? `'${mode}'` : describe(mode);
+}
+
+// A file's or a table's name, as checkdigit-batch shows it: standard input's when there is none.
+function nameOf(options, caller) {
+    const name = options?.name ?? '-';
+    if (typeof name !== 'string') {
+        throw new TypeError(`pruefziffer: ${caller}'s name is a string, not ${describe(name)}`);
     }
-    return checks;
+    return name;
+}
+
+// Pushes `chunk`, a string or bytes, into the checker `handle` a chunk of bytes at a time, by
+// `push(handle, at, size)`.
+function pushChunk(push, handle, chunk) {
+    const { lineBytes, inputAt } = getLineModule();
+    if (typeof chunk === 'string') {
+        for (let start = 0; start < chunk.length;) {
+            const { read, written } = writeUtf8(
+                chunk,
+                start,
+                chunk.length,
+                lineBytes(inputAt, chunkBytes),
+            );
+            push(handle, inputAt, written);
+            start += read;
+        }
+        return;
+    }
+    for (let start = 0; start < chunk.length; start += chunkBytes) {
+        const piece = chunk.subarray(start, start + chunkBytes);
+        lineBytes(inputAt, piece.length).set(piece);
+        push(handle, inputAt, piece.length);
+    }
+}
+
+function isText(text) {
+    return typeof text === 'string' || typedArrayName.call(text) === 'Uint8Array';
+}
+
+function notAText(value, caller) {
+    return new TypeError(
+        `pruefziffer: ${caller} takes a string or a Uint8Array, not ${describe(value)}`,
+    );
+}
+
+// Keeps a checker's memory in the module from outliving a checker that was never ended.
+const unended = new FinalizationRegistry(({ drop, handle }) => drop(handle));
+
+/**
+ * The lines of one file that arrives in chunks cut anywhere, such as the chunks of a stream:
+ * what push and end give, joined, is what checkdigit-batch writes for the file in the mode.
+ */
+export class LineChecker {
+    #handle;
+
+    constructor(mode, options = {}) {
+        const number = modeNumber(mode, 'LineChecker');
+        const { exports, withText } = getLineModule();
+        this.#handle = withText(nameOf(options, 'LineChecker'), (at, size) =>
+            exports.lines_create(number, at, size),
+        );
+        unended.register(this, { drop: exports.lines_drop, handle: this.#handle }, this);
+    }
+
+    /** Takes the next chunk of the file, and gives the answers of the lines that it ends. */
+    push(chunk) {
+        if (!isText(chunk)) {
+            throw notAText(chunk, 'LineChecker.push');
+        }
+        const { exports } = getLineModule();
+        const handle = this.#open('push');
+        const gathered = new Gathered();
+        writingTo(gathered.add, null, () => pushChunk(exports.lines_push, handle, chunk));
+        return gathered.bytes();
+    }
+
+    /** Ends the file, and gives the answer of a last line without LF. */
+    end() {
+        const { exports } = getLineModule();
+        const handle = this.#open('end');
+        this.#handle = undefined;
+        unended.unregister(this);
+        const gathered = new Gathered();
+        writingTo(gathered.add, null, () => exports.lines_end(handle));
+        return gathered.bytes();
+    }
+
+    #open(method) {
+        if (this.#handle === undefined) {
+            throw new Error(`pruefziffer: LineChecker.${method} after end`);
+        }
+        return this.#handle;
+    }
+}
+
+const lineDecoder = new TextDecoder('utf-8', { ignoreBOM: true });
+
+/**
+ * The answers of each line of a text, as checkdigit-batch reads a file: without a mode, or in
+ * compute mode, the check character of each line as a string of one character a line; in append
+ * and verify mode what checkdigit-batch writes, as a string for a string and as bytes for bytes.
+ */
+export function computeLines(text, mode = 'compute', options = {}) {
+    if (!isText(text)) {
+        throw notAText(text, 'computeLines');
+    }
+    // Checked here, for a message that names computeLines.
+    modeNumber(mode, 'computeLines');
+    nameOf(options, 'computeLines');
+    const checker = new LineChecker(mode, options);
+    const written = [checker.push(text), checker.end()];
+    if (mode === 'compute') {
+        return written.map((bytes) => lineDecoder.decode(bytes).replaceAll('\n', '')).join('');
+    }
+    const bytes = written[1].length === 0 ? written[0] : joinBytes(written);
+    return typeof text === 'string' ? lineDecoder.decode(bytes) : bytes;
+}
+
+function joinBytes(pieces) {
+    const joined = new Uint8Array(pieces.reduce((length, piece) => length + piece.length, 0));
+    let at = 0;
+    for (const piece of pieces) {
+        joined.set(piece, at);
+        at += piece.length;
+    }
+    return joined;
 }
 
 // Writes the UTF-8 bytes of as much of text[start, end) as `view` holds; returns the count of
 // characters read and bytes written, as encodeInto does. The encoder takes the text in slices:
 // Chromium's took 3 to 4 times as long a character for slices of 2^18 characters and more as for
-// slices of 2^12 to 2^17, in a page that held a million codes. A surrogate pair cut between two
-// slices becomes two characters outside ASCII instead of one, which changes no answer: either is
-// a character no code may hold, and all before it are ASCII, one byte each.
+// slices of 2^12 to 2^17, in a page that held a million codes. No slice ends between the two
+// halves of a surrogate pair, whose character's bytes a line written back must keep.
 function writeUtf8(text, start, end, view) {
     let read = 0;
     let written = 0;
     while (start + read < end && written < view.length) {
-        const slice = text.substring(start + read, Math.min(end, start + read + encoderSlice));
+        let sliceEnd = Math.min(end, start + read + encoderSlice);
+        if (sliceEnd < end && isHighSurrogate(text.charCodeAt(sliceEnd - 1))) {
+            sliceEnd--;
+        }
+        const slice = text.substring(start + read, sliceEnd);
         const done = encoder.encodeInto(slice, view.subarray(written));
         read += done.read;
         written += done.written;
@@ -527,29 +656,8 @@ function writeUtf8(text, start, end, view) {
 }
 const encoderSlice = 1 << 15;
 
-// Where the first line starts: after a UTF-8 byte order mark, which is not part of it.
-function startAfterByteOrderMark(text) {
-    if (typeof text === 'string') {
-        return text.charCodeAt(0) === 0xfeff ? 1 : 0;
-    }
-    return text[0] === 0xef && text[1] === 0xbb && text[2] === 0xbf ? 3 : 0;
-}
-
-// Computes the line that starts at `start`, longer than a chunk; returns its check character and
-// where the next line starts.
-function computeLongLine(text, start) {
-    const isString = typeof text === 'string';
-    const lineFeedAt = text.indexOf(isString ? '\n' : lineFeed, start);
-    let end = lineFeedAt < 0 ? text.length : lineFeedAt;
-    const before = isString ? text.charCodeAt(end - 1) : text[end - 1];
-    if (lineFeedAt >= 0 && before === carriageReturn) {
-        end--;
-    }
-    const line = isString ? text.substring(start, end) : text.subarray(start, end);
-    return [
-        new CheckDigitState().feed(line).finish(),
-        lineFeedAt < 0 ? text.length : lineFeedAt + 1,
-    ];
+function isHighSurrogate(unit) {
+    return unit >= 0xd800 && unit < 0xdc00;
 }
 
 /**
