@@ -23,6 +23,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #define EXPORT(name) extern "C" __attribute__((export_name(#name)))
@@ -52,8 +53,31 @@ std::string text_of(const char* bytes, std::uint32_t size) {
     return std::string(bytes, size);
 }
 
+// Of compute mode's output, a check character and an LF a line, the check characters alone, one
+// after the other, as computeLines gives them: each buffer is handed over without its LFs, which
+// may fall on either side of where a buffer ends.
+class CheckCharacters {
+  public:
+    long operator()(const char* bytes, std::size_t size) {
+        const std::size_t first = at_check_ ? 0 : 1;
+        std::size_t kept = 0;
+        for (std::size_t i = first; i < size; i += 2) {
+            kept_[kept++] = bytes[i];
+        }
+        at_check_ = (size - first) % 2 == 0;
+        write_output(kept_.data(), kept);
+        return static_cast<long>(size);
+    }
+
+  private:
+    std::vector<char> kept_ = std::vector<char>(Output::default_capacity);
+    bool at_check_ = true;
+};
+
 struct Lines {
-    Lines(CheckMode mode, std::string name) : out(package_output()), checker(mode, name, out) {}
+    Lines(CheckMode mode, std::string name, bool check_characters)
+        : out(check_characters ? Output(CheckCharacters()) : package_output()),
+          checker(mode, std::move(name), out) {}
     Output out;
     LineChecker checker;
 };
@@ -81,15 +105,26 @@ EXPORT(release) void release(void* room) {
 }
 
 // A checker of the lines of one file in mode 0 (compute), 1 (append) or 2 (verify), whose reports
-// name it by the `name_size` bytes at `name`.
+// name it by the `name_size` bytes at `name`. With `check_characters`, compute mode's output is
+// the check characters alone.
 EXPORT(lines_create) Lines* lines_create(std::uint32_t mode, const char* name,
-                                         std::uint32_t name_size) {
-    return new Lines(mode_of(mode), text_of(name, name_size));
+                                         std::uint32_t name_size, std::uint32_t check_characters) {
+    return new Lines(mode_of(mode), text_of(name, name_size), check_characters != 0);
 }
 
-// Takes the file's next bytes, and writes out the answers of the lines that they end.
-EXPORT(lines_push) void lines_push(Lines* lines, const char* bytes, std::uint32_t size) {
-    lines->checker.push(bytes, size);
+// Where the package writes a checker's next bytes, room for lines_capacity() of them.
+EXPORT(lines_buffer) char* lines_buffer(Lines* lines) {
+    return lines->checker.buffer();
+}
+
+EXPORT(lines_capacity) std::uint32_t lines_capacity() {
+    return LineChecker::capacity;
+}
+
+// Takes the file's next `size` bytes, written at lines_buffer(), and writes out the answers of
+// the lines that they end.
+EXPORT(lines_take) void lines_take(Lines* lines, std::uint32_t size) {
+    lines->checker.take(size);
     lines->out.flush();
 }
 

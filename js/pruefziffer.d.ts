@@ -71,14 +71,70 @@ export function append(code: Code): Code;
  */
 export function computeMany(codes: Iterable<Code>): CheckCharacter[];
 
+/** What is done with the code of each line: as checkdigit-batch does it by default, with -a, with -c. */
+export type LineMode = 'compute' | 'append' | 'verify';
+
+/** The name of a file, which verify mode's reports show; '-' (standard input) by default. */
+export interface LineOptions {
+    name?: string;
+}
+
 /**
- * The check characters of the lines of a text, one character a line, in their order. The text is
- * a string or the bytes of a file: lines end in LF, a CR right before an LF is not part of its
- * line, a last line without LF counts, and a byte order mark (U+FEFF, or the bytes EF BB BF) at
- * the start is not part of the first line. An empty line's check character is '0'.
- * @throws {TypeError} if the text is neither a string nor a Uint8Array.
+ * The answers for the lines of a text, read as checkdigit-batch reads a file: lines end in LF, a
+ * CR right before an LF is not part of its line, a last line without LF counts, and a byte order
+ * mark (U+FEFF, or the bytes EF BB BF) at the start is not part of the first line. A string is
+ * read as its UTF-8 bytes.
+ *
+ * Without a mode, or in compute mode, the check characters of the lines, one character a line, in
+ * their order (an empty line's is '0'). In append and verify mode, what checkdigit-batch -a and -c
+ * write for the same bytes: each line followed by its check character and LF (the byte order mark
+ * kept), or a report `NAME:LINE: CODE: REASON` for each line that fails its check; as a string
+ * for a string, and as bytes for bytes.
+ * @throws {TypeError} if the text is neither a string nor a Uint8Array, the mode is none of the
+ * three, or the name is not a string.
  */
-export function computeLines(text: string | Uint8Array): string;
+export function computeLines(
+    text: string | Uint8Array,
+    mode?: 'compute',
+    options?: LineOptions,
+): string;
+export function computeLines(
+    text: string,
+    mode: 'append' | 'verify',
+    options?: LineOptions,
+): string;
+export function computeLines(
+    text: Uint8Array,
+    mode: 'append' | 'verify',
+    options?: LineOptions,
+): Uint8Array;
+export function computeLines(
+    text: string | Uint8Array,
+    mode: LineMode,
+    options?: LineOptions,
+): string | Uint8Array;
+
+/**
+ * The lines of one file that arrives in chunks cut anywhere, such as those of a stream: what
+ * push and end give, joined, is what checkdigit-batch writes on its standard output for the file
+ * in the mode (compute mode: a check character and an LF a line), however the chunks are cut. A
+ * string chunk is its UTF-8 bytes.
+ */
+export class LineChecker {
+    /** @throws {TypeError} if the mode is none of the three, or the name is not a string. */
+    constructor(mode: LineMode, options?: LineOptions);
+    /**
+     * Takes the next chunk of the file, and gives the answers of the lines that it ends.
+     * @throws {TypeError} if the chunk is neither a string nor a Uint8Array.
+     * @throws {Error} after end.
+     */
+    push(chunk: string | Uint8Array): Uint8Array;
+    /**
+     * Ends the file, and gives what its end adds: the answer of a last line without LF.
+     * @throws {Error} after end.
+     */
+    end(): Uint8Array;
+}
 
 /**
  * A code that arrives in pieces, such as a long line read a slice at a time. What is fed is read

@@ -396,6 +396,7 @@ function computeJoined(joined, start, end, checks) {
 // never reads lines never pays for it. Its memory is its own, and grows only for a table's row
 // longer than all it has held before.
 let lineModule;
+const inputBytes = 4096;
 
 function getLineModule() {
     if (lineModule === undefined) {
@@ -411,13 +412,13 @@ function getLineModule() {
         });
         exports._initialize();
         const lineBytes = (at, size) => new Uint8Array(exports.memory.buffer, at, size);
-        // The room that every call writes its bytes into: a chunk of them.
-        const inputAt = exports.allocate(chunkBytes);
+        // The room that a call's few bytes of its own are written into, such as a file's name.
+        const inputAt = exports.allocate(inputBytes);
         // Writes `text` into the module's memory for the call `use(at, size)`, which may grow the
         // memory: a short text at `inputAt`, a longer one in room of its own.
         const withText = (text, use) => {
             const bytes = encoder.encode(text);
-            const at = bytes.length <= chunkBytes ? inputAt : exports.allocate(bytes.length);
+            const at = bytes.length <= inputBytes ? inputAt : exports.allocate(bytes.length);
             lineBytes(at, bytes.length).set(bytes);
             const result = use(at, bytes.length);
             if (at !== inputAt) {
@@ -425,7 +426,8 @@ function getLineModule() {
             }
             return result;
         };
-        lineModule = { exports, sinks, lineBytes, inputAt, withText };
+        const lineCapacity = exports.lines_capacity();
+        lineModule = { exports, sinks, lineBytes, lineCapacity, inputAt, withText };
     }
     return lineModule;
 }
@@ -514,27 +516,24 @@ function nameOf(options, caller) {
     return name;
 }
 
-// Pushes `chunk`, a string or bytes, into the checker `handle` a chunk of bytes at a time, by
-// `push(handle, at, size)`.
-function pushChunk(push, handle, chunk) {
-    const { lineBytes, inputAt } = getLineModule();
+// Pushes `chunk`, a string or bytes, into the checker `handle`: written straight into its buffer
+// in the module's memory, a buffer at a time.
+function pushChunk(handle, chunk) {
+    const { exports, lineBytes, lineCapacity } = getLineModule();
+    const at = exports.lines_buffer(handle);
     if (typeof chunk === 'string') {
         for (let start = 0; start < chunk.length;) {
-            const { read, written } = writeUtf8(
-                chunk,
-                start,
-                chunk.length,
-                lineBytes(inputAt, chunkBytes),
-            );
-            push(handle, inputAt, written);
+            const view = lineBytes(at, lineCapacity);
+            const { read, written } = writeUtf8(chunk, start, chunk.length, view);
+            exports.lines_take(handle, written);
             start += read;
         }
         return;
     }
-    for (let start = 0; start < chunk.length; start += chunkBytes) {
-        const piece = chunk.subarray(start, start + chunkBytes);
-        lineBytes(inputAt, piece.length).set(piece);
-        push(handle, inputAt, piece.length);
+    for (let start = 0; start < chunk.length; start += lineCapacity) {
+        const piece = chunk.subarray(start, start + lineCapacity);
+        lineBytes(at, piece.length).set(piece);
+        exports.lines_take(handle, piece.length);
     }
 }
 
@@ -559,11 +558,8 @@ export class LineChecker {
     #handle;
 
     constructor(mode, options = {}) {
-        const number = modeNumber(mode, 'LineChecker');
-        const { exports, withText } = getLineModule();
-        this.#handle = withText(nameOf(options, 'LineChecker'), (at, size) =>
-            exports.lines_create(number, at, size),
-        );
+        this.#handle = openLines(mode, options, 'LineChecker', false);
+        const { exports } = getLineModule();
         unended.register(this, { drop: exports.lines_drop, handle: this.#handle }, this);
     }
 
@@ -575,7 +571,7 @@ export class LineChecker {
         const { exports } = getLineModule();
         const handle = this.#open('push');
         const gathered = new Gathered();
-        writingTo(gathered.add, null, () => pushChunk(exports.lines_push, handle, chunk));
+        writingTo(gathered.add, null, () => pushChunk(handle, chunk));
         return gathered.bytes();
     }
 
@@ -598,6 +594,16 @@ export class LineChecker {
     }
 }
 
+// A checker of a file's lines in the line module, for `caller`; with `checkCharacters`, compute
+// mode's output is the check characters alone, without the LF after each.
+function openLines(mode, options, caller, checkCharacters) {
+    const number = modeNumber(mode, caller);
+    const { exports, withText } = getLineModule();
+    return withText(nameOf(options, caller), (at, size) =>
+        exports.lines_create(number, at, size, checkCharacters ? 1 : 0),
+    );
+}
+
 const lineDecoder = new TextDecoder('utf-8', { ignoreBOM: true });
 
 /**
@@ -609,26 +615,22 @@ export function computeLines(text, mode = 'compute', options = {}) {
     if (!isText(text)) {
         throw notAText(text, 'computeLines');
     }
-    // Checked here, for a message that names computeLines.
-    modeNumber(mode, 'computeLines');
-    nameOf(options, 'computeLines');
-    const checker = new LineChecker(mode, options);
-    const written = [checker.push(text), checker.end()];
+    const handle = openLines(mode, options, 'computeLines', mode === 'compute');
+    const { exports } = getLineModule();
+    const answer = (output) =>
+        writingTo(output, null, () => {
+            pushChunk(handle, text);
+            exports.lines_end(handle);
+        });
     if (mode === 'compute') {
-        return written.map((bytes) => lineDecoder.decode(bytes).replaceAll('\n', '')).join('');
+        const checks = [];
+        answer((bytes) => checks.push(lineDecoder.decode(bytes)));
+        return checks.join('');
     }
-    const bytes = written[1].length === 0 ? written[0] : joinBytes(written);
+    const gathered = new Gathered();
+    answer(gathered.add);
+    const bytes = gathered.bytes();
     return typeof text === 'string' ? lineDecoder.decode(bytes) : bytes;
-}
-
-function joinBytes(pieces) {
-    const joined = new Uint8Array(pieces.reduce((length, piece) => length + piece.length, 0));
-    let at = 0;
-    for (const piece of pieces) {
-        joined.set(piece, at);
-        at += piece.length;
-    }
-    return joined;
 }
 
 // Writes the UTF-8 bytes of as much of text[start, end) as `view` holds; returns the count of

@@ -213,11 +213,21 @@ test('the SIMD128 and the scalar line module give the same bytes, and call nothi
             },
         }).exports;
         exports._initialize();
-        const at = exports.allocate(bytes.length);
-        new Uint8Array(exports.memory.buffer).set(bytes, at);
-        for (const mode of [0, 1, 2]) {
-            const lines = exports.lines_create(mode, at, 0);
-            exports.lines_push(lines, at, bytes.length);
+        // Each mode, with the check characters alone too, in pieces of the most a checker takes.
+        const capacity = exports.lines_capacity();
+        for (const [mode, checkCharacters] of [
+            [0, 0],
+            [1, 0],
+            [2, 0],
+            [0, 1],
+        ]) {
+            const lines = exports.lines_create(mode, 0, 0, checkCharacters);
+            const at = exports.lines_buffer(lines);
+            for (let start = 0; start < bytes.length; start += capacity) {
+                const piece = bytes.subarray(start, start + capacity);
+                new Uint8Array(exports.memory.buffer).set(piece, at);
+                exports.lines_take(lines, piece.length);
+            }
             exports.lines_end(lines);
         }
         return written.join('');

@@ -8,9 +8,11 @@ import {
     computeMany,
     InvalidCodeError,
     isValid,
+    LineChecker,
     validate,
     type CheckCharacter,
     type Code,
+    type LineMode,
 } from 'pruefziffer';
 
 const check: CheckCharacter = compute('DE-12*ab');
@@ -21,6 +23,15 @@ const either: Code = append(Math.random() < 0.5 ? '12' : Uint8Array.of(0x31));
 const valid: boolean = isValid('DE-12*ab9');
 const checks: CheckCharacter[] = computeMany(new Set<Code>(['12', Uint8Array.of(0x35)]));
 const lineChecks: string = computeLines('12\n5\n') + computeLines(Uint8Array.of(0x31, 0x0a));
+const appendedLines: string = computeLines('12\n', 'append');
+const reports: Uint8Array = computeLines(Uint8Array.of(0x31, 0x0a), 'verify', {
+    name: 'codes.txt',
+});
+const lineMode: LineMode = Math.random() < 0.5 ? 'append' : 'verify';
+const eitherLines: string | Uint8Array = computeLines('12\n', lineMode);
+const checker = new LineChecker('verify', { name: 'codes.txt' });
+const pushed: Uint8Array = checker.push('12\n') && checker.push(Uint8Array.of(0x35));
+const ended: Uint8Array = checker.end();
 const state: CheckDigitState = new CheckDigitState().feed('DE-12').feed(Uint8Array.of(0x2a));
 const fedCheck: CheckCharacter = state.finish();
 const fed: number = state.length + state.firstUnsupported;
@@ -42,6 +53,10 @@ try {
 compute(12);
 // @ts-expect-error lines are a text, not a list
 computeLines(['12', '5']);
+// @ts-expect-error the modes are checkdigit-batch's three
+new LineChecker('check');
+// @ts-expect-error a string's lines are answered as a string
+const linesAsBytes: Uint8Array = computeLines('12\n', 'append');
 // @ts-expect-error a piece is a code too
 state.feed(12);
 // @ts-expect-error what has been fed is counted by feeding
@@ -62,6 +77,12 @@ export {
     valid,
     checks,
     lineChecks,
+    appendedLines,
+    reports,
+    eitherLines,
+    pushed,
+    ended,
+    linesAsBytes,
     fedCheck,
     fed,
     wide,

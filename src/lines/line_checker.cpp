@@ -29,9 +29,9 @@ LineChecker::LineChecker(CheckMode mode, std::string name, Output& out, const Ke
 // the reader's answers do not depend on where its reads end.
 void LineChecker::push(const char* bytes, std::size_t size) {
     while (size > 0) {
-        const std::size_t taken = std::min(size, Reader::capacity);
-        std::memcpy(reader_.buffer(), bytes, taken);
-        reader_.take(taken);
+        const std::size_t taken = std::min(size, capacity);
+        std::memcpy(buffer(), bytes, taken);
+        take(taken);
         bytes += taken;
         size -= taken;
     }

@@ -31,6 +31,16 @@ class LineChecker {
     // output; the caller flushes it when it wants them out.
     void push(const char* bytes, std::size_t size);
 
+    // The same without a copy, for bytes that the caller writes straight into buffer(), which has
+    // room for `capacity` of them: takes the first `size` bytes there.
+    static constexpr std::size_t capacity = Reader::capacity;
+    char* buffer() {
+        return reader_.buffer();
+    }
+    void take(std::size_t size) {
+        reader_.take(size);
+    }
+
     // The file has ended, and so has a last line without LF; nothing may be pushed after it.
     void end();
 
