@@ -16,6 +16,8 @@
 #include "table_checker.h"
 #include "table_writer.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,7 +34,7 @@ extern "C" {
 __attribute__((import_module("env"), import_name("write_output"))) void
 write_output(const char* bytes, std::size_t size);
 __attribute__((import_module("env"), import_name("tell"))) void tell(const char* text,
-                                                                      std::size_t size);
+                                                                     std::size_t size);
 }
 
 namespace {
@@ -85,9 +87,8 @@ struct Lines {
 struct Table {
     Table(CheckMode mode, const TableOptions& options, std::string name)
         : out(package_output()),
-          checker(mode, options, std::move(name), out, [](const std::string& message) {
-              tell(message.data(), message.size());
-          }) {}
+          checker(mode, options, std::move(name), out,
+                  [](const std::string& message) { tell(message.data(), message.size()); }) {}
     Output out;
     TableChecker checker;
 };
@@ -107,8 +108,9 @@ EXPORT(release) void release(void* room) {
 // A checker of the lines of one file in mode 0 (compute), 1 (append) or 2 (verify), whose reports
 // name it by the `name_size` bytes at `name`. With `check_characters`, compute mode's output is
 // the check characters alone.
-EXPORT(lines_create) Lines* lines_create(std::uint32_t mode, const char* name,
-                                         std::uint32_t name_size, std::uint32_t check_characters) {
+EXPORT(lines_create)
+Lines* lines_create(std::uint32_t mode, const char* name, std::uint32_t name_size,
+                    std::uint32_t check_characters) {
     return new Lines(mode_of(mode), text_of(name, name_size), check_characters != 0);
 }
 
@@ -145,10 +147,10 @@ EXPORT(lines_drop) void lines_drop(Lines* lines) {
 // cells separated by `separator`, or by the table's own when it is 0; the first row naming the
 // columns unless `no_header`. Verify mode's reports and the problems name the table by the
 // `name_size` bytes at `name`.
-EXPORT(table_create) Table* table_create(std::uint32_t mode, const char* column,
-                                         std::uint32_t column_size, std::uint32_t column_number,
-                                         std::uint32_t separator, std::uint32_t no_header,
-                                         const char* name, std::uint32_t name_size) {
+EXPORT(table_create)
+Table* table_create(std::uint32_t mode, const char* column, std::uint32_t column_size,
+                    std::uint32_t column_number, std::uint32_t separator, std::uint32_t no_header,
+                    const char* name, std::uint32_t name_size) {
     TableOptions options;
     options.on = true;
     options.column = text_of(column, column_size);
@@ -176,6 +178,170 @@ EXPORT(table_drop) void table_drop(Table* table) {
     delete table;
 }
 
+// What readTable tells of a table: its separator, whether its first row names the columns, the
+// column of codes and why, and, written out as they come, the names of the columns and the cell
+// of each row in that column, each as its length (4 bytes, little-endian) and its bytes.
+class Survey final : public table::RowHandler {
+  public:
+    // Header: 0 when the first row holds codes, 1 when it names the columns, 2 to judge. The
+    // column is the one of `column_number` from 1, or else the one named `column`, or else the
+    // one that the table's first rows say.
+    Survey(std::string column, std::uint32_t column_number, std::uint32_t header)
+        : column_name_(std::move(column)), column_number_(column_number), header_mode_(header) {}
+
+    bool start(char separator, bool /*byte_order_mark*/, const table::Rows& sample,
+               std::size_t width) override {
+        separator_ = static_cast<unsigned char>(separator);
+        width_ = width;
+        header_ = header_mode_ == 2 ? table::has_header(sample) : header_mode_ == 1;
+        for (std::size_t cell = 0; header_ && cell < width; ++cell) {
+            write_value(!sample.empty() && cell < sample.front().size()
+                            ? std::string_view(sample.front()[cell])
+                            : std::string_view());
+        }
+        if (column_number_ != 0) {
+            column_ = column_number_ <= width ? column_number_ - 1 : no_column;
+        } else if (!column_name_.empty()) {
+            const std::vector<std::string>& names =
+                header_ && !sample.empty() ? sample.front() : std::vector<std::string>();
+            const auto named = std::find(names.begin(), names.end(), column_name_);
+            column_ =
+                named != names.end() ? static_cast<std::size_t>(named - names.begin()) : no_column;
+        } else {
+            const table::ColumnChoice choice = table::choose_column(sample, header_, width);
+            column_ = choice.column;
+            by_name_ = choice.by_name;
+            count_ = choice.count;
+            of_ = choice.of;
+        }
+        return column_ != no_column;
+    }
+
+    void row(const table::Row& row, std::uint64_t number) override {
+        for (std::size_t cell = 0; cell < row.cells.size(); ++cell) {
+            if (row.cells[cell].unclosed) {
+                unclosed_.push_back(
+                    {static_cast<std::uint32_t>(number), static_cast<std::uint32_t>(cell + 1)});
+            }
+        }
+        if (number == 1 && header_) {
+            return; // written out as the names
+        }
+        ++rows_;
+        write_value(column_ < row.cells.size() ? table::cell_value(row.cells[column_], scratch_)
+                                               : std::string_view());
+    }
+
+    // The facts, at the places that the package reads them from (survey_facts).
+    struct Facts {
+        std::uint32_t separator;
+        std::uint32_t width;
+        std::uint32_t header;
+        std::uint32_t column; // from 0; no_column when the table has no such column
+        std::uint32_t by_name;
+        std::uint32_t count;
+        std::uint32_t of;
+        std::uint32_t rows; // of codes, after the row that names the columns
+        std::uint32_t unclosed;
+    };
+
+    Facts facts() const {
+        return {separator_,
+                static_cast<std::uint32_t>(width_),
+                header_ ? 1U : 0U,
+                static_cast<std::uint32_t>(column_),
+                by_name_ ? 1U : 0U,
+                static_cast<std::uint32_t>(count_),
+                static_cast<std::uint32_t>(of_),
+                rows_,
+                static_cast<std::uint32_t>(unclosed_.size())};
+    }
+
+    // Each unclosed quote's row and cell, from 1.
+    const std::vector<std::array<std::uint32_t, 2>>& unclosed() const {
+        return unclosed_;
+    }
+
+    static constexpr std::size_t no_column = 0xFFFFFFFFU;
+
+  private:
+    void write_value(std::string_view value) {
+        const auto size = static_cast<std::uint32_t>(value.size());
+        const char length[4] = {static_cast<char>(size & 0xFFU), static_cast<char>(size >> 8U),
+                                static_cast<char>(size >> 16U), static_cast<char>(size >> 24U)};
+        out.write(std::string_view(length, sizeof length));
+        out.write(value);
+    }
+
+  public:
+    Output out = package_output();
+
+  private:
+    std::string column_name_;
+    std::uint32_t column_number_;
+    std::uint32_t header_mode_;
+    std::uint32_t separator_ = 0;
+    std::size_t width_ = 0;
+    bool header_ = false;
+    std::size_t column_ = no_column;
+    bool by_name_ = false;
+    std::size_t count_ = 0;
+    std::size_t of_ = 0;
+    std::uint32_t rows_ = 0;
+    std::vector<std::array<std::uint32_t, 2>> unclosed_;
+    std::string scratch_;
+};
+
+struct TableSurvey {
+    TableSurvey(std::string column, std::uint32_t column_number, std::uint32_t header,
+                char separator, std::string_view name)
+        : survey(std::move(column), column_number, header),
+          reader(survey, separator, ends_in_tsv(std::string(name).c_str())) {}
+    Survey survey;
+    table::TableReader reader;
+};
+
+// A survey of a table for readTable: the column of `column_number`, or named by the
+// `column_size` bytes at `column`, or the one that the rows say; `header` and `separator` as Survey
+// and table_create take them; `name`, the file's, says whether it is a TSV file.
+EXPORT(survey_create)
+TableSurvey* survey_create(const char* column, std::uint32_t column_size,
+                           std::uint32_t column_number, std::uint32_t header,
+                           std::uint32_t separator, const char* name, std::uint32_t name_size) {
+    return new TableSurvey(text_of(column, column_size), column_number, header,
+                           static_cast<char>(separator), std::string_view(name, name_size));
+}
+
+EXPORT(survey_push) void survey_push(TableSurvey* survey, const char* bytes, std::uint32_t size) {
+    survey->reader.take(std::string_view(bytes, size));
+    survey->survey.out.flush();
+}
+
+// Ends the table, writes out the last values, and writes its facts at `facts`, and the row and
+// cell of each unclosed quote at `unclosed`, room that the package has made for as many as the
+// facts say (survey_unclosed_count).
+EXPORT(survey_end) void survey_end(TableSurvey* survey, Survey::Facts* facts) {
+    survey->reader.finish();
+    survey->survey.out.flush();
+    *facts = survey->survey.facts();
+}
+
+EXPORT(survey_unclosed) void survey_unclosed(TableSurvey* survey, std::uint32_t* unclosed) {
+    for (const auto& place : survey->survey.unclosed()) {
+        *unclosed++ = place[0];
+        *unclosed++ = place[1];
+    }
+}
+
+EXPORT(survey_drop) void survey_drop(TableSurvey* survey) {
+    delete survey;
+}
+
+// Whether a byte can separate a table's cells, as --delimiter takes it.
+EXPORT(table_is_separator) std::uint32_t table_is_separator(std::uint32_t byte) {
+    return byte < 0x100 && table::is_separator(static_cast<char>(byte)) ? 1 : 0;
+}
+
 // Why a code fails, as the package reads it: the failure's kind, as a number in the order of
 // Failure::Kind, and what goes with it.
 struct ReportedFailure {
@@ -198,9 +364,9 @@ static_assert(static_cast<int>(Failure::Kind::expected) == 0 &&
 // `bytes` are `size` of its bytes from its `before`th on, which hold its first unsupported byte if
 // it has one (those before them are all supported). A code of any length is so answered from the
 // few bytes around that one.
-EXPORT(line_failure) void line_failure(const char* bytes, std::uint32_t size,
-                                       std::uint64_t before, std::uint64_t length, char check,
-                                       ReportedFailure* reported) {
+EXPORT(line_failure)
+void line_failure(const char* bytes, std::uint32_t size, std::uint64_t before, std::uint64_t length,
+                  char check, ReportedFailure* reported) {
     const Failure failure =
         failure_of(length, first_unsupported_in(std::string_view(bytes, size), before), check);
     reported->column = failure.unsupported.column;

@@ -396,7 +396,6 @@ function computeJoined(joined, start, end, checks) {
 // never reads lines never pays for it. Its memory is its own, and grows only for a table's row
 // longer than all it has held before.
 let lineModule;
-const inputBytes = 4096;
 
 function getLineModule() {
     if (lineModule === undefined) {
@@ -412,19 +411,19 @@ function getLineModule() {
         });
         exports._initialize();
         const lineBytes = (at, size) => new Uint8Array(exports.memory.buffer, at, size);
-        // The room that a call's few bytes of its own are written into, such as a file's name.
-        const inputAt = exports.allocate(inputBytes);
-        // Writes `text` into the module's memory for the call `use(at, size)`, which may grow the
-        // memory: a short text at `inputAt`, a longer one in room of its own.
+        // The room that validate's few bytes and the answer about them are written into.
+        const inputAt = exports.allocate(32);
+        // Writes `text` into room of its own in the module's memory for the call
+        // `use(at, size)`, which may grow the memory.
         const withText = (text, use) => {
             const bytes = encoder.encode(text);
-            const at = bytes.length <= inputBytes ? inputAt : exports.allocate(bytes.length);
+            const at = exports.allocate(bytes.length);
             lineBytes(at, bytes.length).set(bytes);
-            const result = use(at, bytes.length);
-            if (at !== inputAt) {
+            try {
+                return use(at, bytes.length);
+            } finally {
                 exports.release(at);
             }
-            return result;
         };
         const lineCapacity = exports.lines_capacity();
         lineModule = { exports, sinks, lineBytes, lineCapacity, inputAt, withText };
@@ -631,6 +630,223 @@ export function computeLines(text, mode = 'compute', options = {}) {
     answer(gathered.add);
     const bytes = gathered.bytes();
     return typeof text === 'string' ? lineDecoder.decode(bytes) : bytes;
+}
+
+// The options of the table functions as the line module takes them: the column as given, and its
+// number from 1 when it is a number or a string of digits, as checkdigit-batch --column takes it
+// (else 0); the separator's byte, 0 for the table's own; and the file's name.
+function tableOptions(options, caller, needsColumn) {
+    const { column, delimiter, name = '-' } = options ?? {};
+    let columnName = '';
+    let columnNumber = 0;
+    if (typeof column === 'number' || (typeof column === 'string' && /^[0-9]+$/.test(column))) {
+        // The digits as given, for the message about a column that the table lacks.
+        columnName = String(column);
+        columnNumber = Number(column);
+        if (!Number.isInteger(columnNumber) || columnNumber < 1 || columnNumber > 0xffffffff) {
+            throw new RangeError(`pruefziffer: ${caller} counts the columns from 1, not ${column}`);
+        }
+    } else if (typeof column === 'string' && column !== '') {
+        columnName = column;
+    } else if (column !== undefined || needsColumn) {
+        throw new TypeError(
+            `pruefziffer: ${caller}'s column is a column's name or number, not ${describeMode(column)}`,
+        );
+    }
+    let separator = 0;
+    if (delimiter !== undefined) {
+        const byte =
+            typeof delimiter === 'string' && delimiter.length === 1 ? delimiter.charCodeAt(0) : -1;
+        if (byte < 0 || byte > 0x7f || !getLineModule().exports.table_is_separator(byte)) {
+            throw new TypeError(
+                `pruefziffer: ${caller}'s delimiter is one ASCII character, not a quote or a line end: ${describeMode(delimiter)}`,
+            );
+        }
+        separator = byte;
+    }
+    if (typeof name !== 'string') {
+        throw new TypeError(`pruefziffer: ${caller}'s name is a string, not ${describe(name)}`);
+    }
+    return { columnName, columnNumber, separator, name };
+}
+
+// Feeds a whole text, a string or bytes, to `push(at, size)` a chunk of bytes at a time, through
+// the module's room at `at` of `size` bytes.
+function feedText(text, at, size, push) {
+    const { lineBytes } = getLineModule();
+    if (typeof text === 'string') {
+        for (let start = 0; start < text.length;) {
+            const { read, written } = writeUtf8(text, start, text.length, lineBytes(at, size));
+            push(at, written);
+            start += read;
+        }
+        return;
+    }
+    for (let start = 0; start < text.length; start += size) {
+        const piece = text.subarray(start, start + size);
+        lineBytes(at, piece.length).set(piece);
+        push(at, piece.length);
+    }
+}
+
+// Room in the line module's memory for a table's bytes, a chunk at a time, for the call `use(at)`.
+function withTableRoom(use) {
+    const { exports } = getLineModule();
+    const at = exports.allocate(chunkBytes);
+    try {
+        return use(at);
+    } finally {
+        exports.release(at);
+    }
+}
+
+/**
+ * What checkdigit-batch --column writes for a table, a string or the bytes of a CSV or TSV file,
+ * in a mode: the check character of each row's code, the table again with the cell added, or
+ * the report of each row whose code fails its check. A string for a string, bytes for bytes.
+ */
+export function checkTable(text, mode, options) {
+    if (!isText(text)) {
+        throw notAText(text, 'checkTable');
+    }
+    const number = modeNumber(mode, 'checkTable');
+    const { columnName, columnNumber, separator, name } = tableOptions(options, 'checkTable', true);
+    const header = options.header ?? true;
+    if (!header && columnNumber === 0) {
+        throw new TypeError(
+            "pruefziffer: checkTable without a header needs the column's number, since no row names the columns",
+        );
+    }
+    const { exports, withText } = getLineModule();
+    const told = [];
+    const gathered = new Gathered();
+    const status = withText(columnName, (columnAt, columnSize) =>
+        withText(name, (nameAt, nameSize) => {
+            const table = exports.table_create(
+                number,
+                columnAt,
+                columnSize,
+                columnNumber,
+                separator,
+                header ? 0 : 1,
+                nameAt,
+                nameSize,
+            );
+            try {
+                return writingTo(
+                    gathered.add,
+                    (message) => told.push(message),
+                    () => {
+                        withTableRoom((at) =>
+                            feedText(text, at, chunkBytes, (bytesAt, size) =>
+                                exports.table_push(table, bytesAt, size),
+                            ),
+                        );
+                        return exports.table_end(table);
+                    },
+                );
+            } finally {
+                exports.table_drop(table);
+            }
+        }),
+    );
+    if (status === 2) {
+        throw new RangeError(`pruefziffer: ${told.join('; ')}`);
+    }
+    const bytes = gathered.bytes();
+    return typeof text === 'string' ? lineDecoder.decode(bytes) : bytes;
+}
+
+/**
+ * A table, a string or the bytes of a CSV or TSV file, read as checkdigit-batch --column reads
+ * it: its delimiter, whether its first row names the columns and their names, the column of codes
+ * (given, or judged on the first rows) and why, and each row's cell in that column.
+ */
+export function readTable(text, options = {}) {
+    if (!isText(text)) {
+        throw notAText(text, 'readTable');
+    }
+    const { columnName, columnNumber, separator, name } = tableOptions(options, 'readTable', false);
+    const header = options.header;
+    if (header !== undefined && typeof header !== 'boolean') {
+        throw new TypeError(
+            `pruefziffer: readTable's header is true or false, not ${describe(header)}`,
+        );
+    }
+    const { exports, withText } = getLineModule();
+    const gathered = new Gathered();
+    const { facts, unclosed } = withText(columnName, (columnAt, columnSize) =>
+        withText(name, (nameAt, nameSize) => {
+            const survey = exports.survey_create(
+                columnAt,
+                columnSize,
+                columnNumber,
+                header === undefined ? 2 : header ? 1 : 0,
+                separator,
+                nameAt,
+                nameSize,
+            );
+            try {
+                return writingTo(gathered.add, null, () =>
+                    withTableRoom((at) => {
+                        feedText(text, at, chunkBytes, (bytesAt, size) =>
+                            exports.survey_push(survey, bytesAt, size),
+                        );
+                        exports.survey_end(survey, at);
+                        const facts = new Uint32Array(exports.memory.buffer.slice(at, at + 36));
+                        exports.survey_unclosed(survey, at);
+                        const places = new Uint32Array(
+                            exports.memory.buffer.slice(at, at + 8 * facts[8]),
+                        );
+                        return { facts, unclosed: places };
+                    }),
+                );
+            } finally {
+                exports.survey_drop(survey);
+            }
+        }),
+    );
+    const [separatorByte, width, hasHeader, column, byName, count, of, rows] = facts;
+    const values = readValues(gathered.bytes(), typeof text === 'string');
+    const columns = hasHeader ? values.slice(0, width) : null;
+    if (column === 0xffffffff && width > 0) {
+        const listed =
+            columns === null
+                ? 'no row names them'
+                : `the columns: ${columns.map((c) => `'${c}'`).join(', ')}`;
+        throw new RangeError(
+            `pruefziffer: readTable: the table has no column ${columnNumber !== 0 ? columnName : `named '${columnName}'`} (${width} wide; ${listed})`,
+        );
+    }
+    const given = columnName !== '' || columnNumber !== 0;
+    return {
+        delimiter: String.fromCharCode(separatorByte || 0x2c),
+        header: hasHeader === 1,
+        columns,
+        column: width > 0 ? column + 1 : null,
+        by: given ? 'given' : byName ? 'name' : 'content',
+        ...(given || byName ? {} : { count, of }),
+        rows,
+        cells: values.slice(hasHeader ? width : 0),
+        unclosed: Array.from({ length: unclosed.length / 2 }, (_, i) => ({
+            row: unclosed[2 * i],
+            cell: unclosed[2 * i + 1],
+        })),
+    };
+}
+
+// The values that a survey writes, each as its length (4 bytes, little-endian) and its bytes: as
+// strings, or as bytes.
+function readValues(bytes, asStrings) {
+    const values = [];
+    const lengths = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+    for (let at = 0; at < bytes.length;) {
+        const length = lengths.getUint32(at, true);
+        const value = bytes.subarray(at + 4, at + 4 + length);
+        values.push(asStrings ? lineDecoder.decode(value) : value);
+        at += 4 + length;
+    }
+    return values;
 }
 
 // Writes the UTF-8 bytes of as much of text[start, end) as `view` holds; returns the count of
