@@ -136,6 +136,83 @@ export class LineChecker {
     end(): Uint8Array;
 }
 
+/** Which column of a table holds the codes, as checkdigit-batch --column, --delimiter take them. */
+export interface TableOptions {
+    /**
+     * The column: its name in the first row, or its number from 1 (a number, or a string of
+     * digits, which is a number as for --column).
+     */
+    column?: string | number;
+    /** The byte that separates cells, one ASCII character but a quote, CR or LF; by default the table's own: ',', ';' or a tab. */
+    delimiter?: string;
+    /** The file's name: verify mode's reports show it, and a name ending in .tsv makes a table that no delimiter splits tab-separated. '-' by default. */
+    name?: string;
+}
+
+/** The options of checkTable: the column is required. */
+export interface CheckTableOptions extends TableOptions {
+    column: string | number;
+    /** false: the first row holds a code too, as with --no-header (the column is then a number). true by default. */
+    header?: boolean;
+}
+
+/** The options of readTable. */
+export interface ReadTableOptions extends TableOptions {
+    /** Whether the first row names the columns; judged on the first rows when absent. */
+    header?: boolean;
+}
+
+/** A table as readTable reads it: values are strings for a string, bytes for bytes. */
+export interface Table<Value extends string | Uint8Array> {
+    /** The delimiter, given or the table's own. */
+    delimiter: string;
+    /** Whether the first row names the columns. */
+    header: boolean;
+    /** The names of the columns, as wide as the widest of the first rows, or null without a header. */
+    columns: Value[] | null;
+    /** The column of codes, from 1; null for a table without rows. */
+    column: number | null;
+    /**
+     * Why that column: 'given' in the options; 'name', by a name that says it holds codes (the
+     * one whose cells look most like codes of several); 'content', the one whose sampled cells
+     * most hold a digit and only what a code may hold (`count` of `of` cells).
+     */
+    by: 'given' | 'name' | 'content';
+    count?: number;
+    of?: number;
+    /** The rows of codes, after the header. */
+    rows: number;
+    /** Each row's cell in the column of codes, its value (a quoted cell's quotes undone), '' where a row is short. */
+    cells: Value[];
+    /** Each quote that no quote closes where its cell ends, by row and cell from 1. */
+    unclosed: { row: number; cell: number }[];
+}
+
+/**
+ * A CSV or TSV table's bytes, or a string (its UTF-8 bytes), read as checkdigit-batch --column
+ * reads it: its delimiter, its header row, the column of codes, given or judged on the first 1000
+ * rows, and each row's cell in that column.
+ * @throws {RangeError} if the table has no column of the name or number given.
+ * @throws {TypeError} if the text is neither a string nor a Uint8Array, or an option is wrong.
+ */
+export function readTable(text: string, options?: ReadTableOptions): Table<string>;
+export function readTable(text: Uint8Array, options?: ReadTableOptions): Table<Uint8Array>;
+
+/**
+ * What checkdigit-batch --column writes for a CSV or TSV table in the mode (-a for 'append', -c
+ * for 'verify'): the check character of each row's code, one a line; the table again with a cell
+ * added to each row, the header's 'with check character'; or the report `NAME:ROW: CODE: REASON`
+ * of each row whose code fails its check. A string for a string, bytes for bytes.
+ * @throws {RangeError} if the table has no such column, with checkdigit-batch's message.
+ * @throws {TypeError} if the text is neither a string nor a Uint8Array, or a mode or an option is wrong.
+ */
+export function checkTable(text: string, mode: LineMode, options: CheckTableOptions): string;
+export function checkTable(
+    text: Uint8Array,
+    mode: LineMode,
+    options: CheckTableOptions,
+): Uint8Array;
+
 /**
  * A code that arrives in pieces, such as a long line read a slice at a time. What is fed is read
  * as compute reads a code, and the pieces count as joined: the check character is compute's of

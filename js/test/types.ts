@@ -9,6 +9,8 @@ import {
     InvalidCodeError,
     isValid,
     LineChecker,
+    checkTable,
+    readTable,
     validate,
     type CheckCharacter,
     type Code,
@@ -32,6 +34,19 @@ const eitherLines: string | Uint8Array = computeLines('12\n', lineMode);
 const checker = new LineChecker('verify', { name: 'codes.txt' });
 const pushed: Uint8Array = checker.push('12\n') && checker.push(Uint8Array.of(0x35));
 const ended: Uint8Array = checker.end();
+const tableOut: Uint8Array = checkTable(Uint8Array.of(0x31), 'append', {
+    column: 1,
+    header: false,
+});
+const tableText: string = checkTable('a;b\n', 'verify', {
+    column: 'b',
+    delimiter: ';',
+    name: 't.csv',
+});
+const table = readTable('a,b\n1,2\n', { header: true });
+const codeCells: string[] = table.cells;
+const names: string[] | null = table.columns;
+const byteCells: Uint8Array[] = readTable(Uint8Array.of(0x31)).cells;
 const state: CheckDigitState = new CheckDigitState().feed('DE-12').feed(Uint8Array.of(0x2a));
 const fedCheck: CheckCharacter = state.finish();
 const fed: number = state.length + state.firstUnsupported;
@@ -57,6 +72,8 @@ computeLines(['12', '5']);
 new LineChecker('check');
 // @ts-expect-error a string's lines are answered as a string
 const linesAsBytes: Uint8Array = computeLines('12\n', 'append');
+// @ts-expect-error checkTable needs the column
+checkTable('a\n', 'compute', {});
 // @ts-expect-error a piece is a code too
 state.feed(12);
 // @ts-expect-error what has been fed is counted by feeding
@@ -83,6 +100,11 @@ export {
     pushed,
     ended,
     linesAsBytes,
+    tableOut,
+    tableText,
+    codeCells,
+    names,
+    byteCells,
     fedCheck,
     fed,
     wide,
