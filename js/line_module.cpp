@@ -8,7 +8,9 @@
 // What a checker writes goes out through the function that the package gives as
 // env.write_output, a buffer at a time, and what a table's reading has to say through
 // env.tell; the package stubs the few calls of WASI that the libraries import and never make.
+#include "check_digit.h"
 #include "check_mode.h"
+#include "failure_report.h"
 #include "line_checker.h"
 #include "line_failure.h"
 #include "output.h"
@@ -340,6 +342,21 @@ EXPORT(survey_drop) void survey_drop(TableSurvey* survey) {
 // Whether a byte can separate a table's cells, as --delimiter takes it.
 EXPORT(table_is_separator) std::uint32_t table_is_separator(std::uint32_t byte) {
     return byte < 0x100 && table::is_separator(static_cast<char>(byte)) ? 1 : 0;
+}
+
+// Writes out the report that checkdigit-batch -c writes for the line of `size` bytes at `line`,
+// number `number` of the file named by the `name_size` bytes at `name`, when it fails its check;
+// nothing when it holds.
+EXPORT(report_line)
+void report_line(const char* name, std::uint32_t name_size, std::uint64_t number, const char* line,
+                 std::uint32_t size) {
+    const std::string_view bytes(line, size);
+    if (checkdigit::is_valid(bytes)) {
+        return;
+    }
+    Output out = package_output();
+    report_failing_line(out, text_of(name, name_size).c_str(), number, bytes);
+    out.flush();
 }
 
 // Why a code fails, as the package reads it: the failure's kind, as a number in the order of

@@ -136,6 +136,21 @@ export class LineChecker {
     end(): Uint8Array;
 }
 
+/**
+ * The report that checkdigit-batch -c writes for a line (a string, its UTF-8 bytes, or bytes) that
+ * is not a code followed by its check character: `NAME:NUMBER: LINE: REASON` and an LF, the line
+ * with every byte outside printable ASCII and every backslash escaped as in C (cut short after
+ * 65,536 bytes with `...`), REASON `expected C`, `unsupported byte 0xHH at column N` or `empty
+ * line`; null for a line that is such a code. A line end in the line is a byte like any other.
+ * The name is '-' and the number 1 by default.
+ * @throws {TypeError} if the line is neither a string nor a Uint8Array, the name is not a string or
+ * the number is not a whole number.
+ */
+export function failureReport(
+    line: Code,
+    options?: { name?: string; number?: number },
+): string | null;
+
 /** Which column of a table holds the codes, as checkdigit-batch --column, --delimiter take them. */
 export interface TableOptions {
     /**

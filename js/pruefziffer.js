@@ -413,10 +413,10 @@ function getLineModule() {
         const lineBytes = (at, size) => new Uint8Array(exports.memory.buffer, at, size);
         // The room that validate's few bytes and the answer about them are written into.
         const inputAt = exports.allocate(32);
-        // Writes `text` into room of its own in the module's memory for the call
-        // `use(at, size)`, which may grow the memory.
+        // Writes `text`, a string (its UTF-8 bytes) or bytes, into room of its own in the
+        // module's memory for the call `use(at, size)`, which may grow the memory.
         const withText = (text, use) => {
-            const bytes = encoder.encode(text);
+            const bytes = typeof text === 'string' ? encoder.encode(text) : text;
             const at = exports.allocate(bytes.length);
             lineBytes(at, bytes.length).set(bytes);
             try {
@@ -630,6 +630,37 @@ export function computeLines(text, mode = 'compute', options = {}) {
     answer(gathered.add);
     const bytes = gathered.bytes();
     return typeof text === 'string' ? lineDecoder.decode(bytes) : bytes;
+}
+
+/**
+ * The report that checkdigit-batch -c writes for a line, a string or bytes, that is not a code
+ * followed by its check character: NAME:NUMBER: LINE: REASON and an LF, the line shown escaped;
+ * null for a line that is one.
+ */
+export function failureReport(line, { name = '-', number = 1 } = {}) {
+    if (!isText(line)) {
+        throw notAText(line, 'failureReport');
+    }
+    if (typeof name !== 'string') {
+        throw new TypeError(`pruefziffer: failureReport's name is a string, not ${describe(name)}`);
+    }
+    if (!Number.isSafeInteger(number) || number < 0) {
+        throw new TypeError(
+            `pruefziffer: failureReport's number is a whole number, not ${describeMode(number)}`,
+        );
+    }
+    const { exports, withText } = getLineModule();
+    let report = null;
+    withText(name, (nameAt, nameSize) =>
+        withText(line, (lineAt, lineSize) =>
+            writingTo(
+                (bytes) => (report = (report ?? '') + lineDecoder.decode(bytes)),
+                null,
+                () => exports.report_line(nameAt, nameSize, BigInt(number), lineAt, lineSize),
+            ),
+        ),
+    );
+    return report;
 }
 
 // The options of the table functions as the line module takes them: the column as given, and its

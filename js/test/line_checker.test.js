@@ -9,7 +9,8 @@ import { test } from 'node:test';
 
 import { batch, importPackage, noBatch } from './package.mjs';
 
-const { LineChecker, computeLines, computeMany } = await importPackage('pruefziffer.js');
+const { LineChecker, computeLines, computeMany, failureReport } =
+    await importPackage('pruefziffer.js');
 
 const modes = ['compute', 'append', 'verify'];
 const options = { compute: [], append: ['-a'], verify: ['-c'] };
@@ -190,6 +191,28 @@ test(
         }
     },
 );
+
+test('failureReport writes the report of a line as checkdigit-batch -c does', withBatch, () => {
+    assert.ok(batch, noBatch);
+    const bytes = randomBytes(12, 3000).subarray(3);
+    const expected = Buffer.from(batchOutput(bytes, 'verify', 'f.txt')).toString('latin1');
+    // The file's lines as the tool reads them.
+    const lines = [];
+    for (let at = 0; at < bytes.length;) {
+        const lf = bytes.indexOf(0x0a, at);
+        const end = lf < 0 ? bytes.length : lf;
+        const cr = lf >= 0 && end > at && bytes[end - 1] === 0x0d;
+        lines.push(bytes.subarray(at, cr ? end - 1 : end));
+        at = end + 1;
+    }
+    const reports = lines.map((line, i) => failureReport(line, { name: 'f.txt', number: i + 1 }));
+    assert.ok(reports.includes(null), 'some lines hold');
+    assert.equal(reports.filter((report) => report !== null).join(''), expected);
+    // A line end inside a code is a byte like any other, shown escaped.
+    assert.equal(failureReport('12\n4'), '-:1: 12\\n4: unsupported byte 0x0A at column 3\n');
+    assert.equal(failureReport('124', { name: 'x' }), null);
+    assert.equal(failureReport('', { number: 7 }), '-:7: : empty line\n');
+});
 
 test('LineChecker refuses an unknown mode, a chunk that is no text, and a push after end', () => {
     for (const mode of [undefined, 'check', '-c', 1, null]) {

@@ -10,6 +10,7 @@ import {
     isValid,
     LineChecker,
     checkTable,
+    failureReport,
     readTable,
     validate,
     type CheckCharacter,
@@ -47,6 +48,7 @@ const table = readTable('a,b\n1,2\n', { header: true });
 const codeCells: string[] = table.cells;
 const names: string[] | null = table.columns;
 const byteCells: Uint8Array[] = readTable(Uint8Array.of(0x31)).cells;
+const report: string | null = failureReport('125', { name: 'codes.txt', number: 2 });
 const state: CheckDigitState = new CheckDigitState().feed('DE-12').feed(Uint8Array.of(0x2a));
 const fedCheck: CheckCharacter = state.finish();
 const fed: number = state.length + state.firstUnsupported;
@@ -101,6 +103,7 @@ export {
     ended,
     linesAsBytes,
     tableOut,
+    report,
     tableText,
     codeCells,
     names,

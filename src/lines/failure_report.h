@@ -48,4 +48,9 @@ std::string escaped(std::string_view bytes);
 void report_failure(Output& out, const char* file, std::uint64_t line, std::string_view shown,
                     const Failure& failure);
 
+// Writes the report of a whole line that fails its check, its bytes at hand: why it fails worked
+// out from them.
+void report_failing_line(Output& out, const char* file, std::uint64_t number,
+                         std::string_view line);
+
 #endif
