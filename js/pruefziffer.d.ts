@@ -183,6 +183,8 @@ export interface Table<Value extends string | Uint8Array> {
     delimiter: string;
     /** Whether the first row names the columns. */
     header: boolean;
+    /** The cells of the widest of the first rows (those that the header and the column are judged on). */
+    width: number;
     /** The names of the columns, as wide as the widest of the first rows, or null without a header. */
     columns: Value[] | null;
     /** The column of codes, from 1; null for a table without rows. */

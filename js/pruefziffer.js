@@ -393,8 +393,9 @@ function computeJoined(joined, start, end, checks) {
 
 // The line module, compiled and instantiated at the first call that needs it: it is far larger
 // than the 4 KiB that browsers before Chromium 115 compiled on the main thread, and a page that
-// never reads lines never pays for it. Its memory is its own, and grows only for a table's row
-// longer than all it has held before.
+// never reads lines never pays for it. Its memory is its own, and grows only for what is longer
+// than all it has held before: a table's first rows or one of its rows, or a line given to
+// failureReport.
 let lineModule;
 
 function getLineModule() {
@@ -853,6 +854,7 @@ export function readTable(text, options = {}) {
     return {
         delimiter: String.fromCharCode(separatorByte || 0x2c),
         header: hasHeader === 1,
+        width,
         columns,
         column: width > 0 ? column + 1 : null,
         by: given ? 'given' : byName ? 'name' : 'content',

@@ -187,8 +187,11 @@ test('readTable judges the delimiter, the header row and the column of codes', (
     }
     const byContent = readTable('name,code\nx,12\ny,z\n', { header: true, column: undefined });
     assert.deepEqual([byContent.by, byContent.column], ['name', 2]);
-    const counted = readTable('x,y\nq,12\nr,5\ns,t\n');
-    assert.deepEqual([counted.by, counted.column, counted.count, counted.of], ['content', 2, 2, 3]);
+    const counted = readTable('x,y\nq,12\nr,5,\ns,t\n');
+    assert.deepEqual(
+        [counted.by, counted.column, counted.count, counted.of, counted.width],
+        ['content', 2, 2, 3, 3],
+    );
     // An unclosed quote is an error of its row and cell, which are read as they stand.
     const unclosed = readTable('a,b\n1,"2\n3,4\n');
     assert.deepEqual(unclosed.unclosed, [{ row: 2, cell: 2 }]);
