@@ -6,7 +6,7 @@
 // argument is one code, whatever it holds, taken as the bytes that were typed.
 import { readFileSync } from 'node:fs';
 
-import { computeMany, InvalidCodeError, validate } from './pruefziffer.js';
+import { computeMany, failureReport } from './pruefziffer.js';
 
 const usage = 'usage: pruefziffer [-c] CODE...\nSee pruefziffer --help for the options.\n';
 const helpText = `usage: pruefziffer [-c] CODE...
@@ -88,12 +88,8 @@ function parseCommandLine(args) {
     return { codes, verify };
 }
 
-// A failing code is shown whole up to this many bytes, and cut short with "..." beyond them, as
-// checkdigit-batch shows a line.
-const shownLimit = 1 << 16;
-
-// Bytes as printable ASCII, as checkdigit-batch shows a line in a report, so that no byte of them
-// can cut the report or act on a terminal: a backslash, a tab, a CR, an LF and every byte outside
+// Bytes as printable ASCII, as checkdigit-batch shows an option in a message, so that no byte of
+// them can cut the message or act on a terminal: a backslash, a tab, a CR, an LF and every byte outside
 // 0x20 to 0x7E are escaped as in C (\\, \t, \r, \n and \xHH).
 function escaped(bytes) {
     let text = '';
@@ -119,30 +115,15 @@ function hexByte(byte) {
     return byte.toString(16).toUpperCase().padStart(2, '0');
 }
 
-// The report of the code of place `place` that fails its check with `error`.
-function report(place, code, error) {
-    const shown = escaped(code.subarray(0, shownLimit)) + (code.length > shownLimit ? '...' : '');
-    let reason = 'empty line';
-    if (error.reason === 'expected') {
-        reason = `expected ${error.expected}`;
-    } else if (error.reason === 'unsupported') {
-        reason = `unsupported byte 0x${hexByte(code[error.position])} at column ${error.position + 1}`;
-    }
-    return `argument:${place}: ${shown}: ${reason}\n`;
-}
-
-// The reports of the codes that fail their check, and how many do.
+// The reports of the codes that fail their check, as checkdigit-batch -c writes them for lines
+// that hold them, and how many do.
 function verifyCodes(codes) {
     let reports = '';
     let failed = 0;
     codes.forEach((code, index) => {
-        try {
-            validate(code);
-        } catch (error) {
-            if (!(error instanceof InvalidCodeError)) {
-                throw error;
-            }
-            reports += report(index + 1, code, error);
+        const report = failureReport(code, { name: 'argument', number: index + 1 });
+        if (report !== null) {
+            reports += report;
             failed++;
         }
     });

@@ -71,14 +71,164 @@ export function append(code: Code): Code;
  */
 export function computeMany(codes: Iterable<Code>): CheckCharacter[];
 
+/** What is done with the code of each line: as checkdigit-batch does it by default, with -a, with -c. */
+export type LineMode = 'compute' | 'append' | 'verify';
+
+/** The name of a file, which verify mode's reports show; '-' (standard input) by default. */
+export interface LineOptions {
+    name?: string;
+}
+
 /**
- * The check characters of the lines of a text, one character a line, in their order. The text is
- * a string or the bytes of a file: lines end in LF, a CR right before an LF is not part of its
- * line, a last line without LF counts, and a byte order mark (U+FEFF, or the bytes EF BB BF) at
- * the start is not part of the first line. An empty line's check character is '0'.
- * @throws {TypeError} if the text is neither a string nor a Uint8Array.
+ * The answers for the lines of a text, read as checkdigit-batch reads a file: lines end in LF, a
+ * CR right before an LF is not part of its line, a last line without LF counts, and a byte order
+ * mark (U+FEFF, or the bytes EF BB BF) at the start is not part of the first line. A string is
+ * read as its UTF-8 bytes.
+ *
+ * Without a mode, or in compute mode, the check characters of the lines, one character a line, in
+ * their order (an empty line's is '0'). In append and verify mode, what checkdigit-batch -a and -c
+ * write for the same bytes: each line followed by its check character and LF (the byte order mark
+ * kept), or a report `NAME:LINE: CODE: REASON` for each line that fails its check; as a string
+ * for a string, and as bytes for bytes.
+ * @throws {TypeError} if the text is neither a string nor a Uint8Array, the mode is none of the
+ * three, or the name is not a string.
  */
-export function computeLines(text: string | Uint8Array): string;
+export function computeLines(
+    text: string | Uint8Array,
+    mode?: 'compute',
+    options?: LineOptions,
+): string;
+export function computeLines(
+    text: string,
+    mode: 'append' | 'verify',
+    options?: LineOptions,
+): string;
+export function computeLines(
+    text: Uint8Array,
+    mode: 'append' | 'verify',
+    options?: LineOptions,
+): Uint8Array;
+export function computeLines(
+    text: string | Uint8Array,
+    mode: LineMode,
+    options?: LineOptions,
+): string | Uint8Array;
+
+/**
+ * The lines of one file that arrives in chunks cut anywhere, such as those of a stream: what
+ * push and end give, joined, is what checkdigit-batch writes on its standard output for the file
+ * in the mode (compute mode: a check character and an LF a line), however the chunks are cut. A
+ * string chunk is its UTF-8 bytes.
+ */
+export class LineChecker {
+    /** @throws {TypeError} if the mode is none of the three, or the name is not a string. */
+    constructor(mode: LineMode, options?: LineOptions);
+    /**
+     * Takes the next chunk of the file, and gives the answers of the lines that it ends.
+     * @throws {TypeError} if the chunk is neither a string nor a Uint8Array.
+     * @throws {Error} after end.
+     */
+    push(chunk: string | Uint8Array): Uint8Array;
+    /**
+     * Ends the file, and gives what its end adds: the answer of a last line without LF.
+     * @throws {Error} after end.
+     */
+    end(): Uint8Array;
+}
+
+/**
+ * The report that checkdigit-batch -c writes for a line (a string, its UTF-8 bytes, or bytes) that
+ * is not a code followed by its check character: `NAME:NUMBER: LINE: REASON` and an LF, the line
+ * with every byte outside printable ASCII and every backslash escaped as in C (cut short after
+ * 65,536 bytes with `...`), REASON `expected C`, `unsupported byte 0xHH at column N` or `empty
+ * line`; null for a line that is such a code. A line end in the line is a byte like any other.
+ * The name is '-' and the number 1 by default.
+ * @throws {TypeError} if the line is neither a string nor a Uint8Array, the name is not a string or
+ * the number is not a whole number.
+ */
+export function failureReport(
+    line: Code,
+    options?: { name?: string; number?: number },
+): string | null;
+
+/** Which column of a table holds the codes, as checkdigit-batch --column, --delimiter take them. */
+export interface TableOptions {
+    /**
+     * The column: its name in the first row, or its number from 1 (a number, or a string of
+     * digits, which is a number as for --column).
+     */
+    column?: string | number;
+    /** The byte that separates cells, one ASCII character but a quote, CR or LF; by default the table's own: ',', ';' or a tab. */
+    delimiter?: string;
+    /** The file's name: verify mode's reports show it, and a name ending in .tsv makes a table that no delimiter splits tab-separated. '-' by default. */
+    name?: string;
+}
+
+/** The options of checkTable: the column is required. */
+export interface CheckTableOptions extends TableOptions {
+    column: string | number;
+    /** false: the first row holds a code too, as with --no-header (the column is then a number). true by default. */
+    header?: boolean;
+}
+
+/** The options of readTable. */
+export interface ReadTableOptions extends TableOptions {
+    /** Whether the first row names the columns; judged on the first rows when absent. */
+    header?: boolean;
+}
+
+/** A table as readTable reads it: values are strings for a string, bytes for bytes. */
+export interface Table<Value extends string | Uint8Array> {
+    /** The delimiter, given or the table's own. */
+    delimiter: string;
+    /** Whether the first row names the columns. */
+    header: boolean;
+    /** The cells of the widest of the first rows (those that the header and the column are judged on). */
+    width: number;
+    /** The names of the columns, as wide as the widest of the first rows, or null without a header. */
+    columns: Value[] | null;
+    /** The column of codes, from 1; null for a table without rows. */
+    column: number | null;
+    /**
+     * Why that column: 'given' in the options; 'name', by a name that says it holds codes (the
+     * one whose cells look most like codes of several); 'content', the one whose sampled cells
+     * most hold a digit and only what a code may hold (`count` of `of` cells).
+     */
+    by: 'given' | 'name' | 'content';
+    count?: number;
+    of?: number;
+    /** The rows of codes, after the header. */
+    rows: number;
+    /** Each row's cell in the column of codes, its value (a quoted cell's quotes undone), '' where a row is short. */
+    cells: Value[];
+    /** Each quote that no quote closes where its cell ends, by row and cell from 1. */
+    unclosed: { row: number; cell: number }[];
+}
+
+/**
+ * A CSV or TSV table's bytes, or a string (its UTF-8 bytes), read as checkdigit-batch --column
+ * reads it: its delimiter, its header row, the column of codes, given or judged on the first 1000
+ * rows, and each row's cell in that column.
+ * @throws {RangeError} if the table has no column of the name or number given.
+ * @throws {TypeError} if the text is neither a string nor a Uint8Array, or an option is wrong.
+ */
+export function readTable(text: string, options?: ReadTableOptions): Table<string>;
+export function readTable(text: Uint8Array, options?: ReadTableOptions): Table<Uint8Array>;
+
+/**
+ * What checkdigit-batch --column writes for a CSV or TSV table in the mode (-a for 'append', -c
+ * for 'verify'): the check character of each row's code, one a line; the table again with a cell
+ * added to each row, the header's 'with check character'; or the report `NAME:ROW: CODE: REASON`
+ * of each row whose code fails its check. A string for a string, bytes for bytes.
+ * @throws {RangeError} if the table has no such column, with checkdigit-batch's message.
+ * @throws {TypeError} if the text is neither a string nor a Uint8Array, or a mode or an option is wrong.
+ */
+export function checkTable(text: string, mode: LineMode, options: CheckTableOptions): string;
+export function checkTable(
+    text: Uint8Array,
+    mode: LineMode,
+    options: CheckTableOptions,
+): Uint8Array;
 
 /**
  * A code that arrives in pieces, such as a long line read a slice at a time. What is fed is read

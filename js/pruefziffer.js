@@ -1,6 +1,8 @@
 // The check character of a code string, computed by the checkdigit C library compiled to
-// WebAssembly. Every function is synchronous: the module is small enough to compile at once, from
-// bytes that come inside the package, so nothing is fetched or awaited.
+// WebAssembly. Every function is synchronous: the modules' bytes come inside the package, so
+// nothing is fetched or awaited. The library's module is small enough for any browser to compile
+// at once on its main thread; the larger line module is compiled at the first call that reads
+// lines or tables.
 import modulesHex from './pruefziffer_wasm.js';
 
 const pageSize = 65536;
@@ -251,7 +253,7 @@ function invalidCode(code) {
     const at = firstUnsupported(code);
     // Two UTF-16 units hold a whole character, whose first byte is the one reported.
     const bytes = isString ? encoder.encode(code.substring(at, at + 2)) : code.subarray(at, at + 1);
-    const { kind, column, byte, expected } = getFailureReporter().explain(bytes, at, length, check);
+    const { kind, column, byte, expected } = explainFailure(bytes, at, length, check);
     const reason = reasons[kind];
     if (reason === 'expected') {
         return new InvalidCodeError(`expected ${expected}`, reason, undefined, expected);
@@ -389,133 +391,511 @@ function computeJoined(joined, start, end, checks) {
     }
 }
 
-const simd128Bytes = hexToBytes(modulesHex.linesSimd128);
-const lineModule = new WebAssembly.Module(
-    WebAssembly.validate(simd128Bytes) ? simd128Bytes : hexToBytes(modulesHex.linesScalar),
-);
-// The kernel's instance, with its memory and the views of its text and checks, made at the first
-// call: its memory of some 3 MiB is kept from then on.
-let lineKernel;
+// The line module, compiled and instantiated at the first call that needs it: it is far larger
+// than the 4 KiB that browsers before Chromium 115 compiled on the main thread, and a page that
+// never reads lines never pays for it. Its memory is its own, and grows only for what is longer
+// than all it has held before: a table's first rows or one of its rows, or a line given to
+// failureReport.
+let lineModule;
 
-function getLineKernel() {
-    if (lineKernel === undefined) {
-        // The module's own page, then a chunk of text and the bytes after it that the kernel may
-        // read, then the room that the kernel takes for the checks.
-        const instantiate = (lineMemory) =>
-            new WebAssembly.Instance(lineModule, { env: { memory: lineMemory } }).exports;
-        const padding = instantiate(memoryWithRoomFor(0)).padding();
-        const textOffset = pageSize;
-        const checksOffset = textOffset + chunkBytes + padding;
-        const lineMemory = memoryWithRoomFor(checksOffset - pageSize + 2 * chunkBytes + 128);
-        const kernel = instantiate(lineMemory);
-        const buffer = lineMemory.buffer;
-        lineKernel = {
-            // The count of the lines of the first `size` bytes of `text` that end in LF.
-            check: (size) => kernel.check_lines(textOffset, size, checksOffset),
-            text: new Uint8Array(buffer, textOffset, chunkBytes),
-            checks: new Uint8Array(buffer, checksOffset, chunkBytes),
-        };
-    }
-    return lineKernel;
-}
-
-// The instance of the kernel's module without SIMD that says why a code fails its check, made at
-// the first code that does, with a memory of the module's page and room for the few bytes that
-// it is given and its answer after them.
-let failureReporter;
-
-function getFailureReporter() {
-    if (failureReporter === undefined) {
-        const memory = memoryWithRoomFor(32);
-        const { line_failure: lineFailure } = new WebAssembly.Instance(
-            new WebAssembly.Module(hexToBytes(modulesHex.linesScalar)),
-            { env: { memory } },
-        ).exports;
-        const bytesView = new Uint8Array(memory.buffer, pageSize, 16);
-        const answerOffset = pageSize + 16;
-        const answer = new DataView(memory.buffer, answerOffset, 16);
-        failureReporter = {
-            explain(bytes, before, length, check) {
-                bytesView.set(bytes);
-                lineFailure(
-                    pageSize,
-                    bytes.length,
-                    BigInt(before),
-                    BigInt(length),
-                    check.charCodeAt(0),
-                    answerOffset,
-                );
-                return {
-                    column: Number(answer.getBigUint64(0, true)),
-                    kind: answer.getUint8(8),
-                    byte: answer.getUint8(9),
-                    expected: String.fromCharCode(answer.getUint8(10)),
-                };
+function getLineModule() {
+    if (lineModule === undefined) {
+        const simd128 = hexToBytes(modulesHex.linesSimd128);
+        const bytes = WebAssembly.validate(simd128) ? simd128 : hexToBytes(modulesHex.linesScalar);
+        // Where the module's output and messages go during the call that writes them.
+        const sinks = { output: null, tell: null };
+        const { exports } = new WebAssembly.Instance(new WebAssembly.Module(bytes), {
+            env: {
+                write_output: (at, size) => sinks.output(lineBytes(at, size)),
+                tell: (at, size) => sinks.tell(lineDecoder.decode(lineBytes(at, size))),
             },
+        });
+        exports._initialize();
+        const lineBytes = (at, size) => new Uint8Array(exports.memory.buffer, at, size);
+        // The room that validate's few bytes and the answer about them are written into.
+        const inputAt = exports.allocate(32);
+        // Writes `text`, a string (its UTF-8 bytes) or bytes, into room of its own in the
+        // module's memory for the call `use(at, size)`, which may grow the memory.
+        const withText = (text, use) => {
+            const bytes = typeof text === 'string' ? encoder.encode(text) : text;
+            const at = exports.allocate(bytes.length);
+            lineBytes(at, bytes.length).set(bytes);
+            try {
+                return use(at, bytes.length);
+            } finally {
+                exports.release(at);
+            }
         };
+        const lineCapacity = exports.lines_capacity();
+        lineModule = { exports, sinks, lineBytes, lineCapacity, inputAt, withText };
     }
-    return failureReporter;
+    return lineModule;
 }
 
-const decoder = new TextDecoder();
-const lineFeed = 0x0a;
-const carriageReturn = 0x0d;
+// Calls `call` with the module's output going to `output`, and its messages to `tell`.
+function writingTo(output, tell, call) {
+    const { sinks } = getLineModule();
+    sinks.output = output;
+    sinks.tell = tell;
+    try {
+        return call();
+    } finally {
+        sinks.output = sinks.tell = null;
+    }
+}
 
-/**
- * The check character of each line of a text, as a string of one character a line. The text is a
- * string or bytes of lines that each end in LF, as checkdigit-batch reads a file.
- */
-export function computeLines(text) {
-    const isString = typeof text === 'string';
-    if (!isString && typedArrayName.call(text) !== 'Uint8Array') {
+// What the line module writes during a call, gathered, as bytes.
+class Gathered {
+    #pieces = [];
+    #length = 0;
+
+    add = (bytes) => {
+        this.#pieces.push(bytes.slice());
+        this.#length += bytes.length;
+    };
+
+    bytes() {
+        const joined = new Uint8Array(this.#length);
+        let at = 0;
+        for (const piece of this.#pieces) {
+            joined.set(piece, at);
+            at += piece.length;
+        }
+        this.#pieces = [];
+        this.#length = 0;
+        return joined;
+    }
+}
+
+// Why a code fails its check, as the line module says it from the few of its bytes that hold its
+// first unsupported byte, if it has one (from its `before`th byte on), its length, and the check
+// character of all of it but its last character.
+function explainFailure(bytes, before, length, check) {
+    const { exports, lineBytes, inputAt } = getLineModule();
+    const answerAt = inputAt + 16;
+    lineBytes(inputAt, bytes.length).set(bytes);
+    exports.line_failure(
+        inputAt,
+        bytes.length,
+        BigInt(before),
+        BigInt(length),
+        check.charCodeAt(0),
+        answerAt,
+    );
+    const answer = new DataView(exports.memory.buffer, answerAt, 16);
+    return {
+        column: Number(answer.getBigUint64(0, true)),
+        kind: answer.getUint8(8),
+        byte: answer.getUint8(9),
+        expected: String.fromCharCode(answer.getUint8(10)),
+    };
+}
+
+// The line module's numbers of the three modes.
+const modeNumbers = { compute: 0, append: 1, verify: 2 };
+
+function modeNumber(mode, caller) {
+    if (!Object.hasOwn(modeNumbers, mode)) {
         throw new TypeError(
-            `pruefziffer: computeLines takes a string or a Uint8Array, not ${describe(text)}`,
+            `pruefziffer: ${caller}'s mode is 'compute', 'append' or 'verify', not ${describeMode(mode)}`,
         );
     }
-    const kernel = getLineKernel();
-    const length = text.length;
-    // Built piece by piece: the engine joins the pieces when the string is read.
-    let checks = '';
-    let start = startAfterByteOrderMark(text);
-    while (start < length) {
-        let read;
-        let written;
-        if (isString) {
-            ({ read, written } = writeUtf8(text, start, length, kernel.text));
-        } else {
-            const piece = text.subarray(start, start + chunkBytes);
-            kernel.text.set(piece);
-            read = written = piece.length;
-        }
-        const count = kernel.check(written);
-        if (count > 0) {
-            checks += decoder.decode(kernel.checks.subarray(0, count));
-            // The bytes after the last LF are read again with the next chunk.
-            start = text.lastIndexOf(isString ? '\n' : lineFeed, start + read - 1) + 1;
-        } else if (start + read < length) {
-            let check;
-            [check, start] = computeLongLine(text, start);
-            checks += check;
-        } else {
-            // The last line, which has no LF: a CR at its end is its own.
-            checks += compute(isString ? text.substring(start) : text.subarray(start));
-            break;
-        }
+    return modeNumbers[mode];
+}
+
+function describeMode(mode) {
+    return typeof mode === 'string' ? `'${mode}'` : describe(mode);
+}
+
+// A file's or a table's name, as checkdigit-batch shows it: standard input's when there is none.
+function nameOf(options, caller) {
+    const name = options?.name ?? '-';
+    if (typeof name !== 'string') {
+        throw new TypeError(`pruefziffer: ${caller}'s name is a string, not ${describe(name)}`);
     }
-    return checks;
+    return name;
+}
+
+// Pushes `chunk`, a string or bytes, into the checker `handle`: written straight into its buffer
+// in the module's memory, a buffer at a time.
+function pushChunk(handle, chunk) {
+    const { exports, lineBytes, lineCapacity } = getLineModule();
+    const at = exports.lines_buffer(handle);
+    if (typeof chunk === 'string') {
+        for (let start = 0; start < chunk.length;) {
+            const view = lineBytes(at, lineCapacity);
+            const { read, written } = writeUtf8(chunk, start, chunk.length, view);
+            exports.lines_take(handle, written);
+            start += read;
+        }
+        return;
+    }
+    for (let start = 0; start < chunk.length; start += lineCapacity) {
+        const piece = chunk.subarray(start, start + lineCapacity);
+        lineBytes(at, piece.length).set(piece);
+        exports.lines_take(handle, piece.length);
+    }
+}
+
+function isText(text) {
+    return typeof text === 'string' || typedArrayName.call(text) === 'Uint8Array';
+}
+
+function notAText(value, caller) {
+    return new TypeError(
+        `pruefziffer: ${caller} takes a string or a Uint8Array, not ${describe(value)}`,
+    );
+}
+
+// Keeps a checker's memory in the module from outliving a checker that was never ended.
+const unended = new FinalizationRegistry(({ drop, handle }) => drop(handle));
+
+/**
+ * The lines of one file that arrives in chunks cut anywhere, such as the chunks of a stream:
+ * what push and end give, joined, is what checkdigit-batch writes for the file in the mode.
+ */
+export class LineChecker {
+    #handle;
+
+    constructor(mode, options = {}) {
+        this.#handle = openLines(mode, options, 'LineChecker', false);
+        const { exports } = getLineModule();
+        unended.register(this, { drop: exports.lines_drop, handle: this.#handle }, this);
+    }
+
+    /** Takes the next chunk of the file, and gives the answers of the lines that it ends. */
+    push(chunk) {
+        if (!isText(chunk)) {
+            throw notAText(chunk, 'LineChecker.push');
+        }
+        const { exports } = getLineModule();
+        const handle = this.#open('push');
+        const gathered = new Gathered();
+        writingTo(gathered.add, null, () => pushChunk(handle, chunk));
+        return gathered.bytes();
+    }
+
+    /** Ends the file, and gives the answer of a last line without LF. */
+    end() {
+        const { exports } = getLineModule();
+        const handle = this.#open('end');
+        this.#handle = undefined;
+        unended.unregister(this);
+        const gathered = new Gathered();
+        writingTo(gathered.add, null, () => exports.lines_end(handle));
+        return gathered.bytes();
+    }
+
+    #open(method) {
+        if (this.#handle === undefined) {
+            throw new Error(`pruefziffer: LineChecker.${method} after end`);
+        }
+        return this.#handle;
+    }
+}
+
+// A checker of a file's lines in the line module, for `caller`; with `checkCharacters`, compute
+// mode's output is the check characters alone, without the LF after each.
+function openLines(mode, options, caller, checkCharacters) {
+    const number = modeNumber(mode, caller);
+    const { exports, withText } = getLineModule();
+    return withText(nameOf(options, caller), (at, size) =>
+        exports.lines_create(number, at, size, checkCharacters ? 1 : 0),
+    );
+}
+
+const lineDecoder = new TextDecoder('utf-8', { ignoreBOM: true });
+
+/**
+ * The answers of each line of a text, as checkdigit-batch reads a file: without a mode, or in
+ * compute mode, the check character of each line as a string of one character a line; in append
+ * and verify mode what checkdigit-batch writes, as a string for a string and as bytes for bytes.
+ */
+export function computeLines(text, mode = 'compute', options = {}) {
+    if (!isText(text)) {
+        throw notAText(text, 'computeLines');
+    }
+    const handle = openLines(mode, options, 'computeLines', mode === 'compute');
+    const { exports } = getLineModule();
+    const answer = (output) =>
+        writingTo(output, null, () => {
+            pushChunk(handle, text);
+            exports.lines_end(handle);
+        });
+    if (mode === 'compute') {
+        const checks = [];
+        answer((bytes) => checks.push(lineDecoder.decode(bytes)));
+        return checks.join('');
+    }
+    const gathered = new Gathered();
+    answer(gathered.add);
+    const bytes = gathered.bytes();
+    return typeof text === 'string' ? lineDecoder.decode(bytes) : bytes;
+}
+
+/**
+ * The report that checkdigit-batch -c writes for a line, a string or bytes, that is not a code
+ * followed by its check character: NAME:NUMBER: LINE: REASON and an LF, the line shown escaped;
+ * null for a line that is one.
+ */
+export function failureReport(line, { name = '-', number = 1 } = {}) {
+    if (!isText(line)) {
+        throw notAText(line, 'failureReport');
+    }
+    if (typeof name !== 'string') {
+        throw new TypeError(`pruefziffer: failureReport's name is a string, not ${describe(name)}`);
+    }
+    if (!Number.isSafeInteger(number) || number < 0) {
+        throw new TypeError(
+            `pruefziffer: failureReport's number is a whole number, not ${describeMode(number)}`,
+        );
+    }
+    const { exports, withText } = getLineModule();
+    let report = null;
+    withText(name, (nameAt, nameSize) =>
+        withText(line, (lineAt, lineSize) =>
+            writingTo(
+                (bytes) => (report = (report ?? '') + lineDecoder.decode(bytes)),
+                null,
+                () => exports.report_line(nameAt, nameSize, BigInt(number), lineAt, lineSize),
+            ),
+        ),
+    );
+    return report;
+}
+
+// The options of the table functions as the line module takes them: the column as given, and its
+// number from 1 when it is a number or a string of digits, as checkdigit-batch --column takes it
+// (else 0); the separator's byte, 0 for the table's own; and the file's name.
+function tableOptions(options, caller, needsColumn) {
+    const { column, delimiter, name = '-' } = options ?? {};
+    let columnName = '';
+    let columnNumber = 0;
+    if (typeof column === 'number' || (typeof column === 'string' && /^[0-9]+$/.test(column))) {
+        // The digits as given, for the message about a column that the table lacks.
+        columnName = String(column);
+        columnNumber = Number(column);
+        if (!Number.isInteger(columnNumber) || columnNumber < 1 || columnNumber > 0xffffffff) {
+            throw new RangeError(`pruefziffer: ${caller} counts the columns from 1, not ${column}`);
+        }
+    } else if (typeof column === 'string' && column !== '') {
+        columnName = column;
+    } else if (column !== undefined || needsColumn) {
+        throw new TypeError(
+            `pruefziffer: ${caller}'s column is a column's name or number, not ${describeMode(column)}`,
+        );
+    }
+    let separator = 0;
+    if (delimiter !== undefined) {
+        const byte =
+            typeof delimiter === 'string' && delimiter.length === 1 ? delimiter.charCodeAt(0) : -1;
+        if (byte < 0 || byte > 0x7f || !getLineModule().exports.table_is_separator(byte)) {
+            throw new TypeError(
+                `pruefziffer: ${caller}'s delimiter is one ASCII character, not a quote or a line end: ${describeMode(delimiter)}`,
+            );
+        }
+        separator = byte;
+    }
+    if (typeof name !== 'string') {
+        throw new TypeError(`pruefziffer: ${caller}'s name is a string, not ${describe(name)}`);
+    }
+    return { columnName, columnNumber, separator, name };
+}
+
+// Feeds a whole text, a string or bytes, to `push(at, size)` a chunk of bytes at a time, through
+// the module's room at `at` of `size` bytes.
+function feedText(text, at, size, push) {
+    const { lineBytes } = getLineModule();
+    if (typeof text === 'string') {
+        for (let start = 0; start < text.length;) {
+            const { read, written } = writeUtf8(text, start, text.length, lineBytes(at, size));
+            push(at, written);
+            start += read;
+        }
+        return;
+    }
+    for (let start = 0; start < text.length; start += size) {
+        const piece = text.subarray(start, start + size);
+        lineBytes(at, piece.length).set(piece);
+        push(at, piece.length);
+    }
+}
+
+// Room in the line module's memory for a table's bytes, a chunk at a time, for the call `use(at)`.
+function withTableRoom(use) {
+    const { exports } = getLineModule();
+    const at = exports.allocate(chunkBytes);
+    try {
+        return use(at);
+    } finally {
+        exports.release(at);
+    }
+}
+
+/**
+ * What checkdigit-batch --column writes for a table, a string or the bytes of a CSV or TSV file,
+ * in a mode: the check character of each row's code, the table again with the cell added, or
+ * the report of each row whose code fails its check. A string for a string, bytes for bytes.
+ */
+export function checkTable(text, mode, options) {
+    if (!isText(text)) {
+        throw notAText(text, 'checkTable');
+    }
+    const number = modeNumber(mode, 'checkTable');
+    const { columnName, columnNumber, separator, name } = tableOptions(options, 'checkTable', true);
+    const header = options.header ?? true;
+    if (!header && columnNumber === 0) {
+        throw new TypeError(
+            "pruefziffer: checkTable without a header needs the column's number, since no row names the columns",
+        );
+    }
+    const { exports, withText } = getLineModule();
+    const told = [];
+    const gathered = new Gathered();
+    const status = withText(columnName, (columnAt, columnSize) =>
+        withText(name, (nameAt, nameSize) => {
+            const table = exports.table_create(
+                number,
+                columnAt,
+                columnSize,
+                columnNumber,
+                separator,
+                header ? 0 : 1,
+                nameAt,
+                nameSize,
+            );
+            try {
+                return writingTo(
+                    gathered.add,
+                    (message) => told.push(message),
+                    () => {
+                        withTableRoom((at) =>
+                            feedText(text, at, chunkBytes, (bytesAt, size) =>
+                                exports.table_push(table, bytesAt, size),
+                            ),
+                        );
+                        return exports.table_end(table);
+                    },
+                );
+            } finally {
+                exports.table_drop(table);
+            }
+        }),
+    );
+    if (status === 2) {
+        throw new RangeError(`pruefziffer: ${told.join('; ')}`);
+    }
+    const bytes = gathered.bytes();
+    return typeof text === 'string' ? lineDecoder.decode(bytes) : bytes;
+}
+
+/**
+ * A table, a string or the bytes of a CSV or TSV file, read as checkdigit-batch --column reads
+ * it: its delimiter, whether its first row names the columns and their names, the column of codes
+ * (given, or judged on the first rows) and why, and each row's cell in that column.
+ */
+export function readTable(text, options = {}) {
+    if (!isText(text)) {
+        throw notAText(text, 'readTable');
+    }
+    const { columnName, columnNumber, separator, name } = tableOptions(options, 'readTable', false);
+    const header = options.header;
+    if (header !== undefined && typeof header !== 'boolean') {
+        throw new TypeError(
+            `pruefziffer: readTable's header is true or false, not ${describe(header)}`,
+        );
+    }
+    const { exports, withText } = getLineModule();
+    const gathered = new Gathered();
+    const { facts, unclosed } = withText(columnName, (columnAt, columnSize) =>
+        withText(name, (nameAt, nameSize) => {
+            const survey = exports.survey_create(
+                columnAt,
+                columnSize,
+                columnNumber,
+                header === undefined ? 2 : header ? 1 : 0,
+                separator,
+                nameAt,
+                nameSize,
+            );
+            try {
+                return writingTo(gathered.add, null, () =>
+                    withTableRoom((at) => {
+                        feedText(text, at, chunkBytes, (bytesAt, size) =>
+                            exports.survey_push(survey, bytesAt, size),
+                        );
+                        exports.survey_end(survey, at);
+                        const facts = new Uint32Array(exports.memory.buffer.slice(at, at + 36));
+                        exports.survey_unclosed(survey, at);
+                        const places = new Uint32Array(
+                            exports.memory.buffer.slice(at, at + 8 * facts[8]),
+                        );
+                        return { facts, unclosed: places };
+                    }),
+                );
+            } finally {
+                exports.survey_drop(survey);
+            }
+        }),
+    );
+    const [separatorByte, width, hasHeader, column, byName, count, of, rows] = facts;
+    const values = readValues(gathered.bytes(), typeof text === 'string');
+    const columns = hasHeader ? values.slice(0, width) : null;
+    if (column === 0xffffffff && width > 0) {
+        const listed =
+            columns === null
+                ? 'no row names them'
+                : `the columns: ${columns.map((c) => `'${c}'`).join(', ')}`;
+        throw new RangeError(
+            `pruefziffer: readTable: the table has no column ${columnNumber !== 0 ? columnName : `named '${columnName}'`} (${width} wide; ${listed})`,
+        );
+    }
+    const given = columnName !== '' || columnNumber !== 0;
+    return {
+        delimiter: String.fromCharCode(separatorByte || 0x2c),
+        header: hasHeader === 1,
+        width,
+        columns,
+        column: width > 0 ? column + 1 : null,
+        by: given ? 'given' : byName ? 'name' : 'content',
+        ...(given || byName ? {} : { count, of }),
+        rows,
+        cells: values.slice(hasHeader ? width : 0),
+        unclosed: Array.from({ length: unclosed.length / 2 }, (_, i) => ({
+            row: unclosed[2 * i],
+            cell: unclosed[2 * i + 1],
+        })),
+    };
+}
+
+// The values that a survey writes, each as its length (4 bytes, little-endian) and its bytes: as
+// strings, or as bytes.
+function readValues(bytes, asStrings) {
+    const values = [];
+    const lengths = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+    for (let at = 0; at < bytes.length;) {
+        const length = lengths.getUint32(at, true);
+        const value = bytes.subarray(at + 4, at + 4 + length);
+        values.push(asStrings ? lineDecoder.decode(value) : value);
+        at += 4 + length;
+    }
+    return values;
 }
 
 // Writes the UTF-8 bytes of as much of text[start, end) as `view` holds; returns the count of
 // characters read and bytes written, as encodeInto does. The encoder takes the text in slices:
 // Chromium's took 3 to 4 times as long a character for slices of 2^18 characters and more as for
-// slices of 2^12 to 2^17, in a page that held a million codes. A surrogate pair cut between two
-// slices becomes two characters outside ASCII instead of one, which changes no answer: either is
-// a character no code may hold, and all before it are ASCII, one byte each.
+// slices of 2^12 to 2^17, in a page that held a million codes. No slice ends between the two
+// halves of a surrogate pair, whose character's bytes a line written back must keep.
 function writeUtf8(text, start, end, view) {
     let read = 0;
     let written = 0;
     while (start + read < end && written < view.length) {
-        const slice = text.substring(start + read, Math.min(end, start + read + encoderSlice));
+        let sliceEnd = Math.min(end, start + read + encoderSlice);
+        if (sliceEnd < end && isHighSurrogate(text.charCodeAt(sliceEnd - 1))) {
+            sliceEnd--;
+        }
+        const slice = text.substring(start + read, sliceEnd);
         const done = encoder.encodeInto(slice, view.subarray(written));
         read += done.read;
         written += done.written;
@@ -527,29 +907,8 @@ function writeUtf8(text, start, end, view) {
 }
 const encoderSlice = 1 << 15;
 
-// Where the first line starts: after a UTF-8 byte order mark, which is not part of it.
-function startAfterByteOrderMark(text) {
-    if (typeof text === 'string') {
-        return text.charCodeAt(0) === 0xfeff ? 1 : 0;
-    }
-    return text[0] === 0xef && text[1] === 0xbb && text[2] === 0xbf ? 3 : 0;
-}
-
-// Computes the line that starts at `start`, longer than a chunk; returns its check character and
-// where the next line starts.
-function computeLongLine(text, start) {
-    const isString = typeof text === 'string';
-    const lineFeedAt = text.indexOf(isString ? '\n' : lineFeed, start);
-    let end = lineFeedAt < 0 ? text.length : lineFeedAt;
-    const before = isString ? text.charCodeAt(end - 1) : text[end - 1];
-    if (lineFeedAt >= 0 && before === carriageReturn) {
-        end--;
-    }
-    const line = isString ? text.substring(start, end) : text.subarray(start, end);
-    return [
-        new CheckDigitState().feed(line).finish(),
-        lineFeedAt < 0 ? text.length : lineFeedAt + 1,
-    ];
+function isHighSurrogate(unit) {
+    return unit >= 0xd800 && unit < 0xdc00;
 }
 
 /**

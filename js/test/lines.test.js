@@ -194,30 +194,46 @@ test('outside Node, where short strings are written by a loop, the answers are t
     }
 });
 
-test('the SIMD128 and the scalar kernel give the same bytes', () => {
+test('the SIMD128 and the scalar line module give the same bytes, and call nothing but the package', () => {
     const bytes = encode(randomText(7, 50_000));
     const results = [modulesHex.linesSimd128, modulesHex.linesScalar].map((hex) => {
-        const memory = new WebAssembly.Memory({
-            initial: 1 + Math.ceil((7 * bytes.length) / 65536),
-        });
-        const kernel = new WebAssembly.Instance(new WebAssembly.Module(Buffer.from(hex, 'hex')), {
-            env: { memory },
+        const module = new WebAssembly.Module(Buffer.from(hex, 'hex'));
+        // No call of WASI, nor of anything else but where the output and the messages go.
+        assert.deepEqual(
+            WebAssembly.Module.imports(module).map(({ module, name }) => `${module}.${name}`),
+            ['env.write_output', 'env.tell'],
+        );
+        let exports;
+        const written = [];
+        exports = new WebAssembly.Instance(module, {
+            env: {
+                write_output: (at, size) =>
+                    written.push(Buffer.from(exports.memory.buffer, at, size).toString('latin1')),
+                tell: () => assert.fail('no table, no message'),
+            },
         }).exports;
-        const [text, checks, ends] = [
-            65536,
-            65536 + bytes.length + 64,
-            65536 + 2 * bytes.length + 128,
-        ];
-        new Uint8Array(memory.buffer).set(bytes, text);
-        const count = kernel.check_lines(text, bytes.length, checks, ends);
-        return Buffer.from(memory.buffer, checks, count).toString('latin1');
+        exports._initialize();
+        // Each mode, with the check characters alone too, in pieces of the most a checker takes.
+        const capacity = exports.lines_capacity();
+        for (const [mode, checkCharacters] of [
+            [0, 0],
+            [1, 0],
+            [2, 0],
+            [0, 1],
+        ]) {
+            const lines = exports.lines_create(mode, 0, 0, checkCharacters);
+            const at = exports.lines_buffer(lines);
+            for (let start = 0; start < bytes.length; start += capacity) {
+                const piece = bytes.subarray(start, start + capacity);
+                new Uint8Array(exports.memory.buffer).set(piece, at);
+                exports.lines_take(lines, piece.length);
+            }
+            exports.lines_end(lines);
+        }
+        return written.join('');
     });
-    assert.equal(results[0].length, bytes.filter((byte) => byte === 0x0a).length);
+    assert.ok(results[0].length > bytes.length);
     assert.equal(results[0], results[1]);
-    // Browsers compile a module synchronously on the main thread only up to 4 KiB.
-    for (const hex of [modulesHex.linesSimd128, modulesHex.linesScalar]) {
-        assert.ok(hex.length / 2 <= 4096, `a kernel module has ${hex.length / 2} bytes`);
-    }
 });
 
 test(

@@ -8,9 +8,14 @@ import {
     computeMany,
     InvalidCodeError,
     isValid,
+    LineChecker,
+    checkTable,
+    failureReport,
+    readTable,
     validate,
     type CheckCharacter,
     type Code,
+    type LineMode,
 } from 'pruefziffer';
 
 const check: CheckCharacter = compute('DE-12*ab');
@@ -21,6 +26,29 @@ const either: Code = append(Math.random() < 0.5 ? '12' : Uint8Array.of(0x31));
 const valid: boolean = isValid('DE-12*ab9');
 const checks: CheckCharacter[] = computeMany(new Set<Code>(['12', Uint8Array.of(0x35)]));
 const lineChecks: string = computeLines('12\n5\n') + computeLines(Uint8Array.of(0x31, 0x0a));
+const appendedLines: string = computeLines('12\n', 'append');
+const reports: Uint8Array = computeLines(Uint8Array.of(0x31, 0x0a), 'verify', {
+    name: 'codes.txt',
+});
+const lineMode: LineMode = Math.random() < 0.5 ? 'append' : 'verify';
+const eitherLines: string | Uint8Array = computeLines('12\n', lineMode);
+const checker = new LineChecker('verify', { name: 'codes.txt' });
+const pushed: Uint8Array = checker.push('12\n') && checker.push(Uint8Array.of(0x35));
+const ended: Uint8Array = checker.end();
+const tableOut: Uint8Array = checkTable(Uint8Array.of(0x31), 'append', {
+    column: 1,
+    header: false,
+});
+const tableText: string = checkTable('a;b\n', 'verify', {
+    column: 'b',
+    delimiter: ';',
+    name: 't.csv',
+});
+const table = readTable('a,b\n1,2\n', { header: true });
+const codeCells: string[] = table.cells;
+const names: string[] | null = table.columns;
+const byteCells: Uint8Array[] = readTable(Uint8Array.of(0x31)).cells;
+const report: string | null = failureReport('125', { name: 'codes.txt', number: 2 });
 const state: CheckDigitState = new CheckDigitState().feed('DE-12').feed(Uint8Array.of(0x2a));
 const fedCheck: CheckCharacter = state.finish();
 const fed: number = state.length + state.firstUnsupported;
@@ -42,6 +70,12 @@ try {
 compute(12);
 // @ts-expect-error lines are a text, not a list
 computeLines(['12', '5']);
+// @ts-expect-error the modes are checkdigit-batch's three
+new LineChecker('check');
+// @ts-expect-error a string's lines are answered as a string
+const linesAsBytes: Uint8Array = computeLines('12\n', 'append');
+// @ts-expect-error checkTable needs the column
+checkTable('a\n', 'compute', {});
 // @ts-expect-error a piece is a code too
 state.feed(12);
 // @ts-expect-error what has been fed is counted by feeding
@@ -62,6 +96,18 @@ export {
     valid,
     checks,
     lineChecks,
+    appendedLines,
+    reports,
+    eitherLines,
+    pushed,
+    ended,
+    linesAsBytes,
+    tableOut,
+    report,
+    tableText,
+    codeCells,
+    names,
+    byteCells,
     fedCheck,
     fed,
     wide,

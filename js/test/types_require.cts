@@ -6,6 +6,7 @@ const check: pruefziffer.CheckCharacter = pruefziffer.compute('DE-12*ab');
 const checks: pruefziffer.CheckCharacter[] = pruefziffer.computeMany(['12', Uint8Array.of(0x35)]);
 const at: number = pruefziffer.firstUnsupported('AB\u00e9');
 const lines: string = pruefziffer.computeLines('12\n');
+const appended: Uint8Array = new pruefziffer.LineChecker('append').push('12\n');
 const fed: pruefziffer.CheckCharacter = new pruefziffer.CheckDigitState().feed('12').finish();
 const validated: string = pruefziffer.validate('124');
 const refused = (error: unknown): boolean =>
@@ -14,4 +15,4 @@ const refused = (error: unknown): boolean =>
 // @ts-expect-error a number is not a code
 pruefziffer.isValid(12);
 
-export { check, checks, at, lines, fed, validated, refused };
+export { check, checks, at, lines, appended, fed, validated, refused };

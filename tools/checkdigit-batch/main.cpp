@@ -1,8 +1,8 @@
 // checkdigit-batch: the check character of every line of the files it is given, written in one
 // of three modes: compute (the default), append (-a) or verify (-c); see checkdigit-batch(1).
-#include "append_sink.h"
-#include "compute_sink.h"
+#include "check_mode.h"
 #include "failure_report.h"
+#include "line_checker.h"
 #include "line_kernel.h"
 #include "line_sink.h"
 #include "output.h"
@@ -10,7 +10,6 @@
 #include "reader.h"
 #include "sliced_file.h"
 #include "table_run.h"
-#include "verify_sink.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -372,22 +371,15 @@ int run(const std::vector<Argument>& arguments) {
         return 2;
     }
     read_standard_input_as_bytes();
-    const SinkMaker make_sink = [&command, path](Output& out) -> std::unique_ptr<LineSink> {
-        if (command.verify) {
-            return std::make_unique<VerifySink>(out, *path);
-        }
-        if (command.append) {
-            return std::make_unique<AppendSink>(out, *path);
-        }
-        return std::make_unique<ComputeSink>(out, *path);
+    const CheckMode mode = command.verify   ? CheckMode::verify
+                           : command.append ? CheckMode::append
+                                            : CheckMode::compute;
+    const SinkMaker make_sink = [mode, path](Output& out) {
+        return make_line_sink(mode, out, *path);
     };
     Output out(write_standard_output);
     if (command.table.on) {
-        return run_tables(command.files, command.table,
-                          command.verify   ? TableMode::verify
-                          : command.append ? TableMode::append
-                                           : TableMode::compute,
-                          *path, out, standard_output_file());
+        return run_tables(command.files, command.table, mode, *path, out, standard_output_file());
     }
     const std::unique_ptr<LineSink> sink = make_sink(out);
     const int status =

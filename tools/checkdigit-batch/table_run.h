@@ -6,26 +6,12 @@
 #include "line_kernel.h"
 #include "output.h"
 #include "platform_io.h"
-#include "table.h"
+#include "table_writer.h"
 
-#include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-enum class TableMode { compute, append, verify };
-
-// The table options of the command line.
-struct TableOptions {
-    bool on = false;               // a --column was given: the files are tables
-    std::string column;            // the column as given: its header cell, or
-    std::size_t column_number = 0; // its number from 1, when it is digits (0 when not)
-    char separator = 0;            // --delimiter, or 0 for each file's own
-    bool no_header = false;        // the first row holds a code too
-};
 
 // Whether the long option `name` is one of the table options that take a value.
 bool takes_table_value(std::string_view name);
@@ -36,67 +22,6 @@ std::string take_table_option(std::string_view setting, TableOptions& options);
 
 // What is wrong with the table options taken together, or empty.
 std::string table_options_problem(const TableOptions& options);
-
-// The header that append mode gives the column it adds.
-constexpr std::string_view added_header = "with check character";
-
-// Writes one file's answers as its rows come from the reader: compute mode a check character a
-// row, append mode the file with the cell added, verify mode the report of each row that fails.
-// The first row, unless no_header, names the columns and holds no code. Problems go to `tell`,
-// a line each without the program's name.
-class TableWriter final : public table::RowHandler {
-  public:
-    using Tell = std::function<void(const std::string& message)>;
-
-    // The kernel runs on `path`, which must be available.
-    TableWriter(Output& out, const TableOptions& options, TableMode mode, const char* name,
-                Tell tell, const KernelPathEntry& path = fastest_path());
-    bool start(char separator, bool byte_order_mark, const table::Rows& sample,
-               std::size_t width) override;
-    void row(const table::Row& row, std::uint64_t number) override;
-
-    // Writes the answers that compute mode gathers, which it does until there are many of them
-    // or this is called: after each read, so that output keeps pace with input, and at the end.
-    void flush();
-
-    // 0 while all is well; 1 once a quote was left unclosed or a row failed its check; 2 when
-    // the file has no such column.
-    int status() const {
-        return status_;
-    }
-
-    // The rows of codes verified, and how many of them failed.
-    std::uint64_t rows_verified() const {
-        return rows_verified_;
-    }
-    std::uint64_t rows_failed() const {
-        return rows_failed_;
-    }
-
-  private:
-    bool choose_column(const table::Rows& sample, std::size_t width);
-    void answer(const table::Cell* cell, const table::Row& row, std::uint64_t number);
-    // Writes `row` again with the cell `value` added (append mode).
-    void write_with_cell(const table::Row& row, std::string_view value);
-
-    Output& out_;
-    const TableOptions& options_;
-    TableMode mode_;
-    const char* name_;
-    Tell tell_;
-    char separator_ = ',';
-    std::size_t width_ = 0;
-    std::size_t column_ = 0; // from 0
-    int status_ = 0;
-    std::uint64_t rows_verified_ = 0;
-    std::uint64_t rows_failed_ = 0;
-    LineKernel kernel_;
-    std::vector<char> codes_;    // compute mode's codes, a line each, with the kernel's padding
-    std::size_t codes_size_ = 0; // the bytes of codes_ that they take
-    std::string scratch_;        // a quoted code's value
-    std::string value_;          // the cell that a row gains
-    std::string added_;          // and the bytes that it gains with it
-};
 
 // Reads each file, or standard input for "-", as a table into `out`, but a file that `out` writes
 // to (at `output_file`) and that is still to be read: the exit status, the highest of the files',

@@ -1,7 +1,7 @@
 // The kernel's answers for the whole lines of a read, written straight into the output's buffer,
 // for the modes that write one for every line.
-#ifndef CHECKDIGIT_BATCH_WRITTEN_ANSWERS_H
-#define CHECKDIGIT_BATCH_WRITTEN_ANSWERS_H
+#ifndef CHECKDIGIT_WRITTEN_ANSWERS_H
+#define CHECKDIGIT_WRITTEN_ANSWERS_H
 
 #include "line_kernel.h"
 #include "line_sink.h"

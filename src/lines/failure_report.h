@@ -1,7 +1,7 @@
 // The report of a line that fails its check: NAME:LINE: CODE: REASON, one line of printable
 // ASCII whatever bytes the name and the line hold.
-#ifndef CHECKDIGIT_BATCH_FAILURE_REPORT_H
-#define CHECKDIGIT_BATCH_FAILURE_REPORT_H
+#ifndef CHECKDIGIT_FAILURE_REPORT_H
+#define CHECKDIGIT_FAILURE_REPORT_H
 
 #include "line_failure.h"
 #include "output.h"
@@ -47,5 +47,10 @@ std::string escaped(std::string_view bytes);
 // whole, or more than shown_limit bytes that stand for it), and why it fails.
 void report_failure(Output& out, const char* file, std::uint64_t line, std::string_view shown,
                     const Failure& failure);
+
+// Writes the report of a whole line that fails its check, its bytes at hand: why it fails worked
+// out from them.
+void report_failing_line(Output& out, const char* file, std::uint64_t number,
+                         std::string_view line);
 
 #endif

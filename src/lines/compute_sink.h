@@ -1,6 +1,6 @@
 // The sink of the default mode: writes the check character of each line.
-#ifndef CHECKDIGIT_BATCH_COMPUTE_SINK_H
-#define CHECKDIGIT_BATCH_COMPUTE_SINK_H
+#ifndef CHECKDIGIT_COMPUTE_SINK_H
+#define CHECKDIGIT_COMPUTE_SINK_H
 
 #include "line_in_pieces.h"
 #include "line_kernel.h"

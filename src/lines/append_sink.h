@@ -3,8 +3,8 @@
 // A line that arrives in pieces is held until its end, so that a line cut short by a read error
 // writes nothing that could pass for a checked line; only one too long to hold is written as its
 // pieces come.
-#ifndef CHECKDIGIT_BATCH_APPEND_SINK_H
-#define CHECKDIGIT_BATCH_APPEND_SINK_H
+#ifndef CHECKDIGIT_APPEND_SINK_H
+#define CHECKDIGIT_APPEND_SINK_H
 
 #include "line_in_pieces.h"
 #include "line_kernel.h"

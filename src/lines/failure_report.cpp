@@ -1,5 +1,7 @@
 #include "failure_report.h"
 
+#include "check_digit.h"
+
 #include <charconv>
 
 namespace {
@@ -79,4 +81,13 @@ void report_failure(Output& out, const char* file, std::uint64_t line, std::stri
         break;
     }
     out.put('\n');
+}
+
+// An empty line has no code, and no check character before its last byte.
+void report_failing_line(Output& out, const char* file, std::uint64_t number,
+                         std::string_view line) {
+    const char check =
+        line.empty() ? '?' : checkdigit::compute_check_digit(line.substr(0, line.size() - 1));
+    report_failure(out, file, number, line.substr(0, shown_limit + 1),
+                   failure_of(line.size(), first_unsupported_in(line), check));
 }

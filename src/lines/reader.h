@@ -1,8 +1,8 @@
 // Cuts what the caller reads from each file into lines for a sink. The reader makes no call of
 // its own to the system: the caller reads into its buffer and says how much came, or that the
 // file ended, or that a read failed.
-#ifndef CHECKDIGIT_BATCH_READER_H
-#define CHECKDIGIT_BATCH_READER_H
+#ifndef CHECKDIGIT_READER_H
+#define CHECKDIGIT_READER_H
 
 #include "line_sink.h"
 #include "line_splitter.h"

@@ -1,7 +1,7 @@
 // The state of a line that arrives in pieces, because it crosses from one read into the next:
 // what is needed of it at its end, without holding it whole.
-#ifndef CHECKDIGIT_BATCH_LINE_IN_PIECES_H
-#define CHECKDIGIT_BATCH_LINE_IN_PIECES_H
+#ifndef CHECKDIGIT_LINE_IN_PIECES_H
+#define CHECKDIGIT_LINE_IN_PIECES_H
 
 #include "failure_report.h"
 #include "line_kernel.h"

@@ -1,7 +1,7 @@
 // The sink of --check: verifies that each line is a code followed by its check character, and
 // reports each line that is not.
-#ifndef CHECKDIGIT_BATCH_VERIFY_SINK_H
-#define CHECKDIGIT_BATCH_VERIFY_SINK_H
+#ifndef CHECKDIGIT_VERIFY_SINK_H
+#define CHECKDIGIT_VERIFY_SINK_H
 
 #include "failure_report.h"
 #include "line_in_pieces.h"

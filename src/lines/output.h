@@ -1,6 +1,6 @@
 // Standard output in large blocks: one write for many lines.
-#ifndef CHECKDIGIT_BATCH_OUTPUT_H
-#define CHECKDIGIT_BATCH_OUTPUT_H
+#ifndef CHECKDIGIT_OUTPUT_H
+#define CHECKDIGIT_OUTPUT_H
 
 #include <cstddef>
 #include <functional>

@@ -1,8 +1,8 @@
 // Where the lines of a file go once read: one sink per mode, which writes that mode's answers.
 // The reader gives a sink the whole lines of each read at once, and a line that crosses reads in
 // pieces.
-#ifndef CHECKDIGIT_BATCH_LINE_SINK_H
-#define CHECKDIGIT_BATCH_LINE_SINK_H
+#ifndef CHECKDIGIT_LINE_SINK_H
+#define CHECKDIGIT_LINE_SINK_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,5 @@
 #include "verify_sink.h"
 
-#include "check_digit.h"
-
 VerifySink::VerifySink(Output& out, const KernelPathEntry& path)
     : out_(out), kernel_(path), line_(kernel_, LineCode::all_but_last_byte) {}
 
@@ -18,13 +16,8 @@ WholeLines VerifySink::whole_lines(const char* text, std::size_t size, LinePlace
             break;
         }
         const EndedLine ended = ended_line(text, size, done.bytes);
-        const std::string_view line = ended.bytes;
-        // An empty line has no code.
-        const char check =
-            line.empty() ? '?' : checkdigit::compute_check_digit(line.substr(0, line.size() - 1));
         ++counts_.failed;
-        report_failure(out_, first.file, first.line + done.lines, line.substr(0, shown_limit + 1),
-                       failure_of(line.size(), first_unsupported_in(line), check));
+        report_failing_line(out_, first.file, first.line + done.lines, ended.bytes);
         done.bytes = ended.next;
         ++done.lines;
     }

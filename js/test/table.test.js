@@ -1,0 +1,231 @@
+// checkTable and readTable: a CSV or TSV table's column of codes, read and answered as
+// checkdigit-batch --column reads and answers it.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+import { batch, importPackage, noBatch } from './package.mjs';
+
+const { checkTable, compute, computeMany, readTable } = await importPackage('pruefziffer.js');
+
+const modes = ['compute', 'append', 'verify'];
+const withBatch = { skip: !batch && !process.env.CI && noBatch };
+
+// What checkdigit-batch writes for the table as the file `name`, with the options of the command
+// line: its standard output and error, and its exit status.
+function batchRun(bytes, args, name = 't.csv') {
+    const dir = mkdtempSync(join(tmpdir(), 'pruefziffer-'));
+    try {
+        writeFileSync(join(dir, name), bytes);
+        const run = spawnSync(batch, [...args, name], { cwd: dir, maxBuffer: 1 << 26 });
+        return {
+            stdout: new Uint8Array(run.stdout),
+            stderr: run.stderr.toString(),
+            status: run.status,
+        };
+    } finally {
+        rmSync(dir, { recursive: true });
+    }
+}
+
+function random(seed) {
+    let state = seed;
+    return (n) => {
+        state = (state * 1103515245 + 12345) % 2147483648;
+        return Math.floor((state / 2147483648) * n);
+    };
+}
+
+// A random table of three columns, codes in the second: cells quoted or not, with separators,
+// quotes and line breaks inside quotes, bytes outside ASCII, CR LF and LF row ends, short rows,
+// a byte order mark now and then.
+function randomTable(seed, separator) {
+    const next = random(seed);
+    const alphabet = ['0', '1', '5', '9', 'a', 'X', '*', '-', ' ', '\u00e9'];
+    let table = `${next(3) === 0 ? '\ufeff' : ''}name${separator}code${separator}note\n`;
+    for (let row = next(400); row > 0; row--) {
+        const cells = [];
+        for (let cell = next(8) === 0 ? 2 : 3; cell > 0; cell--) {
+            let value = '';
+            for (let length = next(12); length > 0; length--) {
+                value += alphabet[next(alphabet.length)];
+            }
+            if (cells.length === 1 && next(2) === 0) {
+                value += compute(value);
+            }
+            cells.push(next(6) === 0 ? `"${value}${separator}""\r\n${value}"` : value);
+        }
+        table += cells.join(separator) + (next(3) === 0 ? '\r\n' : '\n');
+    }
+    return new TextEncoder().encode(table);
+}
+
+// The options of checkTable and the same on checkdigit-batch's command line.
+const settings = [
+    [{ column: 'code' }, ['--column=code']],
+    [{ column: 2, delimiter: ';' }, ['--column=2', '--delimiter=;']],
+    [{ column: '2', header: false }, ['--column=2', '--no-header']],
+];
+
+test('checkTable writes what checkdigit-batch --column writes', withBatch, () => {
+    assert.ok(batch, noBatch);
+    for (let seed = 1; seed <= 9; seed++) {
+        const bytes = randomTable(seed, [',', ';', '\t'][seed % 3]);
+        const name = seed % 3 === 2 ? 't.tsv' : 't.csv';
+        const [options, args] = settings[seed % settings.length];
+        for (const mode of modes) {
+            const flag = { compute: [], append: ['-a'], verify: ['-c'] }[mode];
+            const expected = batchRun(bytes, [...flag, ...args], name);
+            assert.ok(expected.status <= 1, expected.stderr);
+            const shows = `${mode}, seed ${seed}`;
+            assert.deepEqual(checkTable(bytes, mode, { ...options, name }), expected.stdout, shows);
+            const text = new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes);
+            assert.equal(
+                checkTable(text, mode, { ...options, name }),
+                Buffer.from(expected.stdout).toString('utf8'),
+                `${shows}, a string`,
+            );
+        }
+    }
+});
+
+test(
+    'a table without the column given is refused as checkdigit-batch refuses it',
+    withBatch,
+    () => {
+        assert.ok(batch, noBatch);
+        const bytes = new TextEncoder().encode('id;Artikelnr\n1;125\n');
+        for (const [options, args] of [
+            [{ column: 'EAN' }, ['--column=EAN']],
+            [{ column: 3 }, ['--column=3']],
+        ]) {
+            const expected = batchRun(bytes, args);
+            assert.equal(expected.status, 2);
+            const message = expected.stderr.replace(/^checkdigit-batch: /, '').trimEnd();
+            assert.throws(() => checkTable(bytes, 'compute', { ...options, name: 't.csv' }), {
+                name: 'RangeError',
+                message: `pruefziffer: ${message}`,
+            });
+        }
+    },
+);
+
+test(
+    'readTable gives the column that checkdigit-batch --column answers, cell by cell',
+    withBatch,
+    () => {
+        assert.ok(batch, noBatch);
+        for (let seed = 11; seed <= 16; seed++) {
+            const bytes = randomTable(seed, [',', ';', '\t'][seed % 3]);
+            const read = readTable(bytes, {
+                column: 'code',
+                name: seed % 3 === 2 ? 'a.TSV' : 'a.csv',
+            });
+            assert.equal(read.delimiter, [',', ';', '\t'][seed % 3]);
+            assert.deepEqual(
+                [read.header, read.columns.map((c) => Buffer.from(c).toString())],
+                [true, ['name', 'code', 'note']],
+            );
+            assert.deepEqual(
+                [read.column, read.by, read.rows, read.cells.length],
+                [2, 'given', read.rows, read.rows],
+            );
+            const expected = batchRun(bytes, ['--column=code', `--delimiter=${read.delimiter}`]);
+            const checks = computeMany(read.cells)
+                .map((check) => `${check}\n`)
+                .join('');
+            assert.equal(checks, Buffer.from(expected.stdout).toString('latin1'), `seed ${seed}`);
+        }
+    },
+);
+
+test('readTable judges the delimiter, the header row and the column of codes', () => {
+    const rows = [
+        // [text, options, delimiter, header, columns, column, by, cells]
+        [
+            'Nr;Artikelnr;Preis\n1;DE-12*ab;3,50\n2;125;4\n',
+            {},
+            ';',
+            true,
+            ['Nr', 'Artikelnr', 'Preis'],
+            2,
+            'name',
+            ['DE-12*ab', '125'],
+        ],
+        ['q r,x,DE-12\ns t,y,"12\n5"\n', {}, ',', false, null, 3, 'content', ['DE-12', '12\n5']],
+        ['a\tb\nq\t12\n', {}, '\t', true, ['a', 'b'], 2, 'content', ['12']],
+        ['12\n125\n', { name: 'list.tsv' }, '\t', false, null, 1, 'content', ['12', '125']],
+        [
+            'code;x\n1;2\n',
+            { header: false, column: 1 },
+            ';',
+            false,
+            null,
+            1,
+            'given',
+            ['code', '1'],
+        ],
+    ];
+    for (const [text, options, delimiter, header, columns, column, by, cells] of rows) {
+        const read = readTable(text, options);
+        assert.deepEqual(
+            {
+                delimiter: read.delimiter,
+                header: read.header,
+                columns: read.columns,
+                column: read.column,
+                by: read.by,
+                cells: read.cells,
+                rows: read.rows,
+            },
+            { delimiter, header, columns, column, by, cells, rows: cells.length },
+            JSON.stringify(text),
+        );
+    }
+    const byContent = readTable('name,code\nx,12\ny,z\n', { header: true, column: undefined });
+    assert.deepEqual([byContent.by, byContent.column], ['name', 2]);
+    const counted = readTable('x,y\nq,12\nr,5,\ns,t\n');
+    assert.deepEqual(
+        [counted.by, counted.column, counted.count, counted.of, counted.width],
+        ['content', 2, 2, 3, 3],
+    );
+    // An unclosed quote is an error of its row and cell, which are read as they stand.
+    const unclosed = readTable('a,b\n1,"2\n3,4\n');
+    assert.deepEqual(unclosed.unclosed, [{ row: 2, cell: 2 }]);
+    assert.deepEqual(readTable(''), {
+        ...readTable(''),
+        columns: null,
+        column: null,
+        rows: 0,
+        cells: [],
+    });
+});
+
+test('the table functions refuse what checkdigit-batch refuses on its command line', () => {
+    const table = 'a,b\n1,2\n';
+    assert.throws(() => checkTable(table, 'compute', {}), { name: 'TypeError' });
+    assert.throws(() => checkTable(table, 'compute', { column: 0 }), {
+        name: 'RangeError',
+        message: 'pruefziffer: checkTable counts the columns from 1, not 0',
+    });
+    assert.throws(() => checkTable(table, 'compute', { column: 'a', header: false }), {
+        message: /without a header needs the column's number/,
+    });
+    for (const delimiter of ['"', '\n', '\r', ',,', '', '\u00e9', 5]) {
+        assert.throws(() => checkTable(table, 'compute', { column: 1, delimiter }), {
+            name: 'TypeError',
+        });
+        assert.throws(() => readTable(table, { delimiter }), { name: 'TypeError' });
+    }
+    assert.throws(() => checkTable(table, 'check', { column: 1 }), { name: 'TypeError' });
+    assert.throws(() => checkTable(12, 'compute', { column: 1 }), { name: 'TypeError' });
+    assert.throws(() => readTable(table, { column: 'c' }), {
+        name: 'RangeError',
+        message:
+            "pruefziffer: readTable: the table has no column named 'c' (2 wide; the columns: 'a', 'b')",
+    });
+    assert.throws(() => readTable(table, { header: 'yes' }), { name: 'TypeError' });
+});
