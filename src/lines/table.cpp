@@ -103,6 +103,59 @@ std::size_t cell_end(std::string_view text, std::size_t from, Reading reading) {
     return reading.at_end ? text.size() : npos;
 }
 
+// The bits of the 64 bytes from `block` that end a cell (a separator, a CR or an LF), the first
+// byte's the lowest; only bytes before `end` are looked at.
+constexpr std::size_t block_size = 64;
+
+std::uint64_t cell_end_bits(const char* block, const char* end, char separator) {
+    std::uint64_t bits = 0;
+    if (end - block < static_cast<std::ptrdiff_t>(block_size)) {
+        for (std::size_t at = 0; block + at < end; ++at) {
+            bits |= std::uint64_t{ends_cell(block[at], separator) ? 1U : 0U} << at;
+        }
+        return bits;
+    }
+#ifdef __SSE2__
+    const __m128i separator_bytes = _mm_set1_epi8(separator);
+    for (std::size_t at = 0; at < block_size; at += sizeof(__m128i)) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
+        const int marks =
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, separator_bytes),
+                                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+        bits |= std::uint64_t{static_cast<unsigned>(marks)} << at;
+    }
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr std::uint64_t ones = 0x0101010101010101U;
+    const std::uint64_t separators = ones * static_cast<unsigned char>(separator);
+    for (std::size_t at = 0; at < block_size; at += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, block + at, sizeof word);
+        const std::uint64_t marks = zero_bytes(word ^ separators) |
+                                    zero_bytes(word ^ (ones * '\n')) |
+                                    zero_bytes(word ^ (ones * '\r'));
+        // The high bit of each byte gathered into the top byte, the first byte's lowest.
+        bits |= ((marks >> 7U) * 0x0102040810204080U >> 56U) << at;
+    }
+#else
+    for (std::size_t at = 0; at < block_size; ++at) {
+        bits |= std::uint64_t{ends_cell(block[at], separator) ? 1U : 0U} << at;
+    }
+#endif
+    return bits;
+}
+
+std::size_t lowest_bit(std::uint64_t bits) {
+#if defined(__GNUC__)
+    return static_cast<std::size_t>(__builtin_ctzll(bits));
+#else
+    std::size_t at = 0;
+    for (; (bits >> at & 1U) == 0; ++at) {
+    }
+    return at;
+#endif
+}
+
 bool is_digit(char byte) {
     return byte >= '0' && byte <= '9';
 }
@@ -244,6 +297,79 @@ std::size_t read_row(std::string_view text, std::size_t from, Reading reading, R
     return at + line_end;
 }
 
+// Rows are read from the bits of the bytes that end cells, a block at a time, with the state of
+// the row in locals, so that a row of short cells takes a few steps a cell.
+PlainRead read_plain_rows(std::string_view text, std::size_t from, Reading reading,
+                          std::size_t column, PlainRow* rows, std::size_t most) {
+    const char* const data = text.data();
+    const std::size_t size = text.size();
+    const char separator = reading.separator;
+    std::size_t block = from; // where the bytes of `ends` start
+    std::uint64_t ends = cell_end_bits(data + block, data + size, separator);
+    std::size_t start = from;
+    std::size_t read = 0;
+    for (; start < size && read < most; ++read) {
+        std::size_t cells = 1;
+        std::size_t cell = start;
+        std::string_view code;
+        std::size_t end = 0;
+        for (;;) {
+            if (cell < size && data[cell] == '"') {
+                return {start, read};
+            }
+            while (ends == 0 && block + block_size < size) {
+                block += block_size;
+                ends = cell_end_bits(data + block, data + size, separator);
+            }
+            if (ends == 0) {
+                if (!reading.at_end) {
+                    return {start, read};
+                }
+                end = size;
+            } else {
+                end = block + lowest_bit(ends);
+                ends &= ends - 1;
+            }
+            if (cells == column + 1) {
+                code = std::string_view(data + cell, end - cell);
+            }
+            if (end == size || data[end] != separator) {
+                break;
+            }
+            ++cells;
+            cell = end + 1;
+        }
+        std::size_t line_end = 0;
+        if (end < size) {
+            line_end = 1;
+            if (data[end] == '\r') {
+                if (end + 1 == size && !reading.at_end) {
+                    return {start, read};
+                }
+                if (end + 1 < size && data[end + 1] == '\n') {
+                    line_end = 2;
+                    // The LF ends no cell of its own: its bit, the next, is dropped.
+                    if (end + 1 - block < block_size) {
+                        ends &= ends - 1;
+                    } else {
+                        block += block_size;
+                        ends = cell_end_bits(data + block, data + size, separator) & ~1ULL;
+                    }
+                }
+            }
+        }
+        // Stored a member at a time: a row made whole and then copied was stored in words and
+        // read back in vectors, which stalled on the stores.
+        PlainRow& row = rows[read];
+        row.bytes = std::string_view(data + start, end - start);
+        row.line_end = std::string_view(data + end, line_end);
+        row.cell = code;
+        row.cells = cells;
+        start = end + line_end;
+    }
+    return {start, read};
+}
+
 std::string_view cell_value(const Cell& cell, std::string& scratch) {
     if (!cell.quoted || cell.text.find('"') == npos) {
         return cell.text;
@@ -256,18 +382,41 @@ std::string_view cell_value(const Cell& cell, std::string& scratch) {
     return scratch;
 }
 
+bool written_bare(std::string_view value, char separator) {
+    if (separator == '\t') {
+        return value.find_first_of("\t\r\n") == npos &&
+               (value.empty() || value.front() != '"' ||
+                closing_quote(value, 1, {separator, true}).at == npos);
+    }
+    // Eight bytes at a time, and a value of 8 to 24 bytes, as most codes are, in three words
+    // that may overlap, without a branch on its length.
+    constexpr std::size_t word_size = sizeof(std::uint64_t);
+    const std::size_t size = value.size();
+    if (size < word_size) {
+        return std::none_of(value.begin(), value.end(), [separator](char byte) {
+            return byte == '"' || ends_cell(byte, separator);
+        });
+    }
+    constexpr std::uint64_t ones = 0x0101010101010101U;
+    const std::uint64_t separators = ones * static_cast<unsigned char>(separator);
+    const auto marks = [&](std::size_t at) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, value.data() + at, sizeof word);
+        return zero_bytes(word ^ separators) | zero_bytes(word ^ (ones * '"')) |
+               zero_bytes(word ^ (ones * '\n')) | zero_bytes(word ^ (ones * '\r'));
+    };
+    std::uint64_t found = marks(0) | marks(size - word_size);
+    for (std::size_t at = word_size; at < size - word_size; at += word_size) {
+        found |= marks(at);
+    }
+    return found == 0;
+}
+
 void add_cell(std::string& out, std::size_t cells, std::size_t width, char separator,
               std::string_view value) {
     out.append(width > cells ? width - cells : 0, separator);
     out += separator;
-    const bool quoted = separator == '\t'
-                            ? value.find_first_of("\t\r\n") != npos ||
-                                  (!value.empty() && value.front() == '"' &&
-                                   closing_quote(value, 1, {separator, true}).at != npos)
-                            : std::any_of(value.begin(), value.end(), [separator](char byte) {
-                                  return byte == '"' || ends_cell(byte, separator);
-                              });
-    if (!quoted) {
+    if (written_bare(value, separator)) {
         out += value;
         return;
     }
@@ -409,6 +558,10 @@ void TableReader::take(std::string_view bytes) {
     if (phase_ == Phase::stopped) {
         return;
     }
+    if (phase_ == Phase::rows) {
+        take_rows(bytes);
+        return;
+    }
     held_.append(bytes);
     if (phase_ == Phase::mark && !take_mark()) {
         return;
@@ -417,7 +570,7 @@ void TableReader::take(std::string_view bytes) {
         start_rows();
     }
     if (phase_ == Phase::rows) {
-        give_rows();
+        give_held_rows();
     }
 }
 
@@ -484,22 +637,72 @@ void TableReader::start_rows() {
     retry_ = 0;
 }
 
-void TableReader::give_rows() {
-    while (next_ < held_.size() && held_.size() - next_ >= retry_) {
-        const std::size_t next = read_row(held_, next_, {separator_, at_end_}, row_);
-        if (next == more_bytes_needed) {
-            retry_ = 2 * (held_.size() - next_);
-            break;
+// Most rows are given from the bytes where they stand, so that the file is not copied: only a row
+// still open at the end of the bytes is held, and then completed by the bytes up to their first
+// LF. That is tried only while the open row is no longer than the bytes that come, so that it is
+// read again only as often as it doubles.
+void TableReader::take_rows(std::string_view bytes) {
+    if (next_ < held_.size()) {
+        if (held_.size() - next_ > bytes.size()) {
+            held_.append(bytes);
+            give_held_rows();
+            return;
         }
-        handler_.row(row_, ++rows_);
-        next_ = next;
+        const std::size_t lf = bytes.find('\n');
+        const std::size_t joined = lf == npos ? bytes.size() : lf + 1;
+        held_.append(bytes.substr(0, joined));
+        bytes.remove_prefix(joined);
         retry_ = 0;
+        give_held_rows();
+        if (next_ < held_.size()) {
+            held_.append(bytes);
+            give_held_rows();
+            return;
+        }
     }
+    held_.clear();
+    next_ = 0;
+    retry_ = 0;
+    const std::size_t next = give_rows(bytes, 0);
+    held_.assign(bytes.substr(next));
+}
+
+void TableReader::give_held_rows() {
+    next_ = give_rows(held_, next_);
     // What the rows given have taken is dropped, once it is at least as much as is left.
     if (next_ > held_.size() - next_ || next_ == held_.size()) {
         held_.erase(0, next_);
         next_ = 0;
     }
+}
+
+std::size_t TableReader::give_rows(std::string_view text, std::size_t from) {
+    // Rows read in bulk are given this many at a time.
+    constexpr std::size_t plain_rows_given = 1024;
+    const std::size_t column = handler_.bulk_column();
+    while (from < text.size() && text.size() - from >= retry_) {
+        if (column != no_column) {
+            plain_rows_.resize(plain_rows_given);
+            const PlainRead read = read_plain_rows(text, from, {separator_, at_end_}, column,
+                                                   plain_rows_.data(), plain_rows_.size());
+            if (read.rows != 0) {
+                handler_.plain_rows(plain_rows_.data(), read.rows, rows_ + 1);
+                rows_ += read.rows;
+                from = read.next;
+                retry_ = 0;
+                continue;
+            }
+        }
+        const std::size_t next = read_row(text, from, {separator_, at_end_}, row_);
+        if (next == more_bytes_needed) {
+            retry_ = 2 * (text.size() - from);
+            break;
+        }
+        handler_.row(row_, ++rows_);
+        from = next;
+        retry_ = 0;
+    }
+    return from;
 }
 
 } // namespace table

@@ -140,19 +140,153 @@ void TableWriter::row(const table::Row& row, std::uint64_t number) {
     }
     if (number == 1 && !options_.no_header) {
         if (mode_ == TableMode::append) {
-            write_with_cell(row, added_header);
+            write_with_cell(row.bytes, row.cells.size(), row.line_end, added_header);
         }
         return;
     }
     answer(column_ < row.cells.size() ? &row.cells[column_] : nullptr, row, number);
 }
 
-void TableWriter::write_with_cell(const table::Row& row, std::string_view value) {
+void TableWriter::plain_rows(const table::PlainRow* rows, std::size_t count, std::uint64_t first) {
+    const table::PlainRow* row = rows;
+    if (first == 1 && !options_.no_header) {
+        if (mode_ == TableMode::append) {
+            write_with_cell(row->bytes, row->cells, row->line_end, added_header);
+        }
+        ++row;
+        --count;
+        ++first;
+    }
+    switch (mode_) {
+    case TableMode::compute:
+        for (const table::PlainRow* end = row + count; row != end; ++row) {
+            gather(row->cell);
+            if (codes_size_ >= gathered_codes) {
+                flush();
+            }
+        }
+        break;
+    case TableMode::append:
+        append_plain(row, count);
+        break;
+    case TableMode::verify:
+        verify_plain(row, count, first);
+        break;
+    }
+}
+
+namespace {
+
+// Copies the bytes of `from` to `to`: a short run, as most cells are, by a few moves of fixed size
+// that may overlap, rather than by a call.
+inline void copy(char* to, std::string_view from) {
+    const char* const bytes = from.data();
+    const std::size_t size = from.size();
+    if (size >= 8 && size <= 16) {
+        std::memcpy(to, bytes, 8);
+        std::memcpy(to + size - 8, bytes + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+        std::memcpy(to, bytes, 4);
+        std::memcpy(to + size - 4, bytes + size - 4, 4);
+    } else if (size > 16 && size <= 32) {
+        std::memcpy(to, bytes, 16);
+        std::memcpy(to + size - 16, bytes + size - 16, 16);
+    } else if (size != 0) {
+        std::memcpy(to, bytes, size);
+    }
+}
+
+} // namespace
+
+void TableWriter::gather(std::string_view code) {
+    if (codes_.size() < codes_size_ + code.size() + 1 + line_kernel_padding) {
+        codes_.resize(2 * (codes_size_ + code.size() + 1 + line_kernel_padding));
+    }
+    copy(codes_.data() + codes_size_, code);
+    codes_size_ += code.size();
+    codes_[codes_size_++] = '\n';
+}
+
+// Each row is written straight into the output's buffer, its added cell as it stands; a cell that
+// needs quotes, or a row that does not fit into the room left, goes the general way. A value is
+// written as it stands when its code and its check character would be, each alone: the code's
+// bytes are looked at where they were read, not where they were just written, which the
+// processor would have to wait for.
+void TableWriter::append_plain(const table::PlainRow* rows, std::size_t count) {
+    for (std::size_t at = 0; at < count; ++at) {
+        gather(rows[at].cell);
+    }
+    checks_.resize(std::max(checks_.size(), 2 * count));
+    kernel_.answer(codes_.data(), codes_size_, KernelMode::compute, checks_.data(),
+                   checks_.data() + checks_.size());
+    codes_size_ = 0;
+    for (std::size_t at = 0; at < count; ++at) {
+        const table::PlainRow& row = rows[at];
+        const std::size_t padding = width_ > row.cells ? width_ - row.cells : 0;
+        const std::size_t size =
+            row.bytes.size() + padding + 1 + row.cell.size() + 1 + row.line_end.size();
+        const char check = checks_[2 * at];
+        char* out = out_.next();
+        if (static_cast<std::size_t>(out_.end() - out) >= size &&
+            table::written_bare(row.cell, separator_) &&
+            table::written_bare(std::string_view(&check, 1), separator_)) {
+            copy(out, row.bytes);
+            out += row.bytes.size();
+            std::memset(out, separator_, padding + 1);
+            out += padding + 1;
+            copy(out, row.cell);
+            out += row.cell.size();
+            *out++ = check;
+            copy(out, row.line_end);
+            out_.advance(size);
+            continue;
+        }
+        value_.assign(row.cell);
+        value_ += check;
+        write_with_cell(row.bytes, row.cells, row.line_end, value_);
+    }
+}
+
+// The kernel stops at each code that fails: only those go through the reporting.
+void TableWriter::verify_plain(const table::PlainRow* rows, std::size_t count,
+                               std::uint64_t first) {
+    for (std::size_t at = 0; at < count; ++at) {
+        gather(rows[at].cell);
+    }
+    std::size_t done = 0;
+    std::size_t line = 0;
+    for (;;) {
+        const Answered answered = kernel_.answer(codes_.data() + done, codes_size_ - done,
+                                                 KernelMode::verify, nullptr, nullptr);
+        done += answered.bytes;
+        line += answered.lines;
+        if (!answered.stopped) {
+            break;
+        }
+        report(rows[line].cell, first + line);
+        done += rows[line].cell.size() + 1;
+        ++line;
+    }
+    codes_size_ = 0;
+    rows_verified_ += count;
+}
+
+void TableWriter::report(std::string_view code, std::uint64_t number) {
+    ++rows_failed_;
+    const char check =
+        code.empty() ? '?' : checkdigit::compute_check_digit(code.substr(0, code.size() - 1));
+    report_failure(out_, name_, number, code.substr(0, shown_limit + 1),
+                   failure_of(code.size(), first_unsupported_in(code), check));
+    status_ = std::max(status_, 1);
+}
+
+void TableWriter::write_with_cell(std::string_view bytes, std::size_t cells,
+                                  std::string_view line_end, std::string_view value) {
     added_.clear();
-    table::add_cell(added_, row.cells.size(), width_, separator_, value);
-    out_.write(row.bytes);
+    table::add_cell(added_, cells, width_, separator_, value);
+    out_.write(bytes);
     out_.write(added_);
-    out_.write(row.line_end);
+    out_.write(line_end);
 }
 
 void TableWriter::answer(const table::Cell* cell, const table::Row& row, std::uint64_t number) {
@@ -164,12 +298,7 @@ void TableWriter::answer(const table::Cell* cell, const table::Row& row, std::ui
         // stands in quotes; it holds an unsupported byte, and so does "?", in its place.
         const bool one_line = cell == nullptr || !cell->quoted ||
                               code.find_first_of("\r\n") == std::string_view::npos;
-        const std::string_view line = one_line ? code : "?";
-        codes_.resize(std::max(codes_.size(), codes_size_ + line.size() + 1 + line_kernel_padding));
-        std::copy(line.begin(), line.end(),
-                  codes_.begin() + static_cast<std::ptrdiff_t>(codes_size_));
-        codes_size_ += line.size();
-        codes_[codes_size_++] = '\n';
+        gather(one_line ? code : "?");
         if (codes_size_ >= gathered_codes) {
             flush();
         }
@@ -178,18 +307,12 @@ void TableWriter::answer(const table::Cell* cell, const table::Row& row, std::ui
     case TableMode::append:
         value_.assign(code);
         value_ += checkdigit::compute_check_digit(code);
-        write_with_cell(row, value_);
+        write_with_cell(row.bytes, row.cells.size(), row.line_end, value_);
         break;
     case TableMode::verify:
         ++rows_verified_;
         if (!checkdigit::is_valid(code)) {
-            ++rows_failed_;
-            const char check =
-                code.empty() ? '?'
-                             : checkdigit::compute_check_digit(code.substr(0, code.size() - 1));
-            report_failure(out_, name_, number, code.substr(0, shown_limit + 1),
-                           failure_of(code.size(), first_unsupported_in(code), check));
-            status_ = std::max(status_, 1);
+            report(code, number);
         }
         break;
     }

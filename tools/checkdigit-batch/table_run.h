@@ -54,6 +54,10 @@ class TableWriter final : public table::RowHandler {
     bool start(char separator, bool byte_order_mark, const table::Rows& sample,
                std::size_t width) override;
     void row(const table::Row& row, std::uint64_t number) override;
+    std::size_t bulk_column() const override {
+        return column_;
+    }
+    void plain_rows(const table::PlainRow* rows, std::size_t count, std::uint64_t first) override;
 
     // Writes the answers that compute mode gathers, which it does until there are many of them
     // or this is called: after each read, so that output keeps pace with input, and at the end.
@@ -76,8 +80,16 @@ class TableWriter final : public table::RowHandler {
   private:
     bool choose_column(const table::Rows& sample, std::size_t width);
     void answer(const table::Cell* cell, const table::Row& row, std::uint64_t number);
-    // Writes `row` again with the cell `value` added (append mode).
-    void write_with_cell(const table::Row& row, std::string_view value);
+    // Adds a code, and the LF that ends it, to the codes for the kernel.
+    void gather(std::string_view code);
+    // The codes of rows read in bulk, answered through the kernel (append and verify modes).
+    void append_plain(const table::PlainRow* rows, std::size_t count);
+    void verify_plain(const table::PlainRow* rows, std::size_t count, std::uint64_t first);
+    // Writes the report of a row whose code fails its check (verify mode).
+    void report(std::string_view code, std::uint64_t number);
+    // Writes a row of `cells` cells again with the cell `value` added (append mode).
+    void write_with_cell(std::string_view bytes, std::size_t cells, std::string_view line_end,
+                         std::string_view value);
 
     Output& out_;
     const TableOptions& options_;
@@ -91,8 +103,9 @@ class TableWriter final : public table::RowHandler {
     std::uint64_t rows_verified_ = 0;
     std::uint64_t rows_failed_ = 0;
     LineKernel kernel_;
-    std::vector<char> codes_;    // compute mode's codes, a line each, with the kernel's padding
+    std::vector<char> codes_;    // codes for the kernel, a line each, with the kernel's padding
     std::size_t codes_size_ = 0; // the bytes of codes_ that they take
+    std::vector<char> checks_;   // the kernel's answers to them in append mode
     std::string scratch_;        // a quoted code's value
     std::string value_;          // the cell that a row gains
     std::string added_;          // and the bytes that it gains with it
