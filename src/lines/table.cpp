@@ -311,7 +311,7 @@ PlainRead read_plain_rows(std::string_view text, std::size_t from, Reading readi
     for (; start < size && read < most; ++read) {
         std::size_t cells = 1;
         std::size_t cell = start;
-        std::string_view code;
+        std::string_view code(data + start, 0);
         std::size_t end = 0;
         for (;;) {
             if (cell < size && data[cell] == '"') {

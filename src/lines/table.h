@@ -120,7 +120,7 @@ ColumnChoice choose_column(const Rows& rows, bool header, std::size_t width);
 // A row read in bulk, one none of whose cells starts with a quote, so that each cell is its bytes
 // as they stand: its bytes without its line end, that line end, how many cells it has, and its
 // cell in the column asked for (empty when the row has fewer cells). The views point into the
-// bytes read.
+// bytes read, all of them, an empty cell too.
 struct PlainRow {
     std::string_view bytes;
     std::string_view line_end;

@@ -147,34 +147,6 @@ void TableWriter::row(const table::Row& row, std::uint64_t number) {
     answer(column_ < row.cells.size() ? &row.cells[column_] : nullptr, row, number);
 }
 
-void TableWriter::plain_rows(const table::PlainRow* rows, std::size_t count, std::uint64_t first) {
-    const table::PlainRow* row = rows;
-    if (first == 1 && !options_.no_header) {
-        if (mode_ == TableMode::append) {
-            write_with_cell(row->bytes, row->cells, row->line_end, added_header);
-        }
-        ++row;
-        --count;
-        ++first;
-    }
-    switch (mode_) {
-    case TableMode::compute:
-        for (const table::PlainRow* end = row + count; row != end; ++row) {
-            gather(row->cell);
-            if (codes_size_ >= gathered_codes) {
-                flush();
-            }
-        }
-        break;
-    case TableMode::append:
-        append_plain(row, count);
-        break;
-    case TableMode::verify:
-        verify_plain(row, count, first);
-        break;
-    }
-}
-
 namespace {
 
 // Copies the bytes of `from` to `to`: a short run, as most cells are, by a few moves of fixed size
@@ -196,13 +168,68 @@ inline void copy(char* to, std::string_view from) {
     }
 }
 
+// The same, as one move of `chunk` bytes, when `from` is no longer and `readable` bytes from its
+// start may be read; `to` has room for `chunk` bytes.
+template <std::size_t chunk>
+inline void copy_in_chunk(char* to, std::string_view from, std::size_t readable) {
+    if (from.size() <= chunk && readable >= chunk) {
+        std::memcpy(to, from.data(), chunk);
+    } else {
+        copy(to, from);
+    }
+}
+
+// How many bytes may be read from `at`, where `end` ends the rows read in bulk.
+std::size_t readable(const char* at, const char* end) {
+    return static_cast<std::size_t>(end - at);
+}
+
+// Where the rows read in bulk end.
+const char* end_of(const table::PlainRow* rows, std::size_t count) {
+    const std::string_view line_end = rows[count - 1].line_end;
+    return line_end.data() + line_end.size();
+}
+
 } // namespace
 
-void TableWriter::gather(std::string_view code) {
+void TableWriter::plain_rows(const table::PlainRow* rows, std::size_t count, std::uint64_t first) {
+    const char* const end = end_of(rows, count);
+    const table::PlainRow* row = rows;
+    if (first == 1 && !options_.no_header) {
+        if (mode_ == TableMode::append) {
+            write_with_cell(row->bytes, row->cells, row->line_end, added_header);
+        }
+        ++row;
+        --count;
+        ++first;
+    }
+    switch (mode_) {
+    case TableMode::compute:
+        for (const table::PlainRow* last = row + count; row != last; ++row) {
+            gather(row->cell, readable(row->cell.data(), end));
+            if (codes_size_ >= gathered_codes) {
+                flush();
+            }
+        }
+        break;
+    case TableMode::append:
+        append_plain(row, count, end);
+        break;
+    case TableMode::verify:
+        verify_plain(row, count, first, end);
+        break;
+    }
+}
+
+// The kernel's padding leaves room for a chunk of a code.
+constexpr std::size_t code_chunk = 32;
+static_assert(code_chunk <= line_kernel_padding + 1);
+
+void TableWriter::gather(std::string_view code, std::size_t readable) {
     if (codes_.size() < codes_size_ + code.size() + 1 + line_kernel_padding) {
         codes_.resize(2 * (codes_size_ + code.size() + 1 + line_kernel_padding));
     }
-    copy(codes_.data() + codes_size_, code);
+    copy_in_chunk<code_chunk>(codes_.data() + codes_size_, code, readable);
     codes_size_ += code.size();
     codes_[codes_size_++] = '\n';
 }
@@ -212,9 +239,11 @@ void TableWriter::gather(std::string_view code) {
 // written as it stands when its code and its check character would be, each alone: the code's
 // bytes are looked at where they were read, not where they were just written, which the
 // processor would have to wait for.
-void TableWriter::append_plain(const table::PlainRow* rows, std::size_t count) {
+void TableWriter::append_plain(const table::PlainRow* rows, std::size_t count, const char* end) {
+    // The moves of a row's bytes and of its code that may write past them.
+    constexpr std::size_t row_chunk = 64;
     for (std::size_t at = 0; at < count; ++at) {
-        gather(rows[at].cell);
+        gather(rows[at].cell, readable(rows[at].cell.data(), end));
     }
     checks_.resize(std::max(checks_.size(), 2 * count));
     kernel_.answer(codes_.data(), codes_size_, KernelMode::compute, checks_.data(),
@@ -227,14 +256,14 @@ void TableWriter::append_plain(const table::PlainRow* rows, std::size_t count) {
             row.bytes.size() + padding + 1 + row.cell.size() + 1 + row.line_end.size();
         const char check = checks_[2 * at];
         char* out = out_.next();
-        if (static_cast<std::size_t>(out_.end() - out) >= size &&
+        if (static_cast<std::size_t>(out_.end() - out) >= size + row_chunk &&
             table::written_bare(row.cell, separator_) &&
             table::written_bare(std::string_view(&check, 1), separator_)) {
-            copy(out, row.bytes);
+            copy_in_chunk<row_chunk>(out, row.bytes, readable(row.bytes.data(), end));
             out += row.bytes.size();
             std::memset(out, separator_, padding + 1);
             out += padding + 1;
-            copy(out, row.cell);
+            copy_in_chunk<code_chunk>(out, row.cell, readable(row.cell.data(), end));
             out += row.cell.size();
             *out++ = check;
             copy(out, row.line_end);
@@ -248,10 +277,10 @@ void TableWriter::append_plain(const table::PlainRow* rows, std::size_t count) {
 }
 
 // The kernel stops at each code that fails: only those go through the reporting.
-void TableWriter::verify_plain(const table::PlainRow* rows, std::size_t count,
-                               std::uint64_t first) {
+void TableWriter::verify_plain(const table::PlainRow* rows, std::size_t count, std::uint64_t first,
+                               const char* end) {
     for (std::size_t at = 0; at < count; ++at) {
-        gather(rows[at].cell);
+        gather(rows[at].cell, readable(rows[at].cell.data(), end));
     }
     std::size_t done = 0;
     std::size_t line = 0;
@@ -298,7 +327,8 @@ void TableWriter::answer(const table::Cell* cell, const table::Row& row, std::ui
         // stands in quotes; it holds an unsupported byte, and so does "?", in its place.
         const bool one_line = cell == nullptr || !cell->quoted ||
                               code.find_first_of("\r\n") == std::string_view::npos;
-        gather(one_line ? code : "?");
+        const std::string_view line = one_line ? code : "?";
+        gather(line, line.size());
         if (codes_size_ >= gathered_codes) {
             flush();
         }

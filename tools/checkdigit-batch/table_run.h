@@ -80,11 +80,14 @@ class TableWriter final : public table::RowHandler {
   private:
     bool choose_column(const table::Rows& sample, std::size_t width);
     void answer(const table::Cell* cell, const table::Row& row, std::uint64_t number);
-    // Adds a code, and the LF that ends it, to the codes for the kernel.
-    void gather(std::string_view code);
-    // The codes of rows read in bulk, answered through the kernel (append and verify modes).
-    void append_plain(const table::PlainRow* rows, std::size_t count);
-    void verify_plain(const table::PlainRow* rows, std::size_t count, std::uint64_t first);
+    // Adds a code, and the LF that ends it, to the codes for the kernel; `readable` bytes may be
+    // read from its start.
+    void gather(std::string_view code, std::size_t readable);
+    // The codes of rows read in bulk, answered through the kernel (append and verify modes);
+    // `end` is where the rows end.
+    void append_plain(const table::PlainRow* rows, std::size_t count, const char* end);
+    void verify_plain(const table::PlainRow* rows, std::size_t count, std::uint64_t first,
+                      const char* end);
     // Writes the report of a row whose code fails its check (verify mode).
     void report(std::string_view code, std::uint64_t number);
     // Writes a row of `cells` cells again with the cell `value` added (append mode).
