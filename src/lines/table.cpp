@@ -388,8 +388,8 @@ bool written_bare(std::string_view value, char separator) {
                (value.empty() || value.front() != '"' ||
                 closing_quote(value, 1, {separator, true}).at == npos);
     }
-    // Eight bytes at a time, and a value of 8 to 24 bytes, as most codes are, in three words
-    // that may overlap, without a branch on its length.
+    // Eight bytes at a time, and a value of 8 to 32 bytes, as most codes are, in four words that
+    // may overlap, without a branch on its length.
     constexpr std::size_t word_size = sizeof(std::uint64_t);
     const std::size_t size = value.size();
     if (size < word_size) {
@@ -397,17 +397,40 @@ bool written_bare(std::string_view value, char separator) {
             return byte == '"' || ends_cell(byte, separator);
         });
     }
+    const auto word_at = [&value, size](std::size_t at) {
+        return value.data() + std::min(at, size - word_size);
+    };
+#ifdef __SSE2__
+    if (size <= 4 * word_size) {
+        const auto words = [](const char* low, const char* high) {
+            return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high)));
+        };
+        const __m128i separators = _mm_set1_epi8(separator);
+        const auto marks = [&separators](__m128i bytes) {
+            return _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, separators),
+                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+        };
+        const __m128i found = _mm_or_si128(marks(words(word_at(0), word_at(word_size))),
+                                           marks(words(word_at(2 * word_size), word_at(size))));
+        return _mm_movemask_epi8(found) == 0;
+    }
+#endif
     constexpr std::uint64_t ones = 0x0101010101010101U;
     const std::uint64_t separators = ones * static_cast<unsigned char>(separator);
-    const auto marks = [&](std::size_t at) {
+    const auto marks = [&](const char* at) {
         std::uint64_t word = 0;
-        std::memcpy(&word, value.data() + at, sizeof word);
+        std::memcpy(&word, at, sizeof word);
         return zero_bytes(word ^ separators) | zero_bytes(word ^ (ones * '"')) |
                zero_bytes(word ^ (ones * '\n')) | zero_bytes(word ^ (ones * '\r'));
     };
-    std::uint64_t found = marks(0) | marks(size - word_size);
-    for (std::size_t at = word_size; at < size - word_size; at += word_size) {
-        found |= marks(at);
+    std::uint64_t found = marks(word_at(0)) | marks(word_at(word_size)) |
+                          marks(word_at(2 * word_size)) | marks(word_at(size));
+    for (std::size_t at = 3 * word_size; at + word_size < size; at += word_size) {
+        found |= marks(value.data() + at);
     }
     return found == 0;
 }

@@ -94,6 +94,10 @@ bool TableWriter::start(char separator, bool byte_order_mark_seen, const table::
                         std::size_t width) {
     separator_ = separator;
     width_ = width;
+    for (std::size_t byte = 0; byte < bare_bytes_.size(); ++byte) {
+        const auto value = static_cast<char>(byte);
+        bare_bytes_[byte] = table::written_bare(std::string_view(&value, 1), separator);
+    }
     // A file without rows has no column to look for.
     if (!sample.empty() && !choose_column(sample, width)) {
         status_ = 2;
@@ -258,11 +262,12 @@ void TableWriter::append_plain(const table::PlainRow* rows, std::size_t count, c
         char* out = out_.next();
         if (static_cast<std::size_t>(out_.end() - out) >= size + row_chunk &&
             table::written_bare(row.cell, separator_) &&
-            table::written_bare(std::string_view(&check, 1), separator_)) {
+            bare_bytes_[static_cast<unsigned char>(check)]) {
             copy_in_chunk<row_chunk>(out, row.bytes, readable(row.bytes.data(), end));
             out += row.bytes.size();
-            std::memset(out, separator_, padding + 1);
-            out += padding + 1;
+            for (const char* const cell = out + padding + 1; out != cell;) {
+                *out++ = separator_;
+            }
             copy_in_chunk<code_chunk>(out, row.cell, readable(row.cell.data(), end));
             out += row.cell.size();
             *out++ = check;

@@ -8,6 +8,7 @@
 #include "platform_io.h"
 #include "table.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -109,9 +110,10 @@ class TableWriter final : public table::RowHandler {
     std::vector<char> codes_;    // codes for the kernel, a line each, with the kernel's padding
     std::size_t codes_size_ = 0; // the bytes of codes_ that they take
     std::vector<char> checks_;   // the kernel's answers to them in append mode
-    std::string scratch_;        // a quoted code's value
-    std::string value_;          // the cell that a row gains
-    std::string added_;          // and the bytes that it gains with it
+    std::array<bool, 256> bare_bytes_{}; // whether a cell of each byte alone is written bare
+    std::string scratch_;                // a quoted code's value
+    std::string value_;                  // the cell that a row gains
+    std::string added_;                  // and the bytes that it gains with it
 };
 
 // Reads each file, or standard input for "-", as a table into `out`, but a file that `out` writes
