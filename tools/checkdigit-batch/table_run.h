@@ -1,5 +1,6 @@
 // checkdigit-batch on tables (--column): the codes of one column of each CSV or TSV file, answered
-// in the run's mode, a row at a time.
+// in the run's mode: those of the rows read in bulk many at a time through the line kernel, in
+// the order of the rows, and those of the other rows one at a time.
 #ifndef CHECKDIGIT_BATCH_TABLE_RUN_H
 #define CHECKDIGIT_BATCH_TABLE_RUN_H
 
