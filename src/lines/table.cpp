@@ -297,74 +297,106 @@ std::size_t read_row(std::string_view text, std::size_t from, Reading reading, R
     return at + line_end;
 }
 
-// Rows are read from the bits of the bytes that end cells, a block at a time, with the state of
-// the row in locals, so that a row of short cells takes a few steps a cell.
+namespace {
+
+// The places of the bytes that end cells in a text, one after the other, found from the bits of
+// a block at a time.
+class CellEnds {
+  public:
+    CellEnds(std::string_view text, std::size_t from, char separator)
+        : data_(text.data()), size_(text.size()), separator_(separator), block_(from),
+          bits_(cell_end_bits(data_ + from, data_ + size_, separator)) {}
+
+    // The next, or the end of the text when it has no more.
+    std::size_t next() {
+        while (bits_ == 0 && block_ + block_size < size_) {
+            block_ += block_size;
+            bits_ = cell_end_bits(data_ + block_, data_ + size_, separator_);
+        }
+        if (bits_ == 0) {
+            return size_;
+        }
+        const std::size_t at = block_ + lowest_bit(bits_);
+        bits_ &= bits_ - 1;
+        return at;
+    }
+
+  private:
+    const char* data_;
+    std::size_t size_;
+    char separator_;
+    std::size_t block_;  // where the bytes of bits_ start
+    std::uint64_t bits_; // of the ends not taken yet
+};
+
+// Reads the cells of the row of `text` that starts at `start` into `row`, its cell in `column`
+// among them: where the last of them ends, or npos when a cell starts with a quote or bytes after
+// `text` could change the row.
+std::size_t read_plain_cells(std::string_view text, std::size_t start, Reading reading,
+                             std::size_t column, CellEnds& ends, PlainRow& row) {
+    std::size_t cells = 1;
+    row.cell = text.substr(start, 0);
+    for (std::size_t cell = start;; ++cells) {
+        if (cell < text.size() && text[cell] == '"') {
+            return npos;
+        }
+        const std::size_t end = ends.next();
+        if (end == text.size() && !reading.at_end) {
+            return npos;
+        }
+        if (cells == column + 1) {
+            row.cell = text.substr(cell, end - cell);
+        }
+        if (end == text.size() || text[end] != reading.separator) {
+            row.cells = cells;
+            return end;
+        }
+        cell = end + 1;
+    }
+}
+
+// How long the line end is that stands at `end`, where a row's last cell ends: 0 at the end of
+// `text`, 2 for a CR LF, whose LF it takes from `ends`, and 1 for an LF or a CR alone; npos when
+// a CR ends `text` and bytes after it could make it a CR LF.
+std::size_t read_line_end(std::string_view text, std::size_t end, Reading reading, CellEnds& ends) {
+    if (end == text.size()) {
+        return 0;
+    }
+    if (text[end] != '\r') {
+        return 1;
+    }
+    if (end + 1 == text.size()) {
+        return reading.at_end ? 1 : npos;
+    }
+    if (text[end + 1] != '\n') {
+        return 1;
+    }
+    ends.next(); // the LF, which ends no cell of its own
+    return 2;
+}
+
+} // namespace
+
+// Rows are read from the bits of the bytes that end cells, a block at a time, and each row's
+// members are stored as they are found: a row made whole and then copied was stored in words and
+// read back in vectors, which stalled on the stores.
 PlainRead read_plain_rows(std::string_view text, std::size_t from, Reading reading,
                           std::size_t column, PlainRow* rows, std::size_t most) {
-    const char* const data = text.data();
-    const std::size_t size = text.size();
-    const char separator = reading.separator;
-    std::size_t block = from; // where the bytes of `ends` start
-    std::uint64_t ends = cell_end_bits(data + block, data + size, separator);
+    CellEnds ends(text, from, reading.separator);
     std::size_t start = from;
     std::size_t read = 0;
-    for (; start < size && read < most; ++read) {
-        std::size_t cells = 1;
-        std::size_t cell = start;
-        std::string_view code(data + start, 0);
-        std::size_t end = 0;
-        for (;;) {
-            if (cell < size && data[cell] == '"') {
-                return {start, read};
-            }
-            while (ends == 0 && block + block_size < size) {
-                block += block_size;
-                ends = cell_end_bits(data + block, data + size, separator);
-            }
-            if (ends == 0) {
-                if (!reading.at_end) {
-                    return {start, read};
-                }
-                end = size;
-            } else {
-                end = block + lowest_bit(ends);
-                ends &= ends - 1;
-            }
-            if (cells == column + 1) {
-                code = std::string_view(data + cell, end - cell);
-            }
-            if (end == size || data[end] != separator) {
-                break;
-            }
-            ++cells;
-            cell = end + 1;
-        }
-        std::size_t line_end = 0;
-        if (end < size) {
-            line_end = 1;
-            if (data[end] == '\r') {
-                if (end + 1 == size && !reading.at_end) {
-                    return {start, read};
-                }
-                if (end + 1 < size && data[end + 1] == '\n') {
-                    line_end = 2;
-                    // The LF ends no cell of its own: its bit, the next, is dropped.
-                    if (end + 1 - block < block_size) {
-                        ends &= ends - 1;
-                    } else {
-                        block += block_size;
-                        ends = cell_end_bits(data + block, data + size, separator) & ~1ULL;
-                    }
-                }
-            }
-        }
-        // Stored a member at a time: a row made whole and then copied was stored in words and
-        // read back in vectors, which stalled on the stores.
+    for (; start < text.size() && read < most; ++read) {
         PlainRow& row = rows[read];
-        row.bytes = std::string_view(data + start, end - start);
-        row.line_end = std::string_view(data + end, line_end);
-        row.cell = code;
-        row.cells = cells;
+        const std::size_t end = read_plain_cells(text, start, reading, column, ends, row);
+        if (end == npos) {
+            break;
+        }
+        const std::size_t line_end = read_line_end(text, end, reading, ends);
+        if (line_end == npos) {
+            break;
+        }
+        row.bytes = text.substr(start, end - start);
+        row.line_end = text.substr(end, line_end);
         start = end + line_end;
     }
     return {start, read};
@@ -408,11 +440,10 @@ bool written_bare(std::string_view value, char separator) {
         };
         const __m128i separators = _mm_set1_epi8(separator);
         const auto marks = [&separators](__m128i bytes) {
-            return _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, separators),
-                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
-                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
-                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, separators),
+                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+                                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
         };
         const __m128i found = _mm_or_si128(marks(words(word_at(0), word_at(word_size))),
                                            marks(words(word_at(2 * word_size), word_at(size))));

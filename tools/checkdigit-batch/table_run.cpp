@@ -144,7 +144,7 @@ void TableWriter::row(const table::Row& row, std::uint64_t number) {
     }
     if (number == 1 && !options_.no_header) {
         if (mode_ == TableMode::append) {
-            write_with_cell(row.bytes, row.cells.size(), row.line_end, added_header);
+            write_with_cell(row, added_header);
         }
         return;
     }
@@ -201,11 +201,14 @@ void TableWriter::plain_rows(const table::PlainRow* rows, std::size_t count, std
     const table::PlainRow* row = rows;
     if (first == 1 && !options_.no_header) {
         if (mode_ == TableMode::append) {
-            write_with_cell(row->bytes, row->cells, row->line_end, added_header);
+            write_with_cell(*row, added_header);
         }
         ++row;
         --count;
         ++first;
+    }
+    if (count == 0) {
+        return; // and the kernel is not called on codes that are not there
     }
     switch (mode_) {
     case TableMode::compute:
@@ -277,7 +280,7 @@ void TableWriter::append_plain(const table::PlainRow* rows, std::size_t count, c
         }
         value_.assign(row.cell);
         value_ += check;
-        write_with_cell(row.bytes, row.cells, row.line_end, value_);
+        write_with_cell(row, value_);
     }
 }
 
@@ -314,13 +317,16 @@ void TableWriter::report(std::string_view code, std::uint64_t number) {
     status_ = std::max(status_, 1);
 }
 
-void TableWriter::write_with_cell(std::string_view bytes, std::size_t cells,
-                                  std::string_view line_end, std::string_view value) {
+void TableWriter::write_with_cell(const table::Row& row, std::string_view value) {
+    write_with_cell(table::PlainRow{row.bytes, row.line_end, {}, row.cells.size()}, value);
+}
+
+void TableWriter::write_with_cell(const table::PlainRow& row, std::string_view value) {
     added_.clear();
-    table::add_cell(added_, cells, width_, separator_, value);
-    out_.write(bytes);
+    table::add_cell(added_, row.cells, width_, separator_, value);
+    out_.write(row.bytes);
     out_.write(added_);
-    out_.write(line_end);
+    out_.write(row.line_end);
 }
 
 void TableWriter::answer(const table::Cell* cell, const table::Row& row, std::uint64_t number) {
@@ -342,7 +348,7 @@ void TableWriter::answer(const table::Cell* cell, const table::Row& row, std::ui
     case TableMode::append:
         value_.assign(code);
         value_ += checkdigit::compute_check_digit(code);
-        write_with_cell(row.bytes, row.cells.size(), row.line_end, value_);
+        write_with_cell(row, value_);
         break;
     case TableMode::verify:
         ++rows_verified_;

@@ -92,9 +92,9 @@ class TableWriter final : public table::RowHandler {
                       const char* end);
     // Writes the report of a row whose code fails its check (verify mode).
     void report(std::string_view code, std::uint64_t number);
-    // Writes a row of `cells` cells again with the cell `value` added (append mode).
-    void write_with_cell(std::string_view bytes, std::size_t cells, std::string_view line_end,
-                         std::string_view value);
+    // Writes a row again with the cell `value` added (append mode).
+    void write_with_cell(const table::Row& row, std::string_view value);
+    void write_with_cell(const table::PlainRow& row, std::string_view value);
 
     Output& out_;
     const TableOptions& options_;
