@@ -321,6 +321,16 @@ class CellEnds {
         return at;
     }
 
+    // Leaves out the ends before `at`, which is at most the end of the text: those in a quoted
+    // cell.
+    void skip_to(std::size_t at) {
+        if (at - block_ >= block_size) {
+            block_ += (at - block_) / block_size * block_size;
+            bits_ = block_ < size_ ? cell_end_bits(data_ + block_, data_ + size_, separator_) : 0;
+        }
+        bits_ &= ~std::uint64_t{0} << (at - block_);
+    }
+
   private:
     const char* data_;
     std::size_t size_;
@@ -330,15 +340,22 @@ class CellEnds {
 };
 
 // Reads the cells of the row of `text` that starts at `start` into `row`, its cell in `column`
-// among them: where the last of them ends, or npos when a cell starts with a quote or bytes after
-// `text` could change the row.
+// among them: where the last of them ends, or npos when that cell starts with a quote, or another
+// one starts with a quote that does not close it, or bytes after `text` could change the row.
 std::size_t read_plain_cells(std::string_view text, std::size_t start, Reading reading,
                              std::size_t column, CellEnds& ends, PlainRow& row) {
     std::size_t cells = 1;
     row.cell = text.substr(start, 0);
     for (std::size_t cell = start;; ++cells) {
         if (cell < text.size() && text[cell] == '"') {
-            return npos;
+            if (cells == column + 1) {
+                return npos;
+            }
+            const Closing closing = closing_quote(text, cell + 1, reading);
+            if (closing.needs_more || closing.at == npos) {
+                return npos;
+            }
+            ends.skip_to(closing.at + 1);
         }
         const std::size_t end = ends.next();
         if (end == text.size() && !reading.at_end) {

@@ -117,10 +117,10 @@ struct ColumnChoice {
 };
 ColumnChoice choose_column(const Rows& rows, bool header, std::size_t width);
 
-// A row read in bulk, one none of whose cells starts with a quote, so that each cell is its bytes
-// as they stand: its bytes without its line end, that line end, how many cells it has, and its
-// cell in the column asked for (empty when the row has fewer cells). The views point into the
-// bytes read, all of them, an empty cell too.
+// A row read in bulk, one whose cell in the column asked for does not start with a quote and
+// whose quoted cells are closed, so that that cell is its bytes as they stand: the row's bytes
+// without its line end, that line end, how many cells it has, and that cell (empty when the row
+// has fewer cells). The views point into the bytes read, all of them, an empty cell too.
 struct PlainRow {
     std::string_view bytes;
     std::string_view line_end;
@@ -138,9 +138,9 @@ struct PlainRead {
 };
 
 // Reads rows of `text` from `from`, which must be before the end of `text`, into rows[0, most),
-// taking from each the cell in `column`, until a row has a cell that starts with a quote, or
-// bytes after `text` could change the row, or `most` rows are read, or `text` ends. Each row read
-// is what read_row gives: the same bytes, line end and cells.
+// taking from each the cell in `column`, until a row is none that PlainRow can hold, or bytes
+// after `text` could change the row, or `most` rows are read, or `text` ends. Each row read is
+// what read_row gives: the same bytes, line end and cells.
 PlainRead read_plain_rows(std::string_view text, std::size_t from, Reading reading,
                           std::size_t column, PlainRow* rows, std::size_t most);
 

@@ -313,8 +313,9 @@ TEST(Table, AReaderGivesTheSameRowsWhateverPiecesTheBytesComeIn) {
         for (const std::size_t piece : {1U, 2U, 3U, 7U, 4096U}) {
             EXPECT_EQ(read_in_pieces(big, piece, separator), whole) << piece;
         }
-        // Rows without a quoted cell read in bulk, from the bits of 64 bytes at a time, in runs
-        // of rows, a CR LF or a row across the bytes of two reads or two blocks.
+        // Rows read in bulk, from the bits of 64 bytes at a time, in runs of rows, their quoted
+        // cells outside the column too, a CR LF, a quoted cell or a row across the bytes of two
+        // reads or two blocks.
         for (const std::size_t piece :
              {std::size_t{1}, std::size_t{3}, std::size_t{63}, std::size_t{64}, std::size_t{65},
               std::size_t{4096}, big.size()}) {
