@@ -103,6 +103,59 @@ std::size_t cell_end(std::string_view text, std::size_t from, Reading reading) {
     return reading.at_end ? text.size() : npos;
 }
 
+// The bits of the 64 bytes from `block` that end a cell (a separator, a CR or an LF), the first
+// byte's the lowest; only bytes before `end` are looked at.
+constexpr std::size_t block_size = 64;
+
+std::uint64_t cell_end_bits(const char* block, const char* end, char separator) {
+    std::uint64_t bits = 0;
+    if (end - block < static_cast<std::ptrdiff_t>(block_size)) {
+        for (std::size_t at = 0; block + at < end; ++at) {
+            bits |= std::uint64_t{ends_cell(block[at], separator) ? 1U : 0U} << at;
+        }
+        return bits;
+    }
+#ifdef __SSE2__
+    const __m128i separator_bytes = _mm_set1_epi8(separator);
+    for (std::size_t at = 0; at < block_size; at += sizeof(__m128i)) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + at));
+        const int marks =
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, separator_bytes),
+                                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+        bits |= std::uint64_t{static_cast<unsigned>(marks)} << at;
+    }
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr std::uint64_t ones = 0x0101010101010101U;
+    const std::uint64_t separators = ones * static_cast<unsigned char>(separator);
+    for (std::size_t at = 0; at < block_size; at += sizeof(std::uint64_t)) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, block + at, sizeof word);
+        const std::uint64_t marks = zero_bytes(word ^ separators) |
+                                    zero_bytes(word ^ (ones * '\n')) |
+                                    zero_bytes(word ^ (ones * '\r'));
+        // The high bit of each byte gathered into the top byte, the first byte's lowest.
+        bits |= ((marks >> 7U) * 0x0102040810204080U >> 56U) << at;
+    }
+#else
+    for (std::size_t at = 0; at < block_size; ++at) {
+        bits |= std::uint64_t{ends_cell(block[at], separator) ? 1U : 0U} << at;
+    }
+#endif
+    return bits;
+}
+
+std::size_t lowest_bit(std::uint64_t bits) {
+#if defined(__GNUC__)
+    return static_cast<std::size_t>(__builtin_ctzll(bits));
+#else
+    std::size_t at = 0;
+    for (; (bits >> at & 1U) == 0; ++at) {
+    }
+    return at;
+#endif
+}
+
 bool is_digit(char byte) {
     return byte >= '0' && byte <= '9';
 }
@@ -244,6 +297,128 @@ std::size_t read_row(std::string_view text, std::size_t from, Reading reading, R
     return at + line_end;
 }
 
+namespace {
+
+// The places of the bytes that end cells in a text, one after the other, found from the bits of
+// a block at a time.
+class CellEnds {
+  public:
+    CellEnds(std::string_view text, std::size_t from, char separator)
+        : data_(text.data()), size_(text.size()), separator_(separator), block_(from),
+          bits_(cell_end_bits(data_ + from, data_ + size_, separator)) {}
+
+    // The next, or the end of the text when it has no more.
+    std::size_t next() {
+        while (bits_ == 0 && block_ + block_size < size_) {
+            block_ += block_size;
+            bits_ = cell_end_bits(data_ + block_, data_ + size_, separator_);
+        }
+        if (bits_ == 0) {
+            return size_;
+        }
+        const std::size_t at = block_ + lowest_bit(bits_);
+        bits_ &= bits_ - 1;
+        return at;
+    }
+
+    // Leaves out the ends before `at`, which is at most the end of the text: those in a quoted
+    // cell.
+    void skip_to(std::size_t at) {
+        if (at - block_ >= block_size) {
+            block_ += (at - block_) / block_size * block_size;
+            bits_ = block_ < size_ ? cell_end_bits(data_ + block_, data_ + size_, separator_) : 0;
+        }
+        bits_ &= ~std::uint64_t{0} << (at - block_);
+    }
+
+  private:
+    const char* data_;
+    std::size_t size_;
+    char separator_;
+    std::size_t block_;  // where the bytes of bits_ start
+    std::uint64_t bits_; // of the ends not taken yet
+};
+
+// Reads the cells of the row of `text` that starts at `start` into `row`, its cell in `column`
+// among them: where the last of them ends, or npos when that cell starts with a quote, or another
+// one starts with a quote that does not close it, or bytes after `text` could change the row.
+std::size_t read_plain_cells(std::string_view text, std::size_t start, Reading reading,
+                             std::size_t column, CellEnds& ends, PlainRow& row) {
+    std::size_t cells = 1;
+    row.cell = text.substr(start, 0);
+    for (std::size_t cell = start;; ++cells) {
+        if (cell < text.size() && text[cell] == '"') {
+            if (cells == column + 1) {
+                return npos;
+            }
+            const Closing closing = closing_quote(text, cell + 1, reading);
+            if (closing.needs_more || closing.at == npos) {
+                return npos;
+            }
+            ends.skip_to(closing.at + 1);
+        }
+        const std::size_t end = ends.next();
+        if (end == text.size() && !reading.at_end) {
+            return npos;
+        }
+        if (cells == column + 1) {
+            row.cell = text.substr(cell, end - cell);
+        }
+        if (end == text.size() || text[end] != reading.separator) {
+            row.cells = cells;
+            return end;
+        }
+        cell = end + 1;
+    }
+}
+
+// How long the line end is that stands at `end`, where a row's last cell ends: 0 at the end of
+// `text`, 2 for a CR LF, whose LF it takes from `ends`, and 1 for an LF or a CR alone; npos when
+// a CR ends `text` and bytes after it could make it a CR LF.
+std::size_t read_line_end(std::string_view text, std::size_t end, Reading reading, CellEnds& ends) {
+    if (end == text.size()) {
+        return 0;
+    }
+    if (text[end] != '\r') {
+        return 1;
+    }
+    if (end + 1 == text.size()) {
+        return reading.at_end ? 1 : npos;
+    }
+    if (text[end + 1] != '\n') {
+        return 1;
+    }
+    ends.next(); // the LF, which ends no cell of its own
+    return 2;
+}
+
+} // namespace
+
+// Rows are read from the bits of the bytes that end cells, a block at a time, and each row's
+// members are stored as they are found: a row made whole and then copied was stored in words and
+// read back in vectors, which stalled on the stores.
+PlainRead read_plain_rows(std::string_view text, std::size_t from, Reading reading,
+                          std::size_t column, PlainRow* rows, std::size_t most) {
+    CellEnds ends(text, from, reading.separator);
+    std::size_t start = from;
+    std::size_t read = 0;
+    for (; start < text.size() && read < most; ++read) {
+        PlainRow& row = rows[read];
+        const std::size_t end = read_plain_cells(text, start, reading, column, ends, row);
+        if (end == npos) {
+            break;
+        }
+        const std::size_t line_end = read_line_end(text, end, reading, ends);
+        if (line_end == npos) {
+            break;
+        }
+        row.bytes = text.substr(start, end - start);
+        row.line_end = text.substr(end, line_end);
+        start = end + line_end;
+    }
+    return {start, read};
+}
+
 std::string_view cell_value(const Cell& cell, std::string& scratch) {
     if (!cell.quoted || cell.text.find('"') == npos) {
         return cell.text;
@@ -256,18 +431,63 @@ std::string_view cell_value(const Cell& cell, std::string& scratch) {
     return scratch;
 }
 
+bool written_bare(std::string_view value, char separator) {
+    if (separator == '\t') {
+        return value.find_first_of("\t\r\n") == npos &&
+               (value.empty() || value.front() != '"' ||
+                closing_quote(value, 1, {separator, true}).at == npos);
+    }
+    // Eight bytes at a time, and a value of 8 to 32 bytes, as most codes are, in four words that
+    // may overlap, without a branch on its length.
+    constexpr std::size_t word_size = sizeof(std::uint64_t);
+    const std::size_t size = value.size();
+    if (size < word_size) {
+        return std::none_of(value.begin(), value.end(), [separator](char byte) {
+            return byte == '"' || ends_cell(byte, separator);
+        });
+    }
+    const auto word_at = [&value, size](std::size_t at) {
+        return value.data() + std::min(at, size - word_size);
+    };
+#ifdef __SSE2__
+    if (size <= 4 * word_size) {
+        const auto words = [](const char* low, const char* high) {
+            return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(low)),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high)));
+        };
+        const __m128i separators = _mm_set1_epi8(separator);
+        const auto marks = [&separators](__m128i bytes) {
+            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, separators),
+                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('"'))),
+                                _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')),
+                                             _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r'))));
+        };
+        const __m128i found = _mm_or_si128(marks(words(word_at(0), word_at(word_size))),
+                                           marks(words(word_at(2 * word_size), word_at(size))));
+        return _mm_movemask_epi8(found) == 0;
+    }
+#endif
+    constexpr std::uint64_t ones = 0x0101010101010101U;
+    const std::uint64_t separators = ones * static_cast<unsigned char>(separator);
+    const auto marks = [&](const char* at) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        return zero_bytes(word ^ separators) | zero_bytes(word ^ (ones * '"')) |
+               zero_bytes(word ^ (ones * '\n')) | zero_bytes(word ^ (ones * '\r'));
+    };
+    std::uint64_t found = marks(word_at(0)) | marks(word_at(word_size)) |
+                          marks(word_at(2 * word_size)) | marks(word_at(size));
+    for (std::size_t at = 3 * word_size; at + word_size < size; at += word_size) {
+        found |= marks(value.data() + at);
+    }
+    return found == 0;
+}
+
 void add_cell(std::string& out, std::size_t cells, std::size_t width, char separator,
               std::string_view value) {
     out.append(width > cells ? width - cells : 0, separator);
     out += separator;
-    const bool quoted = separator == '\t'
-                            ? value.find_first_of("\t\r\n") != npos ||
-                                  (!value.empty() && value.front() == '"' &&
-                                   closing_quote(value, 1, {separator, true}).at != npos)
-                            : std::any_of(value.begin(), value.end(), [separator](char byte) {
-                                  return byte == '"' || ends_cell(byte, separator);
-                              });
-    if (!quoted) {
+    if (written_bare(value, separator)) {
         out += value;
         return;
     }
@@ -409,6 +629,10 @@ void TableReader::take(std::string_view bytes) {
     if (phase_ == Phase::stopped) {
         return;
     }
+    if (phase_ == Phase::rows) {
+        take_rows(bytes);
+        return;
+    }
     held_.append(bytes);
     if (phase_ == Phase::mark && !take_mark()) {
         return;
@@ -417,7 +641,7 @@ void TableReader::take(std::string_view bytes) {
         start_rows();
     }
     if (phase_ == Phase::rows) {
-        give_rows();
+        give_held_rows();
     }
 }
 
@@ -484,22 +708,72 @@ void TableReader::start_rows() {
     retry_ = 0;
 }
 
-void TableReader::give_rows() {
-    while (next_ < held_.size() && held_.size() - next_ >= retry_) {
-        const std::size_t next = read_row(held_, next_, {separator_, at_end_}, row_);
-        if (next == more_bytes_needed) {
-            retry_ = 2 * (held_.size() - next_);
-            break;
+// Most rows are given from the bytes where they stand, so that the file is not copied: only a row
+// still open at the end of the bytes is held, and then completed by the bytes up to their first
+// LF. That is tried only while the open row is no longer than the bytes that come, so that it is
+// read again only as often as it doubles.
+void TableReader::take_rows(std::string_view bytes) {
+    if (next_ < held_.size()) {
+        if (held_.size() - next_ > bytes.size()) {
+            held_.append(bytes);
+            give_held_rows();
+            return;
         }
-        handler_.row(row_, ++rows_);
-        next_ = next;
+        const std::size_t lf = bytes.find('\n');
+        const std::size_t joined = lf == npos ? bytes.size() : lf + 1;
+        held_.append(bytes.substr(0, joined));
+        bytes.remove_prefix(joined);
         retry_ = 0;
+        give_held_rows();
+        if (next_ < held_.size()) {
+            held_.append(bytes);
+            give_held_rows();
+            return;
+        }
     }
+    held_.clear();
+    next_ = 0;
+    retry_ = 0;
+    const std::size_t next = give_rows(bytes, 0);
+    held_.assign(bytes.substr(next));
+}
+
+void TableReader::give_held_rows() {
+    next_ = give_rows(held_, next_);
     // What the rows given have taken is dropped, once it is at least as much as is left.
     if (next_ > held_.size() - next_ || next_ == held_.size()) {
         held_.erase(0, next_);
         next_ = 0;
     }
+}
+
+std::size_t TableReader::give_rows(std::string_view text, std::size_t from) {
+    // Rows read in bulk are given this many at a time.
+    constexpr std::size_t plain_rows_given = 1024;
+    const std::size_t column = handler_.bulk_column();
+    while (from < text.size() && text.size() - from >= retry_) {
+        if (column != no_column) {
+            plain_rows_.resize(plain_rows_given);
+            const PlainRead read = read_plain_rows(text, from, {separator_, at_end_}, column,
+                                                   plain_rows_.data(), plain_rows_.size());
+            if (read.rows != 0) {
+                handler_.plain_rows(plain_rows_.data(), read.rows, rows_ + 1);
+                rows_ += read.rows;
+                from = read.next;
+                retry_ = 0;
+                continue;
+            }
+        }
+        const std::size_t next = read_row(text, from, {separator_, at_end_}, row_);
+        if (next == more_bytes_needed) {
+            retry_ = 2 * (text.size() - from);
+            break;
+        }
+        handler_.row(row_, ++rows_);
+        from = next;
+        retry_ = 0;
+    }
+    return from;
 }
 
 } // namespace table

@@ -71,6 +71,9 @@ std::string_view cell_value(const Cell& cell, std::string& scratch);
 void add_cell(std::string& out, std::size_t cells, std::size_t width, char separator,
               std::string_view value);
 
+// Whether add_cell writes `value` as it stands, unquoted, in a file of that separator.
+bool written_bare(std::string_view value, char separator);
+
 // The values of a table's first rows, as detection and the choice of the column look at them.
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -114,7 +117,34 @@ struct ColumnChoice {
 };
 ColumnChoice choose_column(const Rows& rows, bool header, std::size_t width);
 
-// What a reader gives the rows to.
+// A row read in bulk, one whose cell in the column asked for does not start with a quote and
+// whose quoted cells are closed, so that that cell is its bytes as they stand: the row's bytes
+// without its line end, that line end, how many cells it has, and that cell (empty when the row
+// has fewer cells). The views point into the bytes read, all of them, an empty cell too.
+struct PlainRow {
+    std::string_view bytes;
+    std::string_view line_end;
+    std::string_view cell;
+    std::size_t cells;
+};
+
+// The column of no handler that takes rows in bulk.
+constexpr std::size_t no_column = ~std::size_t{0};
+
+// How far read_plain_rows went: where the first row not read starts, and the rows read.
+struct PlainRead {
+    std::size_t next;
+    std::size_t rows;
+};
+
+// Reads rows of `text` from `from`, which must be before the end of `text`, into rows[0, most),
+// taking from each the cell in `column`, until a row is none that PlainRow can hold, or bytes
+// after `text` could change the row, or `most` rows are read, or `text` ends. Each row read is
+// what read_row gives: the same bytes, line end and cells.
+PlainRead read_plain_rows(std::string_view text, std::size_t from, Reading reading,
+                          std::size_t column, PlainRow* rows, std::size_t most);
+
+// What a reader gives the rows to. What a row's views point to lasts only until the call returns.
 class RowHandler {
   public:
     RowHandler() = default;
@@ -132,6 +162,16 @@ class RowHandler {
 
     // The next row, numbered from 1.
     virtual void row(const Row& row, std::uint64_t number) = 0;
+
+    // The column whose cells the handler takes from the rows that can be read in bulk, once the
+    // reading has started, or no_column when it takes every row through row().
+    virtual std::size_t bulk_column() const {
+        return no_column;
+    }
+
+    // The next `count` rows, read in bulk, the first of them numbered `first`.
+    virtual void plain_rows(const PlainRow* /*rows*/, std::size_t /*count*/,
+                            std::uint64_t /*first*/) {}
 };
 
 // Reads a table from its bytes as they come, in any pieces, and gives its rows to a handler. It
@@ -164,7 +204,11 @@ class TableReader {
     bool take_mark();
     bool sample_whole();
     void start_rows();
-    void give_rows();
+    void take_rows(std::string_view bytes);
+    void give_held_rows();
+    // Gives the rows of `text` from `from` on that bytes to come cannot change: where the first
+    // row not given starts.
+    std::size_t give_rows(std::string_view text, std::size_t from);
 
     RowHandler& handler_;
     char separator_;
@@ -175,9 +219,10 @@ class TableReader {
     std::vector<Count> counts_;
     std::string held_;
     std::size_t next_ = 0;  // where the next row starts in held_
-    std::size_t retry_ = 0; // read the open row again once this many bytes after next_ are held
+    std::size_t retry_ = 0; // read the open row again once this many bytes of it are held
     std::uint64_t rows_ = 0;
     Row row_;
+    std::vector<PlainRow> plain_rows_;
 };
 
 } // namespace table

@@ -1,5 +1,7 @@
-// One table's answers, written as its rows come from the table reader, in the run's mode; and the
-// few facts of tables that the bulk tool's messages share with it.
+// One table's answers, written as its rows come from the table reader, in the run's mode: those of
+// the rows read in bulk many at a time through the line kernel, in the order of the rows, and
+// those of the other rows one at a time; and the few facts of tables that the bulk tool's messages
+// share with it.
 #ifndef CHECKDIGIT_TABLE_WRITER_H
 #define CHECKDIGIT_TABLE_WRITER_H
 
@@ -8,6 +10,7 @@
 #include "output.h"
 #include "table.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,6 +53,10 @@ class TableWriter final : public table::RowHandler {
     bool start(char separator, bool byte_order_mark, const table::Rows& sample,
                std::size_t width) override;
     void row(const table::Row& row, std::uint64_t number) override;
+    std::size_t bulk_column() const override {
+        return column_;
+    }
+    void plain_rows(const table::PlainRow* rows, std::size_t count, std::uint64_t first) override;
 
     // Writes the answers that compute mode gathers, which it does until there are many of them
     // or this is called: after each read, so that output keeps pace with input, and at the end.
@@ -72,8 +79,19 @@ class TableWriter final : public table::RowHandler {
   private:
     bool choose_column(const table::Rows& sample, std::size_t width);
     void answer(const table::Cell* cell, const table::Row& row, std::uint64_t number);
-    // Writes `row` again with the cell `value` added (append mode).
+    // Adds a code, and the LF that ends it, to the codes for the kernel; `readable` bytes may be
+    // read from its start.
+    void gather(std::string_view code, std::size_t readable);
+    // The codes of rows read in bulk, answered through the kernel (append and verify modes);
+    // `end` is where the rows end.
+    void append_plain(const table::PlainRow* rows, std::size_t count, const char* end);
+    void verify_plain(const table::PlainRow* rows, std::size_t count, std::uint64_t first,
+                      const char* end);
+    // Writes the report of a row whose code fails its check (verify mode).
+    void report(std::string_view code, std::uint64_t number);
+    // Writes a row again with the cell `value` added (append mode).
     void write_with_cell(const table::Row& row, std::string_view value);
+    void write_with_cell(const table::PlainRow& row, std::string_view value);
 
     Output& out_;
     const TableOptions& options_;
@@ -87,11 +105,13 @@ class TableWriter final : public table::RowHandler {
     std::uint64_t rows_verified_ = 0;
     std::uint64_t rows_failed_ = 0;
     LineKernel kernel_;
-    std::vector<char> codes_;    // compute mode's codes, a line each, with the kernel's padding
+    std::vector<char> codes_;    // codes for the kernel, a line each, with the kernel's padding
     std::size_t codes_size_ = 0; // the bytes of codes_ that they take
-    std::string scratch_;        // a quoted code's value
-    std::string value_;          // the cell that a row gains
-    std::string added_;          // and the bytes that it gains with it
+    std::vector<char> checks_;   // the kernel's answers to them in append mode
+    std::array<bool, 256> bare_bytes_{}; // whether a cell of each byte alone is written bare
+    std::string scratch_;                // a quoted code's value
+    std::string value_;                  // the cell that a row gains
+    std::string added_;                  // and the bytes that it gains with it
 };
 
 #endif

@@ -856,6 +856,7 @@ TEST(BatchTables, TheSeparatorAndQuotesAsSpreadsheetsWriteThem) {
                                     "2\t\"Bert \"\"B\"\"\"\t125\n";
     // Without a header, a semicolon file whose prices have decimal commas.
     const std::string prices = "0124;1,50\n0125;2,75\n";
+    const std::string short_of_the_column = "a,code\n1\n2,124\n3";
     run_table_cases({
         {"LibreOffice TSV, compute", "export.tsv", libreoffice, {"--column=Code"}, "2\n5\n", 0, ""},
         {"LibreOffice TSV, append",
@@ -919,6 +920,27 @@ TEST(BatchTables, TheSeparatorAndQuotesAsSpreadsheetsWriteThem) {
          "a,b,c,with check character\r1,,,12\n,,,0\n2,3,,24\n",
          0,
          ""},
+        {"a row without the column's cell has an empty code: compute",
+         "short.csv",
+         short_of_the_column,
+         {"--column=code"},
+         "0\n2\n0\n",
+         0,
+         ""},
+        {"append",
+         "short.csv",
+         short_of_the_column,
+         {"-a", "--column=code"},
+         "a,code,with check character\n1,,0\n2,124,1242\n3,,0",
+         0,
+         ""},
+        {"verify",
+         "short.csv",
+         short_of_the_column,
+         {"-c", "--column=code"},
+         "short.csv:2: : empty line\nshort.csv:4: : empty line\n",
+         1,
+         "checkdigit-batch: 2 of 3 rows failed\n"},
     });
 }
 

@@ -262,15 +262,35 @@ class Recorder final : public table::RowHandler {
         return !stop;
     }
     void row(const table::Row& row, std::uint64_t number) override {
-        log += std::to_string(number) + ": [" + std::string(row.bytes) + "] " +
-               std::to_string(row.cells.size()) + " [" + std::string(row.line_end) + "]\n";
+        const std::string_view cell = column < row.cells.size() ? row.cells[column].text : "";
+        add(row.bytes, row.cells.size(), row.line_end, cell, number);
+    }
+    // Rows read in bulk are written down as the same rows read one by one.
+    std::size_t bulk_column() const override {
+        return bulk ? column : table::no_column;
+    }
+    void plain_rows(const table::PlainRow* rows, std::size_t count, std::uint64_t first) override {
+        for (std::size_t at = 0; at < count; ++at) {
+            add(rows[at].bytes, rows[at].cells, rows[at].line_end, rows[at].cell, first + at);
+        }
     }
     bool stop = false;
+    bool bulk = false;
+    std::size_t column = 1;
     std::string log;
+
+  private:
+    void add(std::string_view bytes, std::size_t cells, std::string_view line_end,
+             std::string_view cell, std::uint64_t number) {
+        log += std::to_string(number) + ": [" + std::string(bytes) + "] " + std::to_string(cells) +
+               " [" + std::string(line_end) + "] [" + std::string(cell) + "]\n";
+    }
 };
 
-std::string read_in_pieces(const std::string& bytes, std::size_t piece, char separator) {
+std::string read_in_pieces(const std::string& bytes, std::size_t piece, char separator,
+                           bool bulk = false) {
     Recorder recorder;
+    recorder.bulk = bulk;
     table::TableReader reader(recorder, separator, false);
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
         reader.take(std::string_view(bytes).substr(at, piece));
@@ -289,9 +309,33 @@ TEST(Table, AReaderGivesTheSameRowsWhateverPiecesTheBytesComeIn) {
     for (const char separator : {'\0', ';'}) {
         const std::string whole = read_in_pieces(big, big.size(), separator);
         EXPECT_EQ(whole.substr(0, whole.find('\n')), "start ; mark 1001 rows 2 wide");
-        EXPECT_NE(whole.find("1502: [\"last;14] 2 []\n"), std::string::npos);
+        EXPECT_NE(whole.find("1502: [\"last;14] 2 [] [14]\n"), std::string::npos);
         for (const std::size_t piece : {1U, 2U, 3U, 7U, 4096U}) {
             EXPECT_EQ(read_in_pieces(big, piece, separator), whole) << piece;
+        }
+        // Rows read in bulk, from the bits of 64 bytes at a time, in runs of rows, their quoted
+        // cells outside the column too, a CR LF, a quoted cell or a row across the bytes of two
+        // reads or two blocks.
+        for (const std::size_t piece :
+             {std::size_t{1}, std::size_t{3}, std::size_t{63}, std::size_t{64}, std::size_t{65},
+              std::size_t{4096}, big.size()}) {
+            EXPECT_EQ(read_in_pieces(big, piece, separator, true), whole) << piece;
+        }
+    }
+    // The same, and rows longer than a read or a block, with cells in the column and beyond it.
+    std::string plain;
+    for (std::size_t row = 0; row < 3000; ++row) {
+        plain += std::string(row % 97, 'a') + (row % 3 == 0 ? "" : ";" + std::to_string(row)) +
+                 (row % 11 == 0 ? ";" + std::string(row * 7 % 300, 'z') + ";" : "") +
+                 (row % 13 == 0   ? "\r\n"
+                  : row % 17 == 0 ? "\r"
+                                  : "\n");
+    }
+    plain += "x;;";
+    for (const std::string& bytes : {plain, plain.substr(0, plain.size() - 1) + "\r"}) {
+        const std::string whole = read_in_pieces(bytes, bytes.size(), ';');
+        for (const std::size_t piece : {1U, 5U, 64U, 100U, 1000U}) {
+            EXPECT_EQ(read_in_pieces(bytes, piece, ';', true), whole) << piece;
         }
     }
     // Rows too long for a thousand of them to be held: the separator and the sample come from
@@ -301,13 +345,14 @@ TEST(Table, AReaderGivesTheSameRowsWhateverPiecesTheBytesComeIn) {
         long_rows += std::string(20000, 'x') + ";1\n";
     }
     const std::string log = read_in_pieces(long_rows, 1U << 20U, 0);
+    EXPECT_EQ(read_in_pieces(long_rows, 1U << 14U, 0, true), log); // rows longer than a read
     EXPECT_EQ(log.substr(0, log.find('\n')), "start ; 838 rows 2 wide");
     EXPECT_NE(log.find("\n839: [x"), std::string::npos);
     // A part of a mark is part of the first row; a mark after a mark is too.
     EXPECT_EQ(read_in_pieces("\xEF\xBB;1\n", 1, 0),
-              "start ; 1 rows 2 wide\n1: [\xEF\xBB;1] 2 [\n]\n");
+              "start ; 1 rows 2 wide\n1: [\xEF\xBB;1] 2 [\n] [1]\n");
     EXPECT_EQ(read_in_pieces("\xEF\xBB\xBF\xEF\xBB\xBF", 1, ','),
-              "start , mark 1 rows 1 wide\n1: [\xEF\xBB\xBF] 1 []\n");
+              "start , mark 1 rows 1 wide\n1: [\xEF\xBB\xBF] 1 [] []\n");
     EXPECT_EQ(read_in_pieces("", 1, 0), "start , 0 rows 0 wide\n");
     // A handler that stops the reading gets no row.
     Recorder stopping;
