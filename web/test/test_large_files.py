@@ -34,7 +34,7 @@ CASES = [
     ("column.csv", lambda: one_column(1_000_000), "1000000 rows", 900, False),
     ("bytes.txt", lambda: not_utf8(1_000_000), "1000000 lines", 700, False),
     ("codes.txt", lambda: one_column(1_000_000), "1000000 lines", 700, False),
-    ("polled.csv", lambda: one_column(400_000), "400000 rows", 900, True),
+    ("polled.txt", lambda: one_column(400_000), "400000 lines", 700, True),
 ]
 
 
