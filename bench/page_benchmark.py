@@ -119,6 +119,14 @@ def wait_done(driver, peak=None):
 
 
 def open_fresh(driver, mode):
+    """The page in a new tab, which the browser gives a renderer of its own, the old one closed, so
+    that the renderer's memory is this page's alone."""
+    old = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    new = driver.current_window_handle
+    driver.switch_to.window(old)
+    driver.close()
+    driver.switch_to.window(new)
     driver.get((PAGE_DIR / "index.html").as_uri())
     driver.execute_script(WATCH)
     driver.find_element(By.CSS_SELECTOR, f'input[name="mode"][value="{mode}"]').click()

@@ -198,8 +198,11 @@ export class AllAnswers {
             const { checks, restChecks, through } = piece.value;
             this.through = through;
             const last = this.line + checks.length;
-            if (last > this.line)
-                this.answers.add(linesOf(this.doc, this.line + 1, last), checks, restChecks);
+            if (last > this.line) {
+                // The lines themselves only where their answers need them, in verify mode.
+                const codes = needsRests(this.mode) ? linesOf(this.doc, this.line + 1, last) : [];
+                this.answers.add(codes, checks, restChecks);
+            }
             this.line = last;
         } else {
             if (piece) this.pieces = null;

@@ -4,7 +4,7 @@
 // both not for editing. A CSV or TSV file is read in its encoding and separator, and shows
 // its column of codes, one cell a line and read-only, with the choice of separator, encoding,
 // column and header row, and why that column.
-import { SHOWN_WHOLE, shownLine, startsWithBom } from './batch.js';
+import { SHOWN_WHOLE, startsWithBom } from './batch.js';
 import { editor, loadUtf8, readLines, showLines } from './list.js';
 import { listOf, setList, typedList } from './list-state.js';
 import { columnCells, isTableFile, readSheet } from './sheet.js';
@@ -47,22 +47,18 @@ async function showPlain(file, bom) {
     if ((await loadUtf8(file, list)) !== false) return;
     const read = await readLines(file, bom);
     if (read === null) return;
-    const { bytes, lines } = read;
-    const shown = lines.map(shownLine);
-    const cuts = new Map();
-    shown.forEach(({ cut }, i) => cut === undefined || cuts.set(i + 1, cut));
-    const inBytes = {
-        ...list,
-        bytes: {
-            file,
-            bytes,
-            lines,
-            cuts,
-            escapes: shown.map(({ text, marks }) =>
+    const { bytes, lines, shown } = read;
+    // Kept for the lines that have them alone, which are few in most files.
+    const [cuts, escapes] = [new Map(), new Map()];
+    shown.forEach(({ text, marks, cut }, i) => {
+        if (cut !== undefined) cuts.set(i + 1, cut);
+        if (marks.length > 0)
+            escapes.set(
+                i + 1,
                 marks.map(([from, to]) => [from, to, text.slice(from + 2, to)]),
-            ),
-        },
-    };
+            );
+    });
+    const inBytes = { ...list, bytes: { file, bytes, lines, cuts, escapes } };
     showPlainTexts(inBytes);
     showLines(
         shown.map(({ text }) => text),
@@ -85,7 +81,7 @@ function showPlainTexts({ fileName, bom, bytes }) {
 
 // Why a plain list is shown as bytes: not all UTF-8, a line too long to show whole, or both.
 function bytesNote({ escapes, cuts }) {
-    const notUtf8 = escapes.some((marks) => marks.length > 0);
+    const notUtf8 = escapes.size > 0;
     const long = cuts.size > 0 && t.longLines(SHOWN_WHOLE / (1 << 20));
     return [notUtf8 && t.notUtf8, long, t.shownAsRead].filter(Boolean).join(' ');
 }

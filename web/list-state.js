@@ -5,13 +5,14 @@
 import { EditorState, StateEffect, StateField } from '@codemirror/state';
 
 // The field's value, { fileName, bom, sheet, bytes }: the name of the file that the list came
-// from, '' for typed text; whether the file, or the text pasted whole, started with a byte order
-// mark, which is not part of the list; for a CSV or TSV file the sheet (sheet.js) with the file's
-// bytes, the header row and the column shown, else null; for a plain file that the editor cannot
-// show as its text (not all UTF-8, or with a line longer than SHOWN_WHOLE in batch.js) the file,
-// its bytes and its lines' bytes, which the editor shows with escapes and the long lines by their
-// start and end, { file, bytes, lines, escapes, cuts } (cuts: where the ellipsis stands in each
-// line that has one, by line number), else null. Neither a table nor a file of bytes is for
+// from, '' for typed text; whether the file, or the text typed or pasted, started with a byte
+// order mark, which is not part of the list; for a CSV or TSV file the sheet (sheet.js) with the
+// file's bytes (fileBytes), the header row and the column shown, else null; for a plain file that
+// the editor cannot show as its text (not all UTF-8, or with a line longer than SHOWN_WHOLE in
+// batch.js) the file, its bytes and its lines' bytes, which the editor shows with escapes and the
+// long lines by their start and end, { file, bytes, lines, escapes, cuts } (escapes: each line's
+// [from, to, hex] for every byte shown so, cuts: where the ellipsis stands in a line, both by line
+// number for the lines that have them), else null. Neither a table nor a file of bytes is for
 // editing.
 export const typedList = { fileName: '', bom: false, sheet: null, bytes: null };
 

@@ -19,6 +19,7 @@ import {
     characterIn,
     hex,
     pieceChecks,
+    shownLine,
     textPiece,
     unsupportedIn,
 } from './batch.js';
@@ -46,7 +47,7 @@ let answerer = null; // the work answering lines in slices
 export const modeOf = (state) => state.field(answerField).mode;
 
 // The escapes in line n of a list of bytes: each [from, to, hex], the byte's value, or none.
-const escapesIn = (state, n) => listOf(state).bytes?.escapes[n - 1] ?? [];
+const escapesIn = (state, n) => listOf(state).bytes?.escapes.get(n) ?? [];
 
 // The stretches of line n that stand for bytes which are not its text: escapes, and the ellipsis
 // in the middle of a long line.
@@ -257,20 +258,36 @@ export async function loadUtf8(file, list) {
     return readText(text, pause, 0.2, list);
 }
 
+// A file that is not all UTF-8 is split into lines this many bytes at a time, and its lines made
+// into text this many at a time, each about a slice's work.
+const LINES_BYTES = 1 << 21;
+const SHOWN_LINES = 1 << 16;
+
 // A file's bytes and its lines, read a piece at a time, in slices, as splitLines (batch.js) gives
-// them, bom whether the file starts with a byte order mark; null if newer work stopped it.
+// them, and each line as the editor shows it (shownLine), bom whether the file starts with a byte
+// order mark: { bytes, lines, shown }, or null if newer work stopped it.
 export async function readLines(file, bom) {
     const pause = startListWork();
     reader = pause;
     const bytes = new Uint8Array(file.size);
     const lines = new FileLines(bytes, bom);
-    for (let start = 0; start < file.size; start += READ_BYTES) {
-        bytes.set(new Uint8Array(await file.slice(start, start + READ_BYTES).arrayBuffer()), start);
-        lines.take(Math.min(file.size, start + READ_BYTES));
+    for (let start = 0; start < file.size; start += LINES_BYTES) {
+        bytes.set(
+            new Uint8Array(await file.slice(start, start + LINES_BYTES).arrayBuffer()),
+            start,
+        );
+        lines.take(Math.min(file.size, start + LINES_BYTES));
         if (!(await pause((0.2 * start) / file.size))) return stopReading(pause);
     }
+    const found = lines.finish();
+    const shown = [];
+    for (let first = 0; first < found.lines.length; first += SHOWN_LINES) {
+        for (const line of found.lines.slice(first, first + SHOWN_LINES))
+            shown.push(shownLine(line));
+        if (!(await pause(0.2 + (0.1 * first) / found.lines.length))) return stopReading(pause);
+    }
     stopReading(pause);
-    return { bytes, ...lines.finish() };
+    return { bytes, ...found, shown };
 }
 
 // Makes text the whole list: splits it into lines in slices, then shows them. A line ends at an
