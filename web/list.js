@@ -1,6 +1,7 @@
 // Many codes, in the editor: the mode, each line's result, the summary of the list, the result
-// of the line with the cursor in words, and large texts read in slices. The answers live in the
-// editor's state (answers.js); this module only starts the slices that answer long lists.
+// of the line with the cursor in words, and large texts read in slices. The answers and what the
+// list is live in the editor's state (answers.js, list-state.js); this module only starts the
+// slices that read and answer long lists, and gives a new list to the editor with both.
 import { Text } from '@codemirror/state';
 import {
     AllAnswers,
