@@ -71,23 +71,23 @@ export function decode(bytes, encoding) {
 
 // Text in UTF-16 without a byte order mark shows in its NUL bytes: a character below U+0100,
 // as most of a list's are, has one as its high byte, which is the second of a pair in UTF-16LE
-// and the first in UTF-16BE. Judged on the first KiB: at least a third of its pairs hold a NUL
-// in one place, and four times as many as in the other.
-const SNIFFED_BYTES = 1024;
+// and the first in UTF-16BE. Judged on the first KiB: at least a third of its pairs, and two,
+// hold a NUL in one place, and four times as many as in the other.
+export const SNIFFED_BYTES = 1024;
 
 function unmarkedUtf16(bytes) {
     const pairs = Math.min(bytes.length, SNIFFED_BYTES) >> 1;
     const nuls = [0, 0];
     for (let i = 0; i < 2 * pairs; i++) if (bytes[i] === 0) nuls[i & 1]++;
     const [first, second] = nuls;
-    if (pairs === 0) return null;
-    if (second >= pairs / 3 && second > 4 * first) return 'utf-16le';
-    if (first >= pairs / 3 && first > 4 * second) return 'utf-16be';
+    const many = (count, other) => count >= 2 && count >= pairs / 3 && count > 4 * other;
+    if (many(second, first)) return 'utf-16le';
+    if (many(first, second)) return 'utf-16be';
     return null;
 }
 
 // The UTF-16 that bytes look like they are in, by their byte order mark or their NULs, or null.
-// Only the first KiB is looked at.
+// Only the first SNIFFED_BYTES are looked at.
 export function utf16In(bytes) {
     for (const encoding of ['utf-16le', 'utf-16be'])
         if (startsWith(bytes, MARKS[encoding])) return encoding;

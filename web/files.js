@@ -1,11 +1,12 @@
 // Files, opened or dropped, read from their bytes. A plain list goes into the editor as its lines,
 // as checkdigit-batch reads them; one that is not all UTF-8 is shown with its other bytes as
 // escapes, and one with a line too long to show whole with that line by its start and its end,
-// both not for editing. A CSV or TSV file is read in its encoding and separator, and shows
-// its column of codes, one cell a line and read-only, with the choice of separator, encoding,
-// column and header row, and why that column.
+// both not for editing. A CSV or TSV file (or UTF-16 text with tabs, see isTableFile) is read in
+// its encoding and separator, and shows its column of codes, one cell a line and read-only, with
+// the choice of separator, encoding, column and header row, and why that column.
 import { SHOWN_WHOLE, startsWithBom } from './batch.js';
 import { editor, loadUtf8, readLines, showLines } from './list.js';
+import { SNIFFED_BYTES } from './encoding.js';
 import { listOf, setList, typedList } from './list-state.js';
 import { columnCells, isTableFile, readSheet } from './sheet.js';
 import { t } from './texts.js';
@@ -25,7 +26,7 @@ const shownList = () => listOf(editor.view.state);
 // table is read whole, and its bytes kept with its sheet, so that it can be read again another
 // way.
 export async function loadFile(file) {
-    const start = new Uint8Array(await file.slice(0, 1024).arrayBuffer());
+    const start = new Uint8Array(await file.slice(0, SNIFFED_BYTES).arrayBuffer());
     const table = isTableFile(file, start);
     fileName.textContent = file.name;
     if (table) {
