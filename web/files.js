@@ -49,22 +49,15 @@ async function showPlain(file, bom) {
     const read = await readLines(file, bom);
     if (read === null) return;
     const { bytes, lines, shown } = read;
-    // Kept for the lines that have them alone, which are few in most files.
-    const [cuts, escapes] = [new Map(), new Map()];
-    shown.forEach(({ text, marks, cut }, i) => {
-        if (cut !== undefined) cuts.set(i + 1, cut);
-        if (marks.length > 0)
-            escapes.set(
-                i + 1,
-                marks.map(([from, to]) => [from, to, text.slice(from + 2, to)]),
-            );
-    });
-    const inBytes = { ...list, bytes: { file, bytes, lines, cuts, escapes } };
+    const escapes = new Map();
+    for (const [n, marks] of shown.marks)
+        escapes.set(
+            n,
+            marks.map(([from, to]) => [from, to, shown.texts[n - 1].slice(from + 2, to)]),
+        );
+    const inBytes = { ...list, bytes: { file, bytes, lines, cuts: shown.cuts, escapes } };
     showPlainTexts(inBytes);
-    showLines(
-        shown.map(({ text }) => text),
-        inBytes,
-    );
+    showLines(shown.texts, inBytes);
 }
 
 function hideTable() {

@@ -17,10 +17,10 @@ import {
     FileLines,
     LF,
     SHOWN_WHOLE,
+    ShownLines,
     characterIn,
     hex,
     pieceChecks,
-    shownLine,
     textPiece,
     unsupportedIn,
 } from './batch.js';
@@ -262,11 +262,10 @@ export async function loadUtf8(file, list) {
 // A file that is not all UTF-8 is split into lines this many bytes at a time, and its lines made
 // into text this many at a time, each about a slice's work.
 const LINES_BYTES = 1 << 21;
-const SHOWN_LINES = 1 << 16;
 
 // A file's bytes and its lines, read a piece at a time, in slices, as splitLines (batch.js) gives
-// them, and each line as the editor shows it (shownLine), bom whether the file starts with a byte
-// order mark: { bytes, lines, shown }, or null if newer work stopped it.
+// them, and its lines as the editor shows them (see ShownLines), bom whether the file starts with
+// a byte order mark: { bytes, lines, shown }, or null if newer work stopped it.
 export async function readLines(file, bom) {
     const pause = startListWork();
     reader = pause;
@@ -281,12 +280,8 @@ export async function readLines(file, bom) {
         if (!(await pause((0.2 * start) / file.size))) return stopReading(pause);
     }
     const found = lines.finish();
-    const shown = [];
-    for (let first = 0; first < found.lines.length; first += SHOWN_LINES) {
-        for (const line of found.lines.slice(first, first + SHOWN_LINES))
-            shown.push(shownLine(line));
-        if (!(await pause(0.2 + (0.1 * first) / found.lines.length))) return stopReading(pause);
-    }
+    const shown = new ShownLines(bytes, found.lines);
+    while (shown.step()) if (!(await pause(0.2 + 0.1 * shown.done))) return stopReading(pause);
     stopReading(pause);
     return { bytes, ...found, shown };
 }
