@@ -2,19 +2,24 @@
 codes opened from a file and pasted, then one character typed into a line. It prints, for each
 way in and each mode, the time until every result and the summary are there, the longest time the
 page did not answer (the longest task), and the time from a key press to its line's new result.
-Then the same for a file of a short line and a very long one, which the page shows by its start
-and its end, not for editing, with the time to download the results and the longest task while
-it is made.
+Then, in compute mode, files of as many rows or lines that the page cannot edit or reads otherwise:
+a semicolon CSV of three columns in Windows-1252, and a plain list with a byte that is not UTF-8
+in every thousandth line (beside the UTF-8 list again), each with the renderer's largest resident
+memory meanwhile. Then the same for a file of a short line and a very long one, which the page
+shows by its start and its end, not for editing, with the time to download the results and the
+longest task while it is made. The window is 1280x900, in which a table's controls leave the
+editor below the fold.
 
 usage: /usr/bin/python3 bench/page_benchmark.py [--lines N] [--repeat R] [--long-mb M]
        (after the wasm workflow; --lines 0 or --long-mb 0 leaves that part out)
 
-The targets: 10^6 lines answered within 0.5 s from a file and 1 s from a paste; a typed
-character's result within 100 ms; no task longer than 200 ms from a file; and with the long line,
-no task much longer than the page's slices of 40 ms. A benchmark, not a test: it reports figures
-and fails on nothing."""
+The targets: 10^6 lines answered within 0.5 s from a UTF-8 file and 1 s from a paste, a CSV file
+or a file that is not UTF-8; a typed character's result within 100 ms; no task longer than
+200 ms from a file and the renderer under 1 GiB; and with the long line, no task much longer than
+the page's slices of 40 ms. A benchmark, not a test: it reports figures and fails on nothing."""
 
 import argparse
+import os
 import random
 import statistics
 import sys
@@ -76,14 +81,52 @@ def codes_file(lines, directory):
     return path
 
 
-def wait_done(driver):
-    WebDriverWait(driver, 120, poll_frequency=0.05).until(
-        lambda d: d.execute_script("return bench.done > 0")
-    )
+def renderers():
+    """The resident memory of each of this process's Chromium renderers, in bytes."""
+    children = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/stat") as stat:
+                children.setdefault(int(stat.read().rsplit(")", 1)[1].split()[1]), []).append(pid)
+        except OSError:
+            pass
+    memory, todo = [], [os.getpid()]
+    while todo:
+        for pid in children.get(int(todo.pop()), []):
+            todo.append(pid)
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
+                    if b"--type=renderer" not in cmdline.read():
+                        continue
+                with open(f"/proc/{pid}/statm") as statm:
+                    memory.append(int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE"))
+            except OSError:
+                pass
+    return memory
+
+
+def wait_done(driver, peak=None):
+    """The time until every result is there and the longest task; peak, a list, gets the largest
+    renderer's resident memory, looked at each time the page is."""
+
+    def done(d):
+        if peak is not None:
+            peak[0] = max(peak[0], *renderers(), 0)
+        return d.execute_script("return bench.done > 0")
+
+    WebDriverWait(driver, 120, poll_frequency=0.05).until(done)
     return driver.execute_script("return [bench.done - bench.start, bench.longest]")
 
 
 def open_fresh(driver, mode):
+    """The page in a new tab, which the browser gives a renderer of its own, the old one closed, so
+    that the renderer's memory is this page's alone."""
+    old = driver.current_window_handle
+    driver.switch_to.new_window("tab")
+    new = driver.current_window_handle
+    driver.switch_to.window(old)
+    driver.close()
+    driver.switch_to.window(new)
     driver.get((PAGE_DIR / "index.html").as_uri())
     driver.execute_script(WATCH)
     driver.find_element(By.CSS_SELECTOR, f'input[name="mode"][value="{mode}"]').click()
@@ -129,6 +172,48 @@ def many_lines(driver, lines, repeat, directory):
                 runs.append((load, longest, edit_latency(driver)))
             load, longest, edit = (statistics.median(column) for column in zip(*runs))
             print(f"{way:8} {mode:8} {load:12.0f} {longest:13.0f} {edit:9.0f}", flush=True)
+
+
+def csv_file(rows, directory):
+    """A semicolon table as German Excel writes it: Windows-1252, CR LF, a header row."""
+    generator = random.Random(30)
+    path = Path(directory) / "codes.csv"
+    with path.open("w", encoding="windows-1252", newline="\r\n") as out:
+        out.write("Artikelnummer;Bezeichnung;Menge\n")
+        for n in range(rows):
+            code = "".join(generator.choices(ALPHABET, k=generator.randint(8, 20)))
+            out.write(f"{code};Schraube Größe {n % 97};{n % 1000}\n")
+    return path
+
+
+def not_utf8_file(lines, directory):
+    """A plain list with the byte 0xFF in every thousandth line."""
+    generator = random.Random(40)
+    path = Path(directory) / "bytes.txt"
+    with path.open("wb") as out:
+        for n in range(lines):
+            code = "".join(generator.choices(ALPHABET, k=generator.randint(8, 20))).encode()
+            out.write((code[:4] + b"\xff" + code[4:] if n % 1000 == 0 else code) + b"\n")
+    return path
+
+
+def other_files(driver, lines, repeat, directory):
+    print(f"\n{lines} rows or lines from a file, compute mode, median of {repeat} runs")
+    print(f"{'file':18} {'all results':>12} {'longest task':>13} {'renderer MiB':>13}")
+    paths = {
+        "CSV, Windows-1252": csv_file(lines, directory),
+        "not UTF-8": not_utf8_file(lines, directory),
+        "UTF-8": codes_file(lines, directory),
+    }
+    for name, path in paths.items():
+        runs = []
+        for _ in range(repeat):
+            open_fresh(driver, "compute")
+            peak = [0]
+            driver.find_element(By.ID, "file").send_keys(str(path))
+            runs.append((*wait_done(driver, peak), peak[0] / (1 << 20)))
+        load, longest, memory = (statistics.median(column) for column in zip(*runs))
+        print(f"{name:18} {load:12.0f} {longest:13.0f} {memory:13.0f}", flush=True)
 
 
 def long_line_file(megabytes, directory):
@@ -192,6 +277,7 @@ def main():
     with tempfile.TemporaryDirectory() as directory, chromium(directory) as driver:
         if args.lines:
             many_lines(driver, args.lines, args.repeat, directory)
+            other_files(driver, args.lines, args.repeat, directory)
         if args.long_mb:
             long_line(driver, args.long_mb, args.repeat, directory)
 

@@ -4,8 +4,9 @@
 // code when it is drawn or asked for. On a change the lines from the first changed one to the last
 // are answered again at once, unless there are so many that the page answers them all in slices
 // (see AllAnswers), as it does every new list; a line's code is always read from the document.
-import { Facet, StateEffect, StateField } from '@codemirror/state';
+import { StateEffect, StateField } from '@codemirror/state';
 import { lineChecks } from './batch.js';
+import { listField, listOf } from './list-state.js';
 import { LineInPieces, MODES, checksOf, restChecksOf } from './results.js';
 
 // A change that touches more lines or characters than these, or a new mode on a longer list that
@@ -16,17 +17,13 @@ const EDIT_CHARACTERS = 1 << 22;
 
 // Sets the mode.
 export const setMode = StateEffect.define();
-// Comes with a new list's lines: they are answered all at once, whatever their number, by the
-// answers that it carries, an effect's value from Answers.value, or by the work that follows (see
-// AllAnswers).
-export const newList = StateEffect.define();
 // Every line's answer, found for one document: { doc, ...Answers.value }.
 const answeredAll = StateEffect.define();
 // The bytes of the file that the lines were read from and its lines as splitLines (batch.js) gives
 // them, { bytes, lines, ... }, where the document shows them otherwise than as their text (bytes
-// that are not UTF-8 as escapes, a long line by its start and its end): the lines are then
+// that are not UTF-8 as escapes, a long line by its start and its end), or null: the lines are then
 // answered from these bytes, in slices (see AllAnswers), never from the document.
-export const fileLines = Facet.define({ combine: (values) => values[0] ?? null });
+const fileLines = (state) => listOf(state).bytes;
 
 const needsRests = (mode) => mode === 'verify';
 
@@ -84,7 +81,7 @@ function answered(mode, doc, first, last) {
 
 function fresh(mode, state) {
     const { doc } = state;
-    if (state.facet(fileLines) || doc.lines > EDIT_LINES || doc.length > EDIT_CHARACTERS)
+    if (fileLines(state) || doc.lines > EDIT_LINES || doc.length > EDIT_CHARACTERS)
         return unanswered(mode);
     return { mode, ...answered(mode, doc, 1, doc.lines), complete: true };
 }
@@ -152,13 +149,19 @@ export const answerField = StateField.define({
         if (tr.docChanged) list = changed(list, tr);
         for (const effect of tr.effects) {
             if (effect.is(setMode)) list = withMode(list, effect.value, tr.state);
-            else if (effect.is(newList)) list = answersIn(unanswered(list.mode), effect.value);
             else if (effect.is(answeredAll) && effect.value.doc === tr.state.doc)
                 list = answersIn(list, effect.value);
         }
         return list;
     },
+    // What the list is, which says whether its lines are answered from a file's bytes.
+    provide: () => listField,
 });
+
+// The field in a new list's state (see createEditor's replace): its lines answered in mode by
+// answers, an Answers value, or by the work that follows (see AllAnswers) where answers is null.
+export const newAnswers = (mode, answers) =>
+    answerField.init(() => answersIn(unanswered(mode), answers));
 
 // Lines answered in one go: about as many as a slice of work takes; and a line longer than a
 // piece is given to the package a piece at a time.
@@ -176,7 +179,7 @@ export class AllAnswers {
         this.mode = state.field(answerField).mode;
         this.line = 0; // lines answered
         this.answers = new Answers(this.mode);
-        this.file = state.facet(fileLines);
+        this.file = fileLines(state);
         this.pieces =
             this.file && lineChecks(this.file.bytes, this.file.lines, needsRests(this.mode));
         this.through = 0; // how far into the file's bytes its lines have been answered
@@ -195,8 +198,11 @@ export class AllAnswers {
             const { checks, restChecks, through } = piece.value;
             this.through = through;
             const last = this.line + checks.length;
-            if (last > this.line)
-                this.answers.add(linesOf(this.doc, this.line + 1, last), checks, restChecks);
+            if (last > this.line) {
+                // The lines themselves only where their answers need them, in verify mode.
+                const codes = needsRests(this.mode) ? linesOf(this.doc, this.line + 1, last) : [];
+                this.answers.add(codes, checks, restChecks);
+            }
             this.line = last;
         } else {
             if (piece) this.pieces = null;

@@ -338,6 +338,60 @@ export function shownLine(bytes) {
 }
 const SHOWN_ENDS = 256;
 
+const replacing = new TextDecoder('utf-8', { ignoreBOM: true });
+const SHOWN_LINES = 1 << 14;
+
+// A file's lines as shownLine shows them, SHOWN_LINES at a time (about a slice of work): step() does the next ones and says
+// whether any are left. texts holds each line's text; marks and cuts, by line number, those of the
+// lines that have them. The lines are decoded a run at a time, which is much quicker than a line
+// at a time: a byte that is not UTF-8 decodes to U+FFFD and never takes the LF after it along, so
+// the text of each line is the run's between two LFs, less the CR before the LF that the line
+// leaves out. A line with U+FFFD in its text, or too long to show whole, is shown on its own.
+export class ShownLines {
+    constructor(bytes, lines) {
+        this.bytes = bytes;
+        this.lines = lines;
+        this.texts = [];
+        this.marks = new Map();
+        this.cuts = new Map();
+    }
+
+    get done() {
+        return this.texts.length / Math.max(1, this.lines.length);
+    }
+
+    step() {
+        const { lines, texts } = this;
+        const first = texts.length;
+        let end = first;
+        while (end < lines.length && end - first < SHOWN_LINES && lines[end].length <= SHOWN_WHOLE)
+            end++;
+        if (end === first) {
+            if (first < lines.length) this.showAlone(first);
+            return texts.length < lines.length;
+        }
+        const offset = (line) => line.byteOffset - this.bytes.byteOffset;
+        const last = lines[end - 1];
+        const run = this.bytes.subarray(offset(lines[first]), offset(last) + last.length);
+        const pieces = replacing.decode(run).split('\n');
+        for (let i = first; i < end; i++) {
+            const line = lines[i];
+            const text = pieces[i - first];
+            const crLeft = i < end - 1 && this.bytes[offset(line) + line.length] === CR;
+            if (text.includes('\ufffd')) this.showAlone(i);
+            else texts.push(crLeft ? text.slice(0, -1) : text);
+        }
+        return texts.length < lines.length;
+    }
+
+    showAlone(i) {
+        const { text, marks, cut } = shownLine(this.lines[i]);
+        this.texts.push(text);
+        if (marks.length > 0) this.marks.set(i + 1, marks);
+        if (cut !== undefined) this.cuts.set(i + 1, cut);
+    }
+}
+
 // Where the character that bytes[i] is part of starts: back over the continuation bytes of UTF-8.
 function characterStart(bytes, i) {
     let start = i;

@@ -3,7 +3,8 @@
 import { answerField, answersOf } from './answers.js';
 import { SHOWN_WHOLE, batchOutput as bytesOutput, longLineOutput } from './batch.js';
 import { copy } from './clipboard.js';
-import { editor, endWork, lineCount, list, startListWork } from './list.js';
+import { editor, endWork, startListWork } from './list.js';
+import { lineCount, listOf } from './list-state.js';
 import { MODES, batchOutput } from './results.js';
 import { columnCells, sheetText, sheetWithColumn } from './sheet.js';
 
@@ -21,6 +22,7 @@ async function results(asText) {
     const count = lineCount(state);
     const answers = answersOf(state, count);
     const { mode } = state.field(answerField);
+    const list = listOf(state);
     let parts;
     if (list.sheet) {
         // The cells as the file holds them, not as the editor shows their line breaks.
@@ -92,9 +94,8 @@ async function download() {
     const url = URL.createObjectURL(blob);
     const link = document.createElement('a');
     link.href = url;
-    link.download = list.sheet
-        ? list.fileName
-        : DOWNLOAD_NAMES[editor.view.state.field(answerField).mode];
+    const { fileName, sheet } = listOf(editor.view.state);
+    link.download = sheet ? fileName : DOWNLOAD_NAMES[editor.view.state.field(answerField).mode];
     document.body.append(link);
     link.click();
     link.remove();

@@ -1,13 +1,7 @@
 // The list of codes: a CodeMirror editor, which draws only the lines in sight, so that a million
 // lines stay quick. Each line's result stands in a gutter after the text, drawn in the same row as
 // the line by the editor itself, so the two cannot drift apart whatever is scrolled or wrapped.
-import {
-    Compartment,
-    EditorState,
-    RangeSetBuilder,
-    StateEffect,
-    StateField,
-} from '@codemirror/state';
+import { EditorState, RangeSetBuilder, StateEffect, StateField } from '@codemirror/state';
 import {
     Decoration,
     EditorView,
@@ -20,7 +14,8 @@ import {
     lineNumbers,
 } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap } from '@codemirror/commands';
-import { answerField, answersChanged, fileLines } from './answers.js';
+import { answerField, answersChanged } from './answers.js';
+import { listField, markSkipped } from './list-state.js';
 
 // Says that the results read differently (in another language), so that the gutter and the marks
 // are drawn again.
@@ -130,11 +125,13 @@ function lineDecorations(view, resultOf, marksOf) {
                     line.from,
                     Decoration.line({ attributes: { 'data-line': String(line.number) } }),
                 );
-                const marks = marksOf(line.number).map(([start, end, className, title]) => [
-                    start,
-                    end,
-                    Decoration.mark({ class: className, attributes: { title } }),
-                ]);
+                const marks = marksOf(view.state, line.number).map(
+                    ([start, end, className, title]) => [
+                        start,
+                        end,
+                        Decoration.mark({ class: className, attributes: { title } }),
+                    ],
+                );
                 const result = resultOf(view.state, line.number);
                 if (result?.at >= 0) {
                     marks.push([
@@ -158,14 +155,19 @@ function lineDecorations(view, resultOf, marksOf) {
 
 // resultOf(state, n) gives line n's result, { text, problem, whole, at, length } (whole the result
 // in full words, at the index of its marked character, -1 for none, and length that character's),
-// or null where there is none; the lines' answers are the state's answerField. marksOf(n) gives the
-// stretches of line n that stand for bytes which are not their text, each [from, to, className,
-// title]. onUpdate(update) hears every update.
-// handlers are DOM event handlers, which come before the editor's own.
-export function createEditor({ parent, attributes, resultOf, marksOf, onUpdate, handlers }) {
-    const readOnly = new Compartment();
-    const source = new Compartment();
-    const numbers = new Compartment();
+// or null where there is none; the lines' answers are the state's answerField. marksOf(state, n)
+// gives the stretches of line n that stand for bytes which are not their text, each [from, to,
+// className, title]; numberOf(state, n) the number shown for line n. onUpdate(update) hears every
+// update. handlers are DOM event handlers, which come before the editor's own.
+export function createEditor({
+    parent,
+    attributes,
+    resultOf,
+    marksOf,
+    numberOf,
+    onUpdate,
+    handlers,
+}) {
     const marks = ViewPlugin.fromClass(
         class {
             constructor(view) {
@@ -188,69 +190,68 @@ export function createEditor({ parent, attributes, resultOf, marksOf, onUpdate, 
                 : decorations,
         provide: (field) => EditorView.decorations.from(field),
     });
-
-    const view = new EditorView({
-        parent,
-        state: EditorState.create({
-            extensions: [
-                answerField,
-                numbers.of(lineNumbers()),
-                gutter({
-                    class: 'results',
-                    side: 'after',
-                    lineMarker(view, block) {
-                        const line = view.state.doc.lineAt(block.from).number;
-                        const result = resultOf(view.state, line);
-                        return result && new ResultMarker(line, result);
-                    },
-                    lineMarkerChange: redrawn,
-                }),
-                marks,
-                reason,
-                measuredResults,
-                highlightSpecialChars(),
-                history(),
-                keymap.of([...defaultKeymap, ...historyKeymap]),
-                // Lines end at LF alone, as checkdigit-batch reads them; a CR before LF goes.
-                EditorState.lineSeparator.of('\n'),
-                EditorView.clipboardInputFilter.of((text) => text.replace(/\r\n/g, '\n')),
-                EditorView.lineWrapping,
-                EditorView.contentAttributes.of(attributes),
-                EditorView.domEventHandlers(handlers),
-                EditorView.updateListener.of(onUpdate),
-                readOnly.of([]),
-                source.of([]),
-            ],
+    const extensions = [
+        answerField,
+        listField,
+        markSkipped,
+        lineNumbers({ formatNumber: (n, state) => String(numberOf(state, n)) }),
+        gutter({
+            class: 'results',
+            side: 'after',
+            lineMarker(view, block) {
+                const line = view.state.doc.lineAt(block.from).number;
+                const result = resultOf(view.state, line);
+                return result && new ResultMarker(line, result);
+            },
+            lineMarkerChange: redrawn,
         }),
-    });
+        marks,
+        reason,
+        measuredResults,
+        highlightSpecialChars(),
+        history(),
+        keymap.of([...defaultKeymap, ...historyKeymap]),
+        // Lines end at LF alone, as checkdigit-batch reads them; a CR before LF goes.
+        EditorState.lineSeparator.of('\n'),
+        EditorView.clipboardInputFilter.of((text) => text.replace(/\r\n/g, '\n')),
+        EditorView.lineWrapping,
+        EditorView.contentAttributes.of(attributes),
+        EditorView.domEventHandlers(handlers),
+        EditorView.updateListener.of(onUpdate),
+    ];
+    const view = new EditorView({ parent, state: EditorState.create({ extensions }) });
+    const more = (extension) => {
+        extensions.push(extension);
+        view.dispatch({ effects: StateEffect.appendConfig.of(extension) });
+    };
 
     return {
         view,
-        // Whether the lines can be edited, the number shown for line n, and the file they are read
-        // from where they are to be answered from its bytes (see fileLines).
-        configure(editable, numberOf, fileBytes = null) {
-            view.dispatch({
-                effects: [
-                    readOnly.reconfigure(EditorState.readOnly.of(!editable)),
-                    numbers.reconfigure(lineNumbers({ formatNumber: (n) => String(numberOf(n)) })),
-                    source.reconfigure(fileBytes ? fileLines.of(fileBytes) : []),
-                ],
-            });
+        // Makes doc the editor's whole document, in a state of its own whose fields start as
+        // fields gives them (field.init), the cursor at its start. Unlike a change that replaces
+        // every line, which the editor maps its old range of lines in sight through (the whole
+        // new document, while the editor is out of the window's view), a new state draws only
+        // the lines in sight. Nothing is undone past it.
+        replace(doc, fields) {
+            view.setState(
+                EditorState.create({
+                    doc,
+                    selection: { anchor: 0 },
+                    extensions: [fields, extensions],
+                }),
+            );
+            view.dispatch({ effects: EditorView.scrollIntoView(0) });
         },
         redraw() {
             view.dispatch({ effects: resultsChanged.of(null) });
         },
         // More DOM event handlers, which come before the editor's own too.
-        handle(more) {
-            view.dispatch({
-                effects: StateEffect.appendConfig.of(EditorView.domEventHandlers(more)),
-            });
+        handle(handlers) {
+            more(EditorView.domEventHandlers(handlers));
         },
         // DOM event observers, which see each event before any handler.
-        observe(more) {
-            view.dispatch({
-                effects: StateEffect.appendConfig.of(EditorView.domEventObservers(more)),
-            });
+        observe(observers) {
+            more(EditorView.domEventObservers(observers));
         },
     };
 }

@@ -22,7 +22,6 @@ function startsWith(bytes, prefix) {
 // Windows-1252 is Latin-1 but for 0x80 to 0x9F, which hold these characters; the five that the
 // code page leaves unassigned read as the C1 controls of their value, as browsers read them, so
 // that each of the 256 bytes is a character of its own and the text encodes back to the bytes.
-// (Node's decoder reads all 32 as C1 controls, so the page does not leave this to a decoder.)
 const HIGH_1252 =
     '\u20ac\u0081\u201a\u0192\u201e\u2026\u2020\u2021\u02c6\u2030\u0160\u2039\u0152\u008d\u017d\u008f' +
     '\u0090\u2018\u2019\u201c\u201d\u2022\u2013\u2014\u02dc\u2122\u0161\u203a\u0153\u009d\u017e\u0178';
@@ -31,7 +30,20 @@ const WINDOWS_1252 = Array.from({ length: 256 }, (_, byte) =>
 );
 const WINDOWS_1252_BYTES = new Map(WINDOWS_1252.map((character, byte) => [character, byte]));
 
+// The platform's decoder where it reads each of the 256 bytes so, which is much quicker than the
+// table (browsers do; Node's decoder reads all 32 of 0x80 to 0x9F as C1 controls).
+const ALL_BYTES = Uint8Array.from({ length: 256 }, (_, byte) => byte);
+const nativeWindows1252 = (() => {
+    try {
+        const decoder = new TextDecoder('windows-1252');
+        return decoder.decode(ALL_BYTES) === WINDOWS_1252.join('') ? decoder : null;
+    } catch {
+        return null;
+    }
+})();
+
 function fromWindows1252(bytes) {
+    if (nativeWindows1252) return nativeWindows1252.decode(bytes);
     let text = '';
     for (let start = 0; start < bytes.length; start += 8192) {
         text += Array.from(bytes.subarray(start, start + 8192), (byte) => WINDOWS_1252[byte]).join(
@@ -57,12 +69,41 @@ export function decode(bytes, encoding) {
     }
 }
 
+// Text in UTF-16 without a byte order mark shows in its NUL bytes: a character below U+0100,
+// as most of a list's are, has one as its high byte, which is the second of a pair in UTF-16LE
+// and the first in UTF-16BE. Judged on the first KiB: at least a third of its pairs, and two,
+// hold a NUL in one place, and four times as many as in the other.
+export const SNIFFED_BYTES = 1024;
+
+function unmarkedUtf16(bytes) {
+    const pairs = Math.min(bytes.length, SNIFFED_BYTES) >> 1;
+    const nuls = [0, 0];
+    for (let i = 0; i < 2 * pairs; i++) if (bytes[i] === 0) nuls[i & 1]++;
+    const [first, second] = nuls;
+    const many = (count, other) => count >= 2 && count >= pairs / 3 && count > 4 * other;
+    if (many(second, first)) return 'utf-16le';
+    if (many(first, second)) return 'utf-16be';
+    return null;
+}
+
+// The UTF-16 that bytes look like they are in, by their byte order mark or their NULs, or null.
+// Only the first SNIFFED_BYTES are looked at.
+export function utf16In(bytes) {
+    for (const encoding of ['utf-16le', 'utf-16be'])
+        if (startsWith(bytes, MARKS[encoding])) return encoding;
+    return startsWith(bytes, MARKS['utf-8']) ? null : unmarkedUtf16(bytes);
+}
+
 // The encoding that a file's bytes are most likely in: the one whose byte order mark they start
-// with, else UTF-8 when they are valid UTF-8, else Windows-1252, which reads any bytes.
+// with, else UTF-16 when they look like it (see unmarkedUtf16), else UTF-8 when they are valid
+// UTF-8, else Windows-1252, which reads any bytes. Bytes that the encoding so judged cannot read
+// are judged again as if it had not been.
 export function detectEncoding(bytes) {
     for (const encoding of ['utf-8', 'utf-16le', 'utf-16be']) {
         if (startsWith(bytes, MARKS[encoding]) && decode(bytes, encoding) !== null) return encoding;
     }
+    const utf16 = unmarkedUtf16(bytes);
+    if (utf16 !== null && decode(bytes, utf16) !== null) return utf16;
     return decode(bytes, 'utf-8') === null ? 'windows-1252' : 'utf-8';
 }
 

@@ -1,11 +1,13 @@
 // Files, opened or dropped, read from their bytes. A plain list goes into the editor as its lines,
 // as checkdigit-batch reads them; one that is not all UTF-8 is shown with its other bytes as
 // escapes, and one with a line too long to show whole with that line by its start and its end,
-// both not for editing. A CSV or TSV file is read in its encoding and separator, and shows
-// its column of codes, one cell a line and read-only, with the choice of separator, encoding,
-// column and header row, and why that column.
-import { SHOWN_WHOLE, shownLine, startsWithBom } from './batch.js';
-import { editor, list, loadUtf8, readLines, rowNumber, showLines } from './list.js';
+// both not for editing. A CSV or TSV file (or UTF-16 text with tabs, see isTableFile) is read in
+// its encoding and separator, and shows its column of codes, one cell a line and read-only, with
+// the choice of separator, encoding, column and header row, and why that column.
+import { SHOWN_WHOLE, startsWithBom } from './batch.js';
+import { editor, loadUtf8, readLines, showLines } from './list.js';
+import { SNIFFED_BYTES } from './encoding.js';
+import { listOf, setList, typedList } from './list-state.js';
 import { columnCells, isTableFile, readSheet } from './sheet.js';
 import { t } from './texts.js';
 
@@ -17,24 +19,21 @@ const columnChoice = byId('column');
 const headerBox = byId('header');
 const listNote = byId('list-note');
 
-// A file's bytes, kept while it is open, so that the table can be read again another way.
-let fileBytes = null;
+// What the list is now (see listField).
+const shownList = () => listOf(editor.view.state);
 
-// A plain file is read a piece at a time (see loadUtf8), never whole unless it is not UTF-8.
+// A plain file is read a piece at a time (see loadUtf8), never whole unless it is not UTF-8; a
+// table is read whole, and its bytes kept with its sheet, so that it can be read again another
+// way.
 export async function loadFile(file) {
-    const table = isTableFile(file);
-    const bytes = new Uint8Array(await (table ? file : file.slice(0, 3)).arrayBuffer());
-    list.fileName = file.name;
+    const start = new Uint8Array(await file.slice(0, SNIFFED_BYTES).arrayBuffer());
+    const table = isTableFile(file, start);
     fileName.textContent = file.name;
-    list.bytes = null;
-    list.sheet = null;
     if (table) {
-        fileBytes = bytes;
-        list.bom = false;
-        showSheet(readSheet(bytes, file.name));
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        showSheet(file.name, readSheet(bytes, file.name), bytes);
     } else {
-        fileBytes = null;
-        showPlain(file, startsWithBom(bytes));
+        showPlain(file, startsWithBom(start));
     }
 }
 
@@ -44,28 +43,21 @@ export async function loadFile(file) {
 async function showPlain(file, bom) {
     hideTable();
     // As checkdigit-batch does, one byte order mark at the start is taken off, and no more.
-    list.bom = bom;
-    showPlainTexts();
-    editor.configure(true, (n) => n);
-    if ((await loadUtf8(file, bom)) !== false) return;
+    const list = { ...typedList, fileName: file.name ?? '', bom };
+    showPlainTexts(list);
+    if ((await loadUtf8(file, list)) !== false) return;
     const read = await readLines(file, bom);
     if (read === null) return;
-    const { bytes, lines } = read;
-    const shown = lines.map(shownLine);
-    const cuts = new Map();
-    shown.forEach(({ cut }, i) => cut === undefined || cuts.set(i + 1, cut));
-    list.bytes = {
-        file,
-        bytes,
-        lines,
-        cuts,
-        escapes: shown.map(({ text, marks }) =>
-            marks.map(([from, to]) => [from, to, text.slice(from + 2, to)]),
-        ),
-    };
-    showPlainTexts();
-    editor.configure(false, (n) => n, list.bytes);
-    showLines(shown.map(({ text }) => text));
+    const { bytes, lines, shown } = read;
+    const escapes = new Map();
+    for (const [n, marks] of shown.marks)
+        escapes.set(
+            n,
+            marks.map(([from, to]) => [from, to, shown.texts[n - 1].slice(from + 2, to)]),
+        );
+    const inBytes = { ...list, bytes: { file, bytes, lines, cuts: shown.cuts, escapes } };
+    showPlainTexts(inBytes);
+    showLines(shown.texts, inBytes);
 }
 
 function hideTable() {
@@ -74,22 +66,22 @@ function hideTable() {
 
 // The editor's label and the notes of a plain list: one read from a file that is not all UTF-8
 // cannot be edited, and says so.
-function showPlainTexts() {
-    byId('codes-label').textContent = list.bytes ? t.fileLines(list.fileName) : t.codes;
-    byId('codes-hint').textContent = list.bytes ? t.bytesHint : t.codesHint;
-    listNote.textContent = list.bytes ? bytesNote(list.bytes) : list.bom ? t.byteOrderMark : '';
-    byId('close-file-line').hidden = !list.bytes;
+function showPlainTexts({ fileName, bom, bytes }) {
+    byId('codes-label').textContent = bytes ? t.fileLines(fileName) : t.codes;
+    byId('codes-hint').textContent = bytes ? t.bytesHint : t.codesHint;
+    listNote.textContent = bytes ? bytesNote(bytes) : bom && fileName ? t.byteOrderMark : '';
+    byId('close-file-line').hidden = !bytes;
 }
 
 // Why a plain list is shown as bytes: not all UTF-8, a line too long to show whole, or both.
 function bytesNote({ escapes, cuts }) {
-    const notUtf8 = escapes.some((marks) => marks.length > 0);
+    const notUtf8 = escapes.size > 0;
     const long = cuts.size > 0 && t.longLines(SHOWN_WHOLE / (1 << 20));
     return [notUtf8 && t.notUtf8, long, t.shownAsRead].filter(Boolean).join(' ');
 }
 
-function columnName(index) {
-    const { table, header } = list.sheet;
+function columnName(sheet, index) {
+    const { table, header } = sheet;
     return header && table.rows[0].cells[index]
         ? table.rows[0].cells[index]
         : t.columnName(index + 1);
@@ -111,38 +103,42 @@ function tableErrors(sheet) {
     return shown.join(' ');
 }
 
-// A table read (again), its column of codes shown.
-function showSheet(sheet) {
+// A table read (again) from the bytes of the file fileName, its column of codes shown.
+function showSheet(fileName, sheet, bytes) {
     const { column, by, name, count, of } = sheet;
-    list.sheet = { ...sheet, chosen: { column, by, name, count, of } };
     listNote.textContent = '';
     byId('table-controls').hidden = false;
     byId('close-file-line').hidden = false;
     separatorChoice.value = sheet.separator ?? separatorChoice.value;
     encodingChoice.value = sheet.encoding;
-    showColumn();
+    showColumn({
+        ...typedList,
+        fileName,
+        sheet: { ...sheet, fileBytes: bytes, chosen: { column, by, name, count, of } },
+    });
 }
 
-// The chosen column's cells, one a line and read-only. A line break within a cell shows as ␤, so
-// that every cell stays one line and keeps its length.
-function showColumn() {
+// The chosen column's cells of a table's list, one a line and read-only. A line break within a
+// cell shows as ␤, so that every cell stays one line and keeps its length.
+function showColumn(list) {
     const { sheet } = list;
     const width = sheet.text === null ? 0 : sheet.table.width;
     headerBox.checked = sheet.header ?? false;
     columnChoice.replaceChildren(
         ...Array.from(
             { length: width },
-            (_, i) => new Option(columnName(i), String(i), false, i === sheet.column),
+            (_, i) => new Option(columnName(sheet, i), String(i), false, i === sheet.column),
         ),
     );
-    showTableTexts();
-    editor.configure(false, rowNumber);
+    showTableTexts(list);
     const codes = sheet.text === null ? [] : columnCells(sheet, sheet.column);
-    showLines(codes.map((code) => code.replace(/[\r\n]/g, '␤')));
+    showLines(
+        codes.map((code) => code.replace(/[\r\n]/g, '␤')),
+        list,
+    );
 }
 
-function showTableTexts() {
-    const { sheet } = list;
+function showTableTexts({ fileName, sheet }) {
     for (const option of separatorChoice.options) option.text = t.separators[option.value];
     byId('column-reason').textContent = sheet.text === null ? '' : columnReason(sheet);
     byId('table-errors').textContent = tableErrors(sheet);
@@ -150,8 +146,8 @@ function showTableTexts() {
         sheet.text === null
             ? t.codes
             : t.tableCodes(
-                  sheet.header ? t.quoted(columnName(sheet.column)) : sheet.column + 1,
-                  list.fileName,
+                  sheet.header ? t.quoted(columnName(sheet, sheet.column)) : sheet.column + 1,
+                  fileName,
               );
     byId('codes-hint').textContent = t.tableHint;
 }
@@ -184,25 +180,28 @@ editor.observe({
     paste(event, view) {
         const { state } = view;
         const { main } = state.selection;
-        if (!state.readOnly && main.from === 0 && main.to === state.doc.length) forgetFile();
+        if (!state.readOnly && main.from === 0 && main.to === state.doc.length) {
+            view.dispatch({ effects: setList.of(typedList) });
+            forgetFile();
+        }
     },
 });
 
 function forgetFile() {
-    list.fileName = '';
-    list.bom = false;
     fileName.textContent = t.noFile;
-    showPlainTexts();
+    showPlainTexts(typedList);
 }
 
 // The file's texts again, in the language now shown.
 export function showTexts() {
+    const list = shownList();
     if (!list.fileName) fileName.textContent = t.noFile;
     if (list.sheet) {
-        for (const option of columnChoice.options) option.text = columnName(Number(option.value));
-        showTableTexts();
+        for (const option of columnChoice.options)
+            option.text = columnName(list.sheet, Number(option.value));
+        showTableTexts(list);
     } else {
-        showPlainTexts();
+        showPlainTexts(list);
     }
 }
 
@@ -213,28 +212,29 @@ byId('file').addEventListener('change', (event) => {
 });
 // Another separator or encoding reads the file again, and judges its header and column afresh.
 for (const choice of [separatorChoice, encodingChoice]) {
-    choice.addEventListener('change', () =>
+    choice.addEventListener('change', () => {
+        const { fileName, sheet } = shownList();
         showSheet(
-            readSheet(fileBytes, list.fileName, {
+            fileName,
+            readSheet(sheet.fileBytes, fileName, {
                 encoding: encodingChoice.value,
                 separator: separatorChoice.value,
             }),
-        ),
-    );
+            sheet.fileBytes,
+        );
+    });
 }
-columnChoice.addEventListener('change', () => {
-    list.sheet.column = Number(columnChoice.value);
-    showColumn();
-});
+// Another column, or the first row taken as a header or not.
+function showSheetWith(change) {
+    const list = shownList();
+    showColumn({ ...list, sheet: { ...list.sheet, ...change } });
+}
+columnChoice.addEventListener('change', () =>
+    showSheetWith({ column: Number(columnChoice.value) }),
+);
+headerBox.addEventListener('change', () => showSheetWith({ header: headerBox.checked }));
 byId('close-file').addEventListener('click', () => {
-    list.sheet = null;
-    list.bytes = null;
-    fileBytes = null;
     forgetFile();
     showPlain(new Blob(), false);
     editor.view.focus();
-});
-headerBox.addEventListener('change', () => {
-    list.sheet.header = headerBox.checked;
-    showColumn();
 });

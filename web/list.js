@@ -1,6 +1,7 @@
 // Many codes, in the editor: the mode, each line's result, the summary of the list, the result
-// of the line with the cursor in words, and large texts read in slices. The answers live in the
-// editor's state (answers.js); this module only starts the slices that answer long lists.
+// of the line with the cursor in words, and large texts read in slices. The answers and what the
+// list is live in the editor's state (answers.js, list-state.js); this module only starts the
+// slices that read and answer long lists, and gives a new list to the editor with both.
 import { Text } from '@codemirror/state';
 import {
     AllAnswers,
@@ -9,14 +10,14 @@ import {
     answerOf,
     answersChanged,
     failedAt,
-    fileLines,
-    newList,
+    newAnswers,
     setMode,
 } from './answers.js';
 import {
     FileLines,
     LF,
     SHOWN_WHOLE,
+    ShownLines,
     characterIn,
     hex,
     pieceChecks,
@@ -24,6 +25,7 @@ import {
     unsupportedIn,
 } from './batch.js';
 import { createEditor } from './editor.js';
+import { BOM, lineCount, listField, listOf, rowNumber, typedList } from './list-state.js';
 import { LineInPieces, MODES, characterAt, describe } from './results.js';
 import { t } from './texts.js';
 import { startWork } from './work.js';
@@ -39,54 +41,28 @@ const resultButtons = [byId('copy-results'), byId('download-results')];
 // replaces the whole list is read in slices too.
 const SPLIT_CHARACTERS = 1 << 18;
 
-// What the list holds besides its lines (set by files.js): the name of the file it came from;
-// for a CSV or TSV file the sheet (sheet.js) with the header row and the column shown; for a plain
-// file that the editor cannot show as its text (not all UTF-8, or with a line longer than
-// SHOWN_WHOLE) the file, its bytes and its lines' bytes, which the editor shows with escapes and
-// the long lines by their start and end, and cannot edit, { file, bytes, lines, escapes, cuts }
-// (cuts: where the ellipsis stands in each line that has one, by line number); and whether the
-// file started with a byte order mark.
-export const list = {
-    fileName: '',
-    sheet: null,
-    bytes: null,
-    bom: false,
-};
-
 let working = false; // work in slices under way: reading a list, answering it, or making a file
 let reader = null; // the work reading a new list, whose document replaces whatever is typed meanwhile
 let answerer = null; // the work answering lines in slices
 
-// The lines that count, as checkdigit-batch reads them: the editor's empty last line after a
-// final LF starts no line, and an empty editor has none. A table has a line for each row, and a
-// list of bytes one for each of its lines.
-export function lineCount(state) {
-    if (list.sheet) {
-        const { text, table, header } = list.sheet;
-        return text === null ? 0 : Math.max(0, table.rows.length - (header ? 1 : 0));
-    }
-    if (list.bytes) return list.bytes.lines.length;
-    const { doc } = state;
-    return doc.line(doc.lines).length === 0 ? doc.lines - 1 : doc.lines;
-}
-
 export const modeOf = (state) => state.field(answerField).mode;
 
 // The escapes in line n of a list of bytes: each [from, to, hex], the byte's value, or none.
-const escapesIn = (n) => list.bytes?.escapes[n - 1] ?? [];
+const escapesIn = (state, n) => listOf(state).bytes?.escapes.get(n) ?? [];
 
 // The stretches of line n that stand for bytes which are not its text: escapes, and the ellipsis
 // in the middle of a long line.
-function marksOf(n) {
-    const marks = escapesIn(n).map(([from, to, hex]) => [
+function marksOf(state, n) {
+    const { bytes } = listOf(state);
+    const marks = escapesIn(state, n).map(([from, to, hex]) => [
         from,
         to,
         'not-utf8',
         t.notUtf8Title(hex),
     ]);
-    const cut = list.bytes?.cuts.get(n);
+    const cut = bytes?.cuts.get(n);
     if (cut !== undefined)
-        marks.push([cut, cut + 1, 'not-shown', t.notShown(list.bytes.lines[n - 1].length)]);
+        marks.push([cut, cut + 1, 'not-shown', t.notShown(bytes.lines[n - 1].length)]);
     return marks;
 }
 
@@ -94,11 +70,12 @@ function marksOf(n) {
 // show it at `at`, and where it is, or null: a byte that is not UTF-8, shown as an escape, or one
 // in the part of a long line that the ellipsis at `at` stands for, found from the line's bytes.
 // Every byte before it is an ASCII character, so its index is the character's.
-function hiddenAt(n, at) {
-    const escape = escapesIn(n).find(([from]) => from === at);
+function hiddenAt(state, n, at) {
+    const escape = escapesIn(state, n).find(([from]) => from === at);
     if (escape) return { name: t.notUtf8Byte(escape[2]), index: at, length: 4 };
-    if (list.bytes?.cuts.get(n) !== at) return null;
-    const line = list.bytes.lines[n - 1];
+    const { bytes } = listOf(state);
+    if (bytes?.cuts.get(n) !== at) return null;
+    const line = bytes.lines[n - 1];
     const index = unsupportedIn(line);
     const character = characterIn(line, index);
     return {
@@ -120,7 +97,7 @@ function resultOf(state, n) {
     let problem = mode.problem(code, answer, t);
     let text = mode.shown(code, answer, t);
     const verify = modeOf(state) === 'verify';
-    const hidden = at >= 0 && hiddenAt(n, at);
+    const hidden = at >= 0 && hiddenAt(state, n, at);
     if (hidden) {
         problem = t.notAllowed(hidden.name, hidden.index + 1);
         if (verify) text = t.wrong(t.notAllowedShort(hidden.name, hidden.index + 1));
@@ -146,6 +123,7 @@ export const editor = createEditor({
     },
     resultOf,
     marksOf,
+    numberOf: rowNumber,
     onUpdate(update) {
         if (update.docChanged || answersChanged(update)) answersMoved(update.state);
         if (
@@ -237,9 +215,11 @@ export function chooseMode(mode) {
     editor.view.dispatch({ effects: setMode.of(mode) });
 }
 
-// Makes text the whole list, as a large paste: see readText.
+// Makes text the whole list, as a large paste: see readText. A byte order mark at its start is
+// not part of the list, as it is not of a file's.
 export function loadText(text) {
-    return readText(text, startListWork());
+    const bom = text.startsWith(BOM);
+    return readText(bom ? text.slice(BOM.length) : text, startListWork(), 0, { ...typedList, bom });
 }
 
 // A file is read and decoded this many bytes at a time: a list of a million codes at once, which
@@ -247,16 +227,17 @@ export function loadText(text) {
 const READ_BYTES = 1 << 24;
 
 // Makes a file the whole list when its bytes are UTF-8 and no line is longer than SHOWN_WHOLE,
-// read and decoded a piece at a time, so that the page never holds a large one whole; a byte order
-// mark at the start (bom) is not part of the text. True once they are shown, false if they are not
-// UTF-8 or a line is that long, null if newer work stopped it.
-export async function loadUtf8(file, bom) {
+// read and decoded a piece at a time, so that the page never holds a large one whole, list what
+// the list is (see listField): a byte order mark at the start (list.bom) is not part of the text.
+// True once they are shown, false if they are not UTF-8 or a line is that long, null if newer work
+// stopped it.
+export async function loadUtf8(file, list) {
     const pause = startListWork();
     reader = pause;
     const decoder = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
     let text = '';
     let lineBytes = 0; // of the line that the bytes read so far end in
-    for (let start = bom ? 3 : 0; start < file.size; start += READ_BYTES) {
+    for (let start = list.bom ? 3 : 0; start < file.size; start += READ_BYTES) {
         const bytes = new Uint8Array(await file.slice(start, start + READ_BYTES).arrayBuffer());
         // Only a line that runs on from the bytes before can be longer than SHOWN_WHOLE, which no
         // piece is.
@@ -275,32 +256,43 @@ export async function loadUtf8(file, bom) {
         }
         if (!(await pause((0.2 * start) / file.size))) return stopReading(pause);
     }
-    return readText(text, pause, 0.2);
+    return readText(text, pause, 0.2, list);
 }
 
+// A file that is not all UTF-8 is split into lines this many bytes at a time, and its lines made
+// into text this many at a time, each about a slice's work.
+const LINES_BYTES = 1 << 21;
+
 // A file's bytes and its lines, read a piece at a time, in slices, as splitLines (batch.js) gives
-// them, bom whether the file starts with a byte order mark; null if newer work stopped it.
+// them, and its lines as the editor shows them (see ShownLines), bom whether the file starts with
+// a byte order mark: { bytes, lines, shown }, or null if newer work stopped it.
 export async function readLines(file, bom) {
     const pause = startListWork();
     reader = pause;
     const bytes = new Uint8Array(file.size);
     const lines = new FileLines(bytes, bom);
-    for (let start = 0; start < file.size; start += READ_BYTES) {
-        bytes.set(new Uint8Array(await file.slice(start, start + READ_BYTES).arrayBuffer()), start);
-        lines.take(Math.min(file.size, start + READ_BYTES));
+    for (let start = 0; start < file.size; start += LINES_BYTES) {
+        bytes.set(
+            new Uint8Array(await file.slice(start, start + LINES_BYTES).arrayBuffer()),
+            start,
+        );
+        lines.take(Math.min(file.size, start + LINES_BYTES));
         if (!(await pause((0.2 * start) / file.size))) return stopReading(pause);
     }
+    const found = lines.finish();
+    const shown = new ShownLines(bytes, found.lines);
+    while (shown.step()) if (!(await pause(0.2 + 0.1 * shown.done))) return stopReading(pause);
     stopReading(pause);
-    return { bytes, ...lines.finish() };
+    return { bytes, ...found, shown };
 }
 
 // Makes text the whole list: splits it into lines in slices, then shows them. A line ends at an
 // LF, and a CR right before the LF goes with it, as checkdigit-batch reads a file. The text is
 // looked at a piece of bounded length at a time, and each piece's lines are answered as they are
 // split; a line that runs on past a piece is given to the package a piece at a time. pause is the
-// work's, done the fraction of it already done. True once the list is shown, null if newer work
-// stopped it.
-async function readText(text, pause, done = 0) {
+// work's, done the fraction of it already done, list what the list is (see listField). True once
+// the list is shown, null if newer work stopped it.
+async function readText(text, pause, done, list) {
     reader = pause;
     const made = new NewList(modeOf(editor.view.state));
     const verify = made.answers.mode === 'verify';
@@ -350,7 +342,7 @@ async function readText(text, pause, done = 0) {
     }
     if (long) takeLong(text.length);
     else take(start, text.length);
-    return showList(made, pause, 0.7);
+    return showList(made, pause, 0.7, list);
 }
 
 // Null, after newer work stopped this.
@@ -363,17 +355,17 @@ function stopReading(pause) {
 const DOCUMENT_PIECE = 32768;
 
 // Makes lines the whole list, a table's cells or a file's lines that the editor cannot show as
-// their text: puts them into the editor's document, then answers them all, those of a file from the
-// bytes that fileLines gives.
-export async function showLines(lines) {
+// their text, list what the list is (see listField): puts them into the editor's document, then
+// answers them all, those of a file from its bytes.
+export async function showLines(lines, list) {
     const pause = startListWork();
     reader = pause;
-    const made = new NewList(editor.view.state.facet(fileLines) ? null : modeOf(editor.view.state));
+    const made = new NewList(list.bytes ? null : modeOf(editor.view.state));
     for (let first = 0; first < lines.length; first += DOCUMENT_PIECE) {
         made.add(lines.slice(first, first + DOCUMENT_PIECE));
         if (!(await pause((0.3 * first) / lines.length))) return stopReading(pause);
     }
-    await showList(made, pause, 0.3);
+    await showList(made, pause, 0.3, list);
 }
 
 // A new list made a piece of lines at a time: its document, each piece but the last with an empty
@@ -407,17 +399,15 @@ class NewList {
     }
 }
 
-// Shows a new list: gives its document to the editor with its answers, or answers it after; pause
-// is the work's, done the fraction of it already done.
-async function showList(made, pause, done) {
-    const doc = made.finish();
+// Shows a new list, list what it is: gives its document to the editor with its answers, or answers
+// it after; pause is the work's, done the fraction of it already done.
+async function showList(made, pause, done, list) {
     const { view } = editor;
-    view.dispatch({
-        changes: { from: 0, to: view.state.doc.length, insert: doc },
-        selection: { anchor: 0 },
-        scrollIntoView: true,
-        effects: newList.of(made.answers?.value ?? null),
-    });
+    editor.replace(made.finish(), [
+        listField.init(() => list),
+        newAnswers(modeOf(view.state), made.answers?.value ?? null),
+    ]);
+    showLineResult(view.state);
     reader = null;
     if (view.state.field(answerField).complete) endWork();
     else await answerAll(pause, done);
@@ -426,7 +416,7 @@ async function showList(made, pause, done) {
 
 export function showSummary(state) {
     const count = lineCount(state);
-    const table = list.sheet !== null;
+    const table = listOf(state).sheet !== null;
     const mode = modeOf(state);
     const { doc } = state;
     let wrong = state.field(answerField).failed;
@@ -451,14 +441,9 @@ function showLineResult(state) {
         lineResult.textContent = '';
         return;
     }
-    lineResult.textContent = list.sheet
-        ? t.rowResult(rowNumber(n), result.whole)
+    lineResult.textContent = listOf(state).sheet
+        ? t.rowResult(rowNumber(state, n), result.whole)
         : t.lineResult(n, result.whole);
-}
-
-// A table's row number of editor line n, counting the header row.
-export function rowNumber(n) {
-    return list.sheet?.header ? n + 1 : n;
 }
 
 // The list's results again, in the language now shown.

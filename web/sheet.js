@@ -4,13 +4,26 @@
 import { batchReason } from './batch.js';
 import { chooseColumn, hasHeader } from './columns.js';
 import { parseRows, detectSeparator, withColumn } from './delimited.js';
-import { decode, detectEncoding, encode } from './encoding.js';
+import { decode, detectEncoding, encode, utf16In } from './encoding.js';
 
-export function isTableFile(file) {
-    return (
+// Whether a file is a table, by its name or type, or by its first bytes (start): text in UTF-16
+// that holds tabs is what Excel writes as "Unicode Text", whatever it is named.
+export function isTableFile(file, start) {
+    if (
         /\.(csv|tsv)$/i.test(file.name) ||
         ['text/csv', 'text/tab-separated-values'].includes(file.type)
-    );
+    ) {
+        return true;
+    }
+    const utf16 = utf16In(start);
+    if (utf16 === null) return false;
+    try {
+        // Streamed, so that a character cut at the end of the bytes is no fault.
+        const text = new TextDecoder(utf16, { fatal: true }).decode(start, { stream: true });
+        return text.includes('\t');
+    } catch {
+        return false;
+    }
 }
 
 // A table file's bytes read as a table. The encoding and the separator are the file's own unless

@@ -10,8 +10,9 @@ import { fileURLToPath } from 'node:url';
 import { EditorState, Text } from '@codemirror/state';
 import { pageModule } from './page-modules.mjs';
 
-const { AllAnswers, EDIT_LINES, answerField, answersOf, fileLines, newList, setMode } =
+const { AllAnswers, EDIT_LINES, answerField, answersOf, newAnswers, setMode } =
     await pageModule('answers.js');
+const { listField, typedList } = await pageModule('list-state.js');
 const { shownLine, splitLines } = await pageModule('batch.js');
 const { decode } = await pageModule('encoding.js');
 const { MODES, lineAnswers } = await pageModule('results.js');
@@ -32,9 +33,11 @@ function documentLines(bytes) {
 
 // The answers of every line, and how many failed, as the page finds them for a new list.
 function answersFromBytes(mode, lines, bytes) {
-    const file = fileLines.of({ bytes, lines: splitLines(bytes).lines });
-    let state = EditorState.create({ doc: Text.of(lines), extensions: [answerField, file] });
-    state = state.update({ effects: [setMode.of(mode), newList.of(null)] }).state;
+    const file = { ...typedList, bytes: { bytes, lines: splitLines(bytes).lines } };
+    let state = EditorState.create({
+        doc: Text.of(lines),
+        extensions: [newAnswers(mode, null), listField.init(() => file)],
+    });
     const all = new AllAnswers(state);
     while (all.step());
     state = state.update({ effects: all.effect() }).state;

@@ -10,7 +10,7 @@ import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { pageModule } from './page-modules.mjs';
 
-const { batchOutput, shownLine, splitLines } = await pageModule('batch.js');
+const { ShownLines, batchOutput, shownLine, splitLines } = await pageModule('batch.js');
 
 const repository = fileURLToPath(new URL('../..', import.meta.url));
 const tool = process.env.CHECKDIGIT_BATCH ?? join(repository, 'build', 'dev', 'checkdigit-batch');
@@ -194,6 +194,41 @@ const LONG_LINES = [
         Buffer.from('\xff1', 'latin1'),
     ]),
 ];
+
+test("a file's lines shown a run at a time are each shown as shownLine shows it alone", () => {
+    const random = generator(2027);
+    // Runs of many lines, bytes that are not UTF-8 and a U+FFFD of the file's own among them, CRs
+    // before LFs and not, a second byte order mark, and a line too long to show whole.
+    const bytes = new Uint8Array(
+        Buffer.concat([
+            Buffer.from('\xef\xbb\xbf\xef\xbb\xbf12\r\r\n', 'latin1'),
+            randomList(random, 800000),
+            Buffer.from('\n\xef\xbf\xbd\n'),
+            LONG_LINES[3],
+            Buffer.from('\r\n'),
+            randomList(random, 400000),
+        ]),
+    );
+    const { lines } = splitLines(bytes);
+    const alone = lines.map(shownLine);
+    const shown = new ShownLines(bytes, lines);
+    while (shown.step());
+    assert.ok(lines.length > 40000);
+    assert.deepEqual(
+        shown.texts,
+        alone.map(({ text }) => text),
+    );
+    const byLine = (key, keep) =>
+        new Map(alone.flatMap((line, i) => (keep(line[key]) ? [[i + 1, line[key]]] : [])));
+    assert.deepEqual(
+        shown.marks,
+        byLine('marks', (marks) => marks.length > 0),
+    );
+    assert.deepEqual(
+        shown.cuts,
+        byLine('cut', (cut) => cut !== undefined),
+    );
+});
 
 test('a line too long to show whole is shown by its start and its end, never cut within a character', () => {
     const line = LONG_LINES[3];

@@ -24,6 +24,12 @@ test('the encoding and the byte order mark are told from the bytes', () => {
         [bytes([0xef, 0xbb, 0xbf], 'code\n124\n'), 'utf-8', true, 'code\n124\n'],
         [bytes([0xff, 0xfe], 'c\0\t\0\xfc\0\n\0'), 'utf-16le', true, 'c\tü\n'],
         [bytes([0xfe, 0xff], '\0c\0\t\0\xfc\0\n'), 'utf-16be', true, 'c\tü\n'],
+        // Without a mark, told by the NULs of its characters below U+0100; a NUL or two in other
+        // text is not enough.
+        [bytes('c\0\t\0\xfc\0\n\0'), 'utf-16le', false, 'c\tü\n'],
+        [bytes('\0c\0\t\0\xfc\0\n'), 'utf-16be', false, 'c\tü\n'],
+        [bytes('12\x0045\n6'), 'utf-8', false, '12\x0045\n6'],
+        [bytes('ab;c\0\0;d\ne;f;g\n'), 'utf-8', false, 'ab;c\0\0;d\ne;f;g\n'],
         // Not UTF-8: a German Excel export, an overlong slash, an encoded surrogate.
         [
             bytes('Name;Stra\xdfe\nM\xfcller;Hauptstra\xdfe 5\n'),

@@ -156,3 +156,22 @@ def test_paste_over_a_whole_file_makes_a_list_of_its_own(page_from_disk, tmp_pat
         ), way
         element(page, "file").send_keys(str(path))
         WebDriverWait(page, 5).until(lambda d: text_of(d, "file-name") == "marked.txt")
+
+
+def test_byte_order_mark_that_starts_a_paste_is_no_part_of_its_first_line(page_from_disk, tmp_path):
+    """As checkdigit-batch skips one at the start of what it reads, and writes it through in
+    append mode: pasted into the editor, or pasted whole and read in slices."""
+    page = page_from_disk
+    for text in ("\ufeff124\n12 4\n1249", "\ufeff" + list_bytes(5000).decode()):
+        data = text.encode()
+        for mode in ("verify", "append", "compute"):
+            choose_mode(page, mode)
+            load(page, "paste", None, data)
+            WebDriverWait(page, 30).until(
+                lambda d: element(d, "download-results").is_enabled()
+                and text_of(d, "summary") == expected_summary(mode, data)
+            )
+            assert download(page, tmp_path / "out", NAMES[mode]) == run_batch(
+                OPTIONS[mode], input=data
+            ), (mode, len(text))
+        assert results(page)[0] == (1, run_batch([], input=data).decode().split("\n")[0])

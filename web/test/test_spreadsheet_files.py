@@ -8,6 +8,7 @@ import random
 from dataclasses import dataclass, field
 
 import pytest
+from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select, WebDriverWait
@@ -126,6 +127,37 @@ SHEETS = [
         encoding="utf-16le",
         bom=True,
     ),
+    # The same as Excel names it, a .txt file: a table by its contents.
+    Sheet(
+        "unicode.txt",
+        ["Name\tcode", "Jörg\t124", "Ünal\t1 2"],
+        "\t",
+        ["124", "1 2"],
+        1,
+        "Codes from the column “code”: its name says so.",
+        encoding="utf-16le",
+        bom=True,
+    ),
+    # UTF-16 without a byte order mark, in either byte order.
+    Sheet(
+        "unmarked-le.csv",
+        ["code;Name", "124;Jörg", "12 4;Ünal"],
+        ";",
+        ["124", "12 4"],
+        0,
+        "Codes from the column “code”: its name says so.",
+        encoding="utf-16le",
+    ),
+    Sheet(
+        "unmarked-be.tsv",
+        ["Name\tcode", "Jörg\t124", "Ünal\t1 2"],
+        "\t",
+        ["124", "1 2"],
+        1,
+        "Codes from the column “code”: its name says so.",
+        encoding="utf-16be",
+        line_end="\n",
+    ),
     # TSV has no quoting: a cell that starts with a quote is a cell like any other.
     Sheet(
         "quotes.tsv",
@@ -197,11 +229,49 @@ def choose_mode(driver, mode):
     driver.find_element(By.CSS_SELECTOR, f'input[name="mode"][value="{mode}"]').click()
 
 
+def drawn_results(driver):
+    return dict(
+        driver.execute_script(
+            "return Array.from(document.querySelectorAll('.result'),"
+            " (r) => [Number(r.dataset.line), r.textContent])"
+        )
+    )
+
+
+def every_result(driver):
+    """The result of every line, in order, gathered as the editor, in the window's view, is
+    scrolled through from its first line to its last: it draws only the lines in sight and a
+    margin, and more of them a moment after a scroll."""
+    scroller = "document.querySelector('#codes-editor .cm-scroller')"
+    driver.execute_script(
+        f"document.getElementById('codes-editor').scrollIntoView({{ block: 'center' }});"
+        f"{scroller}.scrollTop = 0"
+    )
+    found = {}
+    for _ in range(1000):
+        last = max(found, default=0)
+        try:
+            WebDriverWait(driver, 0.5, poll_frequency=0.05).until(
+                lambda d: max(drawn_results(d), default=0) > last
+            )
+        except TimeoutException:
+            pass
+        found.update(drawn_results(driver))
+        if driver.execute_script(
+            f"const s = {scroller}; const end = s.scrollTop + s.clientHeight >= s.scrollHeight - 1;"
+            f"s.scrollTop += s.clientHeight / 2; return end"
+        ):
+            break
+    return [found[n] for n in sorted(found)]
+
+
 def open_file(driver, path, count):
     """Opens a file and waits until its lines have their results."""
     element(driver, "file").send_keys(str(path))
     WebDriverWait(driver, 10).until(
-        lambda d: len(results(d)) == count and text_of(d, "file-name") == path.name
+        lambda d: text_of(d, "file-name") == path.name
+        and element(d, "download-results").is_enabled()
+        and len(every_result(d)) == count
     )
 
 
@@ -331,7 +401,7 @@ def test_plain_list_answers_as_checkdigit_batch_on_its_bytes(page_from_disk, tmp
     count = len(run_batch([], args=[name], cwd=tmp_path).splitlines())
     open_file(page, path, count)
     compute = run_batch([], args=[name], cwd=tmp_path).decode().splitlines()
-    assert results(page) == compute
+    assert every_result(page) == compute
     for mode, options in MODES.items():
         choose_mode(page, mode)
         assert download(page, tmp_path / "out", PLAIN_NAMES[mode]) == run_batch(
@@ -428,3 +498,35 @@ def test_screenshots_of_a_semicolon_file(page_from_disk, tmp_path):
         )
         SCREENSHOT_DIR.mkdir(parents=True, exist_ok=True)
         (SCREENSHOT_DIR / name).write_bytes(base64.b64decode(shot["data"]))
+
+
+def test_every_windows_1252_byte_is_read_as_the_code_page_has_it(page_from_disk, tmp_path):
+    """Each byte but the line ends, the separator and the quote stands in a cell of a Windows-1252
+    table, which comes back byte for byte: the page reads every byte as the code page has it (the
+    five that it leaves unassigned as the C1 controls of their value), and so does the browser's
+    decoder, which the page then leaves the reading to."""
+    unassigned = {0x81, 0x8D, 0x8F, 0x90, 0x9D}
+    code_page = "".join(
+        chr(byte) if byte in unassigned else bytes([byte]).decode("cp1252") for byte in range(256)
+    )
+    page = page_from_disk
+    assert (
+        page.execute_script(
+            "return new TextDecoder('windows-1252').decode(Uint8Array.from({ length: 256 }, (_, i) => i))"
+        )
+        == code_page
+    )
+    kept = [byte for byte in range(256) if byte not in b'\n\r;"']
+    rows = [b"code;note"] + [b"124;" + bytes([byte]) for byte in kept]
+    path = tmp_path / "bytes.csv"
+    path.write_bytes(b"".join(row + b"\r\n" for row in rows))
+    open_file(page, path, len(kept))
+    assert (
+        Select(element(page, "encoding")).first_selected_option.get_attribute("value")
+        == "windows-1252"
+    )
+    check = run_batch([], input=b"124\n").strip()
+    added = [b"check character"] + [check] * len(kept)
+    assert download(page, tmp_path / "out", path.name) == b"".join(
+        row + b";" + cell + b"\r\n" for row, cell in zip(rows, added)
+    )
