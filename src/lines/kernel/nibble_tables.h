@@ -22,9 +22,12 @@
 namespace kernel {
 
 // Each high nibble accepts a set of low nibbles, and each distinct set gets a bit; a byte is
-// supported when the bits of its two nibbles meet. Its value is value_of_high[high] +
-// value_of_low[low], modulo 10, for every supported byte but '-', which is set to 0 apart, and
-// for an LF. That sum is below 16 for every byte, so the modulo is one more lookup.
+// supported when the bits of its two nibbles meet. An LF's set, its low nibble alone, gets the top
+// bit, so that the top bit of the classes marks the LFs. A byte's value is value_of_high[high] +
+// value_of_low[low], modulo 10, looked up in `remainder`: that sum is below 16 for every byte but
+// those of a high nibble whose bytes all have value 0 yet no single value_of_high, which gets
+// 0x80, so that their sum has the top bit, which the byte shuffles of AVX2, NEON and SIMD128 all
+// look up as 0.
 struct NibbleTables {
     std::uint8_t value_of_high[16];
     std::uint8_t value_of_low[16];   // the low nibble modulo 10
@@ -34,22 +37,48 @@ struct NibbleTables {
     std::uint8_t remainder[16];      // modulo 10
 };
 
+// The bit of an LF's set in the classes.
+constexpr std::uint8_t newline_class = 0x80;
+
+// value_of_high for the bytes of `high` that the header supports, which `accepted` has a bit for:
+// the value of the first less its low nibble, or 0x80 if that does not hold for all of them and
+// all of them have value 0. A high nibble that needs neither fails the checks below.
+constexpr std::uint8_t value_of_high_nibble(unsigned high, unsigned accepted) {
+    using checkdigit::detail::character_value;
+    std::uint8_t of_high = 0;
+    bool first = true;
+    bool additive = true;
+    bool all_zero = true;
+    for (unsigned low = 0; low < 16; ++low) {
+        if ((accepted >> low & 1U) == 0) {
+            continue;
+        }
+        const std::uint8_t value = character_value(static_cast<unsigned char>(high << 4U | low));
+        const auto wanted = static_cast<std::uint8_t>((value + 10U - low % 10U) % 10U);
+        if (first) {
+            of_high = wanted;
+            first = false;
+        }
+        additive = additive && wanted == of_high;
+        all_zero = all_zero && value == 0;
+    }
+    return additive || !all_zero ? of_high : 0x80;
+}
+
 constexpr NibbleTables make_nibble_tables() {
     using checkdigit::detail::character_value;
     NibbleTables tables{};
-    unsigned accepted_by_class[8] = {};
+    unsigned accepted_by_class[7] = {};
     unsigned classes = 0;
     for (unsigned high = 0; high < 16; ++high) {
         unsigned accepted = 0; // a bit for each low nibble
-        for (unsigned low = 16; low-- > 0;) {
-            const std::uint8_t value =
-                character_value(static_cast<unsigned char>(high << 4U | low));
-            if (value != checkdigit::detail::unsupported) {
+        for (unsigned low = 0; low < 16; ++low) {
+            if (character_value(static_cast<unsigned char>(high << 4U | low)) !=
+                checkdigit::detail::unsupported) {
                 accepted |= 1U << low;
-                tables.value_of_high[high] =
-                    static_cast<std::uint8_t>((value + 10U - low % 10U) % 10U);
             }
         }
+        tables.value_of_high[high] = value_of_high_nibble(high, accepted);
         if (accepted == 0) {
             continue;
         }
@@ -58,7 +87,7 @@ constexpr NibbleTables make_nibble_tables() {
             ++bit;
         }
         if (bit == classes) {
-            accepted_by_class[classes++] = accepted; // more than 8 sets fail to compile
+            accepted_by_class[classes++] = accepted; // more than 7 sets fail to compile
         }
         tables.class_of_high[high] = static_cast<std::uint8_t>(1U << bit);
         for (unsigned low = 0; low < 16; ++low) {
@@ -68,6 +97,8 @@ constexpr NibbleTables make_nibble_tables() {
             }
         }
     }
+    tables.class_of_high['\n' >> 4U] |= newline_class;
+    tables.classes_of_low['\n' & 15U] |= newline_class;
     for (std::uint8_t low = 0; low < 16; ++low) {
         tables.value_of_low[low] = static_cast<std::uint8_t>(low % 10U);
     }
@@ -87,19 +118,27 @@ template <typename Lanes>
 struct NibbleLookup {
     using V = typename Lanes::V;
 
-    // Each byte's value; a byte of no class, whose lanes `unsupported` gets as 0xFF, has one
-    // below 10 all the same, 0 for an LF. Written once for the lanes of AVX2 and NEON, and for
-    // OneLane, whose instance is checked below.
-    CHECKDIGIT_NIBBLE_TARGET() constexpr V value(V text, V& unsupported) const {
+    // Each byte's value, and in `classes` its classes: 0 for a byte of no class, the top bit
+    // alone for an LF. A byte of no class has a value below 10 all the same, 0 for an LF. Written
+    // once for the lanes of AVX2, NEON and SIMD128, and for OneLane, whose instance is checked
+    // below.
+    CHECKDIGIT_NIBBLE_TARGET() constexpr V value(V text, V& classes) const {
         const V high = Lanes::high_nibbles(text);
         const V low = Lanes::low_nibbles(text);
-        const V classes =
+        classes =
             Lanes::both(Lanes::look_up(class_of_high, high), Lanes::look_up(classes_of_low, low));
-        unsupported = Lanes::equal(classes, Lanes::bytes(0));
-        const V sum = Lanes::add(Lanes::look_up(value_of_high, high),
-                                 Lanes::look_up(value_of_low, low)); // below 16
-        return Lanes::but_not(Lanes::look_up(remainder, sum),
-                              Lanes::equal(text, Lanes::bytes('-')));
+        return Lanes::look_up(remainder, Lanes::add(Lanes::look_up(value_of_high, high),
+                                                    Lanes::look_up(value_of_low, low)));
+    }
+
+    // Lanes of 0xFF where a byte of `classes` has no class but LF.
+    CHECKDIGIT_NIBBLE_TARGET() static constexpr V unknown(V classes) {
+        return Lanes::equal(classes, Lanes::bytes(0));
+    }
+
+    // Lanes of 0xFF where a byte of `classes` has no class, LF among them.
+    CHECKDIGIT_NIBBLE_TARGET() static constexpr V unsupported(V classes) {
+        return unknown(Lanes::both(classes, Lanes::bytes(0xFF ^ newline_class)));
     }
 
     CHECKDIGIT_NIBBLE_TARGET() constexpr V doubled_value(V value) const {
@@ -107,10 +146,12 @@ struct NibbleLookup {
     }
 
     // What each byte of `text` adds to the sum, at weight 2 in the lanes of `weight_two` and 1
-    // in the others.
+    // in the others; `unsupported` gets the lanes of bytes of no class as 0xFF.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
     CHECKDIGIT_NIBBLE_TARGET() constexpr V weighted(V text, V weight_two, V& unsupported) const {
-        const V single = value(text, unsupported);
+        V classes = Lanes::bytes(0);
+        const V single = value(text, classes);
+        unsupported = NibbleLookup::unsupported(classes);
         return Lanes::select(weight_two, doubled_value(single), single);
     }
 
@@ -127,26 +168,25 @@ constexpr bool nibble_lookup_follows_header() {
                                           nibble_tables.class_of_high, nibble_tables.classes_of_low,
                                           nibble_tables.doubled,       nibble_tables.remainder};
     for (unsigned byte = 0; byte < 256; ++byte) {
-        // The sum is looked up as a nibble, which it must be, since NEON's lookup gives 0 above.
-        if (nibble_tables.value_of_high[byte >> 4U] + nibble_tables.value_of_low[byte & 15U] >=
-            16) {
-            return false;
-        }
         const auto text = static_cast<std::uint8_t>(byte);
         const auto& added = checkdigit::detail::weighted_values.added;
         const bool supported = added[1][byte] != checkdigit::detail::unsupported;
-        std::uint8_t unsupported = 0;
-        const std::uint8_t value = tables.value(text, unsupported);
+        std::uint8_t classes = 0;
+        const std::uint8_t value = tables.value(text, classes);
+        const bool newline = byte == '\n';
+        const bool classes_agree = (tables.unknown(classes) == 0) == (supported || newline) &&
+                                   (tables.unsupported(classes) == 0) == supported &&
+                                   ((classes & newline_class) != 0) == newline;
         std::uint8_t weighted_unsupported[2] = {};
         const std::uint8_t weighted[2] = {tables.weighted(text, 0xFF, weighted_unsupported[0]),
                                           tables.weighted(text, 0, weighted_unsupported[1])};
         const bool agrees =
-            supported ? unsupported == 0 && value == added[1][byte] &&
-                            tables.doubled_value(value) == added[0][byte] &&
-                            weighted[0] == added[0][byte] && weighted[1] == added[1][byte]
-                      : unsupported == 0xFF && value < 10 && (byte != '\n' || value == 0) &&
-                            weighted_unsupported[0] == 0xFF && weighted_unsupported[1] == 0xFF;
-        if (!agrees) {
+            supported ? value == added[1][byte] && tables.doubled_value(value) == added[0][byte] &&
+                            weighted[0] == added[0][byte] && weighted[1] == added[1][byte] &&
+                            weighted_unsupported[0] == 0 && weighted_unsupported[1] == 0
+                      : value < 10 && (!newline || value == 0) && weighted_unsupported[0] == 0xFF &&
+                            weighted_unsupported[1] == 0xFF;
+        if (!classes_agree || !agrees) {
             return false;
         }
     }
@@ -154,6 +194,35 @@ constexpr bool nibble_lookup_follows_header() {
 }
 static_assert(nibble_lookup_follows_header(),
               "the rules in check_digit.h need more than the nibble lookup of AVX2 and NEON");
+
+// The operations that the shared loops take from the nibble lookup, on the lanes of `Lanes`,
+// whose table() loads a table: where they are used, which an optimising compiler takes out of
+// the loop.
+template <typename Lanes>
+struct NibbleVectors : Lanes {
+    using V = typename Lanes::V;
+    using Lookup = NibbleLookup<Lanes>;
+
+    CHECKDIGIT_NIBBLE_TARGET() static Lookup tables() {
+        return {
+            Lanes::table(nibble_tables.value_of_high), Lanes::table(nibble_tables.value_of_low),
+            Lanes::table(nibble_tables.class_of_high), Lanes::table(nibble_tables.classes_of_low),
+            Lanes::table(nibble_tables.doubled),       Lanes::table(nibble_tables.remainder)};
+    }
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
+    CHECKDIGIT_NIBBLE_TARGET() static V weighted(V text, V weight_two, V& unsupported) {
+        return tables().weighted(text, weight_two, unsupported);
+    }
+    // The LFs are the top bit of the classes.
+    CHECKDIGIT_NIBBLE_TARGET() static V value(V text, V& newline, V& unknown) {
+        const V value = tables().value(text, newline);
+        unknown = Lookup::unknown(newline);
+        return value;
+    }
+    CHECKDIGIT_NIBBLE_TARGET() static V doubled(V value) {
+        return tables().doubled_value(value);
+    }
+};
 
 } // namespace kernel
 

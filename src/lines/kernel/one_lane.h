@@ -46,9 +46,11 @@ struct OneLane {
     static constexpr V low_nibbles(V a) {
         return static_cast<V>(a & 15U);
     }
-    // A lookup by a nibble, as the byte shuffles of AVX2 and NEON do it.
-    static constexpr V look_up(Table table, V nibble) {
-        return table[nibble & 15U];
+    // A lookup by a nibble, or by an index with the top bit, which the byte shuffles of AVX2,
+    // NEON and SIMD128 all look up as 0; they differ between, where this gives a byte that no
+    // check of the lookups takes.
+    static constexpr V look_up(Table table, V index) {
+        return index < 16 ? table[index] : index >= 0x80 ? 0 : 0xEE;
     }
 };
 

@@ -155,14 +155,9 @@ struct Sse2Vectors : Sse2Lanes {
         return _mm_movemask_epi8(lanes) != 0;
     }
 
-    // What each byte adds to the sum, at the weights `weight_two` gives, in the lanes of
-    // `lanes`; `unsupported` gains the lanes of bytes of no character class.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
-    CHECKDIGIT_TARGET("sse2") static V added(V text, V weight_two, V lanes, V& unsupported) {
-        V unsupported_here = _mm_setzero_si128();
-        const V weighted = weighted_by_ranges<Sse2Lanes>(text, weight_two, unsupported_here);
-        unsupported = _mm_or_si128(unsupported, _mm_and_si128(lanes, unsupported_here));
-        return _mm_and_si128(lanes, weighted);
+    CHECKDIGIT_TARGET("sse2") static V weighted(V text, V weight_two, V& unsupported) {
+        return weighted_by_ranges<Sse2Lanes>(text, weight_two, unsupported);
     }
 
     // Sums in two 64-bit lanes.
@@ -180,8 +175,12 @@ struct Sse2Vectors : Sse2Lanes {
     }
 
     // For the prefix sums: one group of 16 lanes.
-    CHECKDIGIT_TARGET("sse2") static V value(V text, V& unsupported) {
-        return value_by_ranges<Sse2Lanes>(text, unsupported);
+    CHECKDIGIT_TARGET("sse2") static V value(V text, V& newline, V& unknown) {
+        V unsupported = none();
+        const V value = value_by_ranges<Sse2Lanes>(text, unsupported);
+        newline = _mm_cmpeq_epi8(text, bytes('\n'));
+        unknown = _mm_andnot_si128(newline, unsupported);
+        return value;
     }
     CHECKDIGIT_TARGET("sse2") static V doubled(V value) {
         return doubled_by_ranges<Sse2Lanes>(value);
@@ -210,19 +209,8 @@ struct Sse2Vectors : Sse2Lanes {
     }
 };
 
-CHECKDIGIT_TARGET("sse2")
-CHECKDIGIT_FLATTEN Answered answer_sse2(const char* text, std::size_t size, KernelMode mode,
-                                        char* out, char* out_end) {
-    return kernel::answer<kernel::PrefixBlocks<Sse2Vectors>>(text, size, mode, out, out_end);
-}
-
-CHECKDIGIT_TARGET("sse2")
-CHECKDIGIT_FLATTEN void add_sse2(check_digit_state& line, const char* text, std::size_t size) {
-    kernel::VectorLoops<Sse2Vectors>::add(line, text, size);
-}
-
 } // namespace
 
-const kernel::Operations kernel::sse2 = {answer_sse2, add_sse2};
+const kernel::Operations kernel::sse2 = kernel::path_operations<Sse2Vectors>();
 
 #endif // CHECKDIGIT_KERNEL_X86

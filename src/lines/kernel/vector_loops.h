@@ -24,6 +24,7 @@
 #include "check_digit.h"
 #include "line_kernel.h"
 #include "line_steps.h"
+#include "paths.h"
 #include "vector_lanes.h"
 
 #include <cstddef>
@@ -38,13 +39,22 @@
 namespace kernel {
 
 // The add of a vector path, for a line that comes in pieces, around the operations of its
-// lanes, which `Lanes` gives: `width` lanes of type V,
-// load(), none() (all lanes 0) and any(), added() (each byte's weighted value in the lanes
-// asked for, and its unsupported lanes), and sums of those values through no_sums(), plus()
-// and total().
+// lanes, which `Lanes` gives: `width` lanes of type V, load(), none() (all lanes 0) and any(),
+// both() and either(), weighted() (each byte's weighted value, and its unsupported lanes), and
+// sums of those values through no_sums(), plus() and total().
 template <typename Lanes>
 struct VectorLoops : Lanes {
     using V = typename Lanes::V;
+
+    // What each byte of `text` adds to the sum, at the weights `weight_two` gives, in the lanes
+    // of `lanes`; `unsupported` gains the lanes of bytes of no character class.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
+    CHECKDIGIT_LOOP_TARGET static V added(V text, V weight_two, V lanes, V& unsupported) {
+        V unsupported_here = Lanes::none();
+        const V weighted = Lanes::weighted(text, weight_two, unsupported_here);
+        unsupported = Lanes::either(unsupported, Lanes::both(lanes, unsupported_here));
+        return Lanes::both(lanes, weighted);
+    }
 
     CHECKDIGIT_LOOP_TARGET static void add(check_digit_state& line, const char* text,
                                            std::size_t size) {
@@ -53,8 +63,7 @@ struct VectorLoops : Lanes {
         V unsupported = Lanes::none();
         for (std::size_t at = 0; at < size; at += Lanes::width) {
             const V lanes = Lanes::load(lanes_below(size - at, Lanes::width));
-            sums = Lanes::plus(
-                sums, Lanes::added(Lanes::load(text + at), weight_two, lanes, unsupported));
+            sums = Lanes::plus(sums, added(Lanes::load(text + at), weight_two, lanes, unsupported));
         }
         line = fed(line, Lanes::total(sums), Lanes::any(unsupported), size);
     }
@@ -131,11 +140,13 @@ struct BlockBits {
 };
 
 // The prefix sums of blocks, from the operations of `Lanes`: `width` lanes of 16-byte groups,
-// value() of each byte (below 10 for an unsupported one, whose lanes it gives) and doubled(),
+// value() of each byte (below 10 for an unsupported one, 0 for an LF), with the lanes of LFs and
+// of the other unsupported bytes by their top bits, and doubled(),
 // shift_in() (the vector one byte on, with the last byte of the one before in front),
 // prefix_in_groups() (the sums of each parity within each group), across_groups() (the last two
 // sums of the groups before added to each group of a vector), last_pair() (the vector's last two
-// bytes, in every pair of lanes), and bits() of the lanes of 0xFF of the vectors of 64 bytes.
+// bytes, in every pair of lanes), and bits() of the top bits of the lanes of the vectors of 64
+// bytes.
 template <typename Lanes>
 struct PrefixBlocks {
     using V = typename Lanes::V;
@@ -165,12 +176,9 @@ struct PrefixBlocks {
         V unknown[vectors]; // the unsupported bytes but LF
         V carry = Lanes::bytes(0);
         for (unsigned i = 0; i < vectors; ++i) {
-            const V bytes = Lanes::load(text + Lanes::width * i);
-            V unsupported = Lanes::bytes(0);
-            const V value = Lanes::value(bytes, unsupported); // 0 for an LF
+            const V value = Lanes::value(Lanes::load(text + Lanes::width * i), newline[i],
+                                         unknown[i]); // 0 for an LF
             const V doubled = Lanes::doubled(value);
-            newline[i] = Lanes::equal(bytes, Lanes::bytes('\n'));
-            unknown[i] = Lanes::but_not(unsupported, newline[i]);
             // R below 19; the sums of 8 of those below 145, then 80; with those of the group
             // before in the vector below 160 (AVX2, whose first vector has no carry), and with
             // the carry below 160 (16 lanes) or 240 (AVX2's second vector, the last).
@@ -358,6 +366,25 @@ CHECKDIGIT_LOOP_TARGET Answered answer(const char* text, std::size_t size, Kerne
         break;
     }
     return answer_lines<Blocks, KernelMode::verify>(text, size, out, out_end);
+}
+
+// A vector path's operations on the lanes of `Vectors`, which its unit names.
+template <typename Vectors>
+CHECKDIGIT_LOOP_TARGET CHECKDIGIT_FLATTEN Answered answer_path(const char* text, std::size_t size,
+                                                               KernelMode mode, char* out,
+                                                               char* out_end) {
+    return answer<PrefixBlocks<Vectors>>(text, size, mode, out, out_end);
+}
+
+template <typename Vectors>
+CHECKDIGIT_LOOP_TARGET CHECKDIGIT_FLATTEN void add_path(check_digit_state& line, const char* text,
+                                                        std::size_t size) {
+    VectorLoops<Vectors>::add(line, text, size);
+}
+
+template <typename Vectors>
+constexpr Operations path_operations() {
+    return {answer_path<Vectors>, add_path<Vectors>};
 }
 
 } // namespace kernel
