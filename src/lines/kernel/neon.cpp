@@ -106,17 +106,14 @@ struct NeonVectors : kernel::NibbleVectors<NeonLanes> {
     static V last_pair(V lanes) {
         return vreinterpretq_u8_u16(vdupq_laneq_u16(vreinterpretq_u16_u8(lanes), 7));
     }
-    // Each byte's top bit, as x86's movemask gives it: the lanes of each vector, made all 1 where
-    // the top bit is, are weighed by their bit and added pairwise down to 8 bytes.
-    static V bit_of_top(V lanes, V bit) {
-        return vandq_u8(vreinterpretq_u8_s8(vshrq_n_s8(vreinterpretq_s8_u8(lanes), 7)), bit);
-    }
+    // Each byte's bit, as x86's movemask gives it: the lanes of each vector are weighed by
+    // their bit and added pairwise down to 8 bytes.
     static std::uint64_t bits(const V (&lanes)[4]) {
         static constexpr std::uint8_t bit_of_lane[16] = {1, 2, 4, 8, 16, 32, 64, 128,
                                                          1, 2, 4, 8, 16, 32, 64, 128};
         const V bit = vld1q_u8(bit_of_lane);
-        V sums = vpaddq_u8(vpaddq_u8(bit_of_top(lanes[0], bit), bit_of_top(lanes[1], bit)),
-                           vpaddq_u8(bit_of_top(lanes[2], bit), bit_of_top(lanes[3], bit)));
+        V sums = vpaddq_u8(vpaddq_u8(vandq_u8(lanes[0], bit), vandq_u8(lanes[1], bit)),
+                           vpaddq_u8(vandq_u8(lanes[2], bit), vandq_u8(lanes[3], bit)));
         sums = vpaddq_u8(sums, sums);
         return vgetq_lane_u64(vreinterpretq_u64_u8(sums), 0);
     }

@@ -22,8 +22,7 @@
 namespace kernel {
 
 // Each high nibble accepts a set of low nibbles, and each distinct set gets a bit; a byte is
-// supported when the bits of its two nibbles meet. An LF's set, its low nibble alone, gets the top
-// bit, so that the top bit of the classes marks the LFs. A byte's value is value_of_high[high] +
+// supported when the bits of its two nibbles meet. A byte's value is value_of_high[high] +
 // value_of_low[low], modulo 10, looked up in `remainder`: that sum is below 16 for every byte but
 // those of a high nibble whose bytes all have value 0 yet no single value_of_high, which gets
 // 0x80, so that their sum has the top bit, which the byte shuffles of AVX2, NEON and SIMD128 all
@@ -36,9 +35,6 @@ struct NibbleTables {
     std::uint8_t doubled[16];        // a value at weight 2
     std::uint8_t remainder[16];      // modulo 10
 };
-
-// The bit of an LF's set in the classes.
-constexpr std::uint8_t newline_class = 0x80;
 
 // value_of_high for the bytes of `high` that the header supports, which `accepted` has a bit for:
 // the value of the first less its low nibble, or 0x80 if that does not hold for all of them and
@@ -68,7 +64,7 @@ constexpr std::uint8_t value_of_high_nibble(unsigned high, unsigned accepted) {
 constexpr NibbleTables make_nibble_tables() {
     using checkdigit::detail::character_value;
     NibbleTables tables{};
-    unsigned accepted_by_class[7] = {};
+    unsigned accepted_by_class[8] = {};
     unsigned classes = 0;
     for (unsigned high = 0; high < 16; ++high) {
         unsigned accepted = 0; // a bit for each low nibble
@@ -87,7 +83,7 @@ constexpr NibbleTables make_nibble_tables() {
             ++bit;
         }
         if (bit == classes) {
-            accepted_by_class[classes++] = accepted; // more than 7 sets fail to compile
+            accepted_by_class[classes++] = accepted; // more than 8 sets fail to compile
         }
         tables.class_of_high[high] = static_cast<std::uint8_t>(1U << bit);
         for (unsigned low = 0; low < 16; ++low) {
@@ -97,8 +93,6 @@ constexpr NibbleTables make_nibble_tables() {
             }
         }
     }
-    tables.class_of_high['\n' >> 4U] |= newline_class;
-    tables.classes_of_low['\n' & 15U] |= newline_class;
     for (std::uint8_t low = 0; low < 16; ++low) {
         tables.value_of_low[low] = static_cast<std::uint8_t>(low % 10U);
     }
@@ -118,27 +112,17 @@ template <typename Lanes>
 struct NibbleLookup {
     using V = typename Lanes::V;
 
-    // Each byte's value, and in `classes` its classes: 0 for a byte of no class, the top bit
-    // alone for an LF. A byte of no class has a value below 10 all the same, 0 for an LF. Written
-    // once for the lanes of AVX2, NEON and SIMD128, and for OneLane, whose instance is checked
-    // below.
-    CHECKDIGIT_NIBBLE_TARGET() constexpr V value(V text, V& classes) const {
+    // Each byte's value; a byte of no class, whose lanes `unsupported` gets as 0xFF, has one
+    // below 10 all the same, 0 for an LF. Written once for the lanes of AVX2, NEON and SIMD128,
+    // and for OneLane, whose instance is checked below.
+    CHECKDIGIT_NIBBLE_TARGET() constexpr V value(V text, V& unsupported) const {
         const V high = Lanes::high_nibbles(text);
         const V low = Lanes::low_nibbles(text);
-        classes =
+        const V classes =
             Lanes::both(Lanes::look_up(class_of_high, high), Lanes::look_up(classes_of_low, low));
+        unsupported = Lanes::equal(classes, Lanes::bytes(0));
         return Lanes::look_up(remainder, Lanes::add(Lanes::look_up(value_of_high, high),
                                                     Lanes::look_up(value_of_low, low)));
-    }
-
-    // Lanes of 0xFF where a byte of `classes` has no class but LF.
-    CHECKDIGIT_NIBBLE_TARGET() static constexpr V unknown(V classes) {
-        return Lanes::equal(classes, Lanes::bytes(0));
-    }
-
-    // Lanes of 0xFF where a byte of `classes` has no class, LF among them.
-    CHECKDIGIT_NIBBLE_TARGET() static constexpr V unsupported(V classes) {
-        return unknown(Lanes::both(classes, Lanes::bytes(0xFF ^ newline_class)));
     }
 
     CHECKDIGIT_NIBBLE_TARGET() constexpr V doubled_value(V value) const {
@@ -146,12 +130,10 @@ struct NibbleLookup {
     }
 
     // What each byte of `text` adds to the sum, at weight 2 in the lanes of `weight_two` and 1
-    // in the others; `unsupported` gets the lanes of bytes of no class as 0xFF.
+    // in the others.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
     CHECKDIGIT_NIBBLE_TARGET() constexpr V weighted(V text, V weight_two, V& unsupported) const {
-        V classes = Lanes::bytes(0);
-        const V single = value(text, classes);
-        unsupported = NibbleLookup::unsupported(classes);
+        const V single = value(text, unsupported);
         return Lanes::select(weight_two, doubled_value(single), single);
     }
 
@@ -171,22 +153,18 @@ constexpr bool nibble_lookup_follows_header() {
         const auto text = static_cast<std::uint8_t>(byte);
         const auto& added = checkdigit::detail::weighted_values.added;
         const bool supported = added[1][byte] != checkdigit::detail::unsupported;
-        std::uint8_t classes = 0;
-        const std::uint8_t value = tables.value(text, classes);
-        const bool newline = byte == '\n';
-        const bool classes_agree = (tables.unknown(classes) == 0) == (supported || newline) &&
-                                   (tables.unsupported(classes) == 0) == supported &&
-                                   ((classes & newline_class) != 0) == newline;
+        std::uint8_t unsupported = 0;
+        const std::uint8_t value = tables.value(text, unsupported);
         std::uint8_t weighted_unsupported[2] = {};
         const std::uint8_t weighted[2] = {tables.weighted(text, 0xFF, weighted_unsupported[0]),
                                           tables.weighted(text, 0, weighted_unsupported[1])};
         const bool agrees =
-            supported ? value == added[1][byte] && tables.doubled_value(value) == added[0][byte] &&
-                            weighted[0] == added[0][byte] && weighted[1] == added[1][byte] &&
-                            weighted_unsupported[0] == 0 && weighted_unsupported[1] == 0
-                      : value < 10 && (!newline || value == 0) && weighted_unsupported[0] == 0xFF &&
-                            weighted_unsupported[1] == 0xFF;
-        if (!classes_agree || !agrees) {
+            supported ? unsupported == 0 && value == added[1][byte] &&
+                            tables.doubled_value(value) == added[0][byte] &&
+                            weighted[0] == added[0][byte] && weighted[1] == added[1][byte]
+                      : unsupported == 0xFF && value < 10 && (byte != '\n' || value == 0) &&
+                            weighted_unsupported[0] == 0xFF && weighted_unsupported[1] == 0xFF;
+        if (!agrees) {
             return false;
         }
     }
@@ -213,11 +191,8 @@ struct NibbleVectors : Lanes {
     CHECKDIGIT_NIBBLE_TARGET() static V weighted(V text, V weight_two, V& unsupported) {
         return tables().weighted(text, weight_two, unsupported);
     }
-    // The LFs are the top bit of the classes.
-    CHECKDIGIT_NIBBLE_TARGET() static V value(V text, V& newline, V& unknown) {
-        const V value = tables().value(text, newline);
-        unknown = Lookup::unknown(newline);
-        return value;
+    CHECKDIGIT_NIBBLE_TARGET() static V value(V text, V& unsupported) {
+        return tables().value(text, unsupported);
     }
     CHECKDIGIT_NIBBLE_TARGET() static V doubled(V value) {
         return tables().doubled_value(value);

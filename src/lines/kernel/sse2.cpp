@@ -175,12 +175,8 @@ struct Sse2Vectors : Sse2Lanes {
     }
 
     // For the prefix sums: one group of 16 lanes.
-    CHECKDIGIT_TARGET("sse2") static V value(V text, V& newline, V& unknown) {
-        V unsupported = none();
-        const V value = value_by_ranges<Sse2Lanes>(text, unsupported);
-        newline = _mm_cmpeq_epi8(text, bytes('\n'));
-        unknown = _mm_andnot_si128(newline, unsupported);
-        return value;
+    CHECKDIGIT_TARGET("sse2") static V value(V text, V& unsupported) {
+        return value_by_ranges<Sse2Lanes>(text, unsupported);
     }
     CHECKDIGIT_TARGET("sse2") static V doubled(V value) {
         return doubled_by_ranges<Sse2Lanes>(value);

@@ -140,13 +140,11 @@ struct BlockBits {
 };
 
 // The prefix sums of blocks, from the operations of `Lanes`: `width` lanes of 16-byte groups,
-// value() of each byte (below 10 for an unsupported one, 0 for an LF), with the lanes of LFs and
-// of the other unsupported bytes by their top bits, and doubled(),
+// value() of each byte (below 10 for an unsupported one, whose lanes it gives) and doubled(),
 // shift_in() (the vector one byte on, with the last byte of the one before in front),
 // prefix_in_groups() (the sums of each parity within each group), across_groups() (the last two
 // sums of the groups before added to each group of a vector), last_pair() (the vector's last two
-// bytes, in every pair of lanes), and bits() of the top bits of the lanes of the vectors of 64
-// bytes.
+// bytes, in every pair of lanes), and bits() of the lanes of 0xFF of the vectors of 64 bytes.
 template <typename Lanes>
 struct PrefixBlocks {
     using V = typename Lanes::V;
@@ -176,9 +174,12 @@ struct PrefixBlocks {
         V unknown[vectors]; // the unsupported bytes but LF
         V carry = Lanes::bytes(0);
         for (unsigned i = 0; i < vectors; ++i) {
-            const V value = Lanes::value(Lanes::load(text + Lanes::width * i), newline[i],
-                                         unknown[i]); // 0 for an LF
+            const V bytes = Lanes::load(text + Lanes::width * i);
+            V unsupported = Lanes::bytes(0);
+            const V value = Lanes::value(bytes, unsupported); // 0 for an LF
             const V doubled = Lanes::doubled(value);
+            newline[i] = Lanes::equal(bytes, Lanes::bytes('\n'));
+            unknown[i] = Lanes::but_not(unsupported, newline[i]);
             // R below 19; the sums of 8 of those below 145, then 80; with those of the group
             // before in the vector below 160 (AVX2, whose first vector has no carry), and with
             // the carry below 160 (16 lanes) or 240 (AVX2's second vector, the last).
