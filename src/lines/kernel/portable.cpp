@@ -97,11 +97,20 @@ bool answer_plain(const char* line, std::size_t length, std::uint64_t sum, char*
                                                  static_cast<char>(last));
     }
     const std::size_t copied = mode == KernelMode::append ? length : 0;
-    if (static_cast<std::size_t>(out_end - out) < copied + 2) {
+    const auto room = static_cast<std::size_t>(out_end - out);
+    if (room < copied + 2) {
         return false;
     }
-    if (copied != 0) {
-        std::memcpy(out, line, copied);
+    if (mode == KernelMode::append) {
+        // 16 bytes at a time, which the padding after the text allows, where the room does;
+        // a call for each line would take more than the copy.
+        if (room >= copied + 16) {
+            for (std::size_t at = 0; at < copied; at += 16) {
+                std::memcpy(out + at, line + at, 16);
+            }
+        } else {
+            std::memcpy(out, line, copied);
+        }
     }
     out[copied] = static_cast<char>('0' + sum % 10U);
     out[copied + 1] = '\n';
