@@ -9,6 +9,8 @@
 
 #ifdef CHECKDIGIT_KERNEL_SIMD128
 #include "simd128_lanes.h"
+#else
+#include "portable_lines.h"
 #endif
 
 #include <cstddef>
@@ -64,7 +66,7 @@ Answered answered_lines(const char* text, std::size_t size, char* checks, char* 
     return kernel::answer_lines<kernel::PrefixBlocks<kernel::Simd128Vectors>, KernelMode::compute>(
         text, size, checks, checks_end);
 #else
-    return kernel::portable.answer(text, size, KernelMode::compute, checks, checks_end);
+    return kernel::portable_lines<KernelMode::compute>(text, size, checks, checks_end);
 #endif
 }
 
