@@ -149,26 +149,14 @@ constexpr bool nibble_lookup_follows_header() {
     const NibbleLookup<OneLane> tables = {nibble_tables.value_of_high, nibble_tables.value_of_low,
                                           nibble_tables.class_of_high, nibble_tables.classes_of_low,
                                           nibble_tables.doubled,       nibble_tables.remainder};
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        const auto text = static_cast<std::uint8_t>(byte);
-        const auto& added = checkdigit::detail::weighted_values.added;
-        const bool supported = added[1][byte] != checkdigit::detail::unsupported;
-        std::uint8_t unsupported = 0;
-        const std::uint8_t value = tables.value(text, unsupported);
-        std::uint8_t weighted_unsupported[2] = {};
-        const std::uint8_t weighted[2] = {tables.weighted(text, 0xFF, weighted_unsupported[0]),
-                                          tables.weighted(text, 0, weighted_unsupported[1])};
-        const bool agrees =
-            supported ? unsupported == 0 && value == added[1][byte] &&
-                            tables.doubled_value(value) == added[0][byte] &&
-                            weighted[0] == added[0][byte] && weighted[1] == added[1][byte]
-                      : unsupported == 0xFF && value < 10 && (byte != '\n' || value == 0) &&
-                            weighted_unsupported[0] == 0xFF && weighted_unsupported[1] == 0xFF;
-        if (!agrees) {
-            return false;
-        }
-    }
-    return true;
+    return lane_follows_header(
+        [&](std::uint8_t text, std::uint8_t& unsupported) {
+            return tables.value(text, unsupported);
+        },
+        [&](std::uint8_t value) { return tables.doubled_value(value); },
+        [&](std::uint8_t text, std::uint8_t weight_two, std::uint8_t& unsupported) {
+            return tables.weighted(text, weight_two, unsupported);
+        });
 }
 static_assert(nibble_lookup_follows_header(),
               "the rules in check_digit.h need more than the nibble lookup of AVX2 and NEON");

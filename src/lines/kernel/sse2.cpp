@@ -113,27 +113,14 @@ constexpr typename Lanes::V weighted_by_ranges(typename Lanes::V text, typename 
 }
 
 constexpr bool ranges_follow_header() {
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        const auto text = static_cast<std::uint8_t>(byte);
-        const auto& added = checkdigit::detail::weighted_values.added;
-        const bool supported = added[1][byte] != checkdigit::detail::unsupported;
-        std::uint8_t unsupported = 0;
-        const std::uint8_t value = value_by_ranges<OneLane>(text, unsupported);
-        std::uint8_t weighted_unsupported[2] = {};
-        const std::uint8_t weighted[2] = {
-            weighted_by_ranges<OneLane>(text, 0xFF, weighted_unsupported[0]),
-            weighted_by_ranges<OneLane>(text, 0, weighted_unsupported[1])};
-        const bool agrees =
-            supported ? unsupported == 0 && value == added[1][byte] &&
-                            doubled_by_ranges<OneLane>(value) == added[0][byte] &&
-                            weighted[0] == added[0][byte] && weighted[1] == added[1][byte]
-                      : unsupported == 0xFF && value == 0 && weighted_unsupported[0] == 0xFF &&
-                            weighted_unsupported[1] == 0xFF;
-        if (!agrees) {
-            return false;
-        }
-    }
-    return true;
+    return kernel::lane_follows_header(
+        [](std::uint8_t text, std::uint8_t& unsupported) {
+            return value_by_ranges<OneLane>(text, unsupported);
+        },
+        [](std::uint8_t value) { return doubled_by_ranges<OneLane>(value); },
+        [](std::uint8_t text, std::uint8_t weight_two, std::uint8_t& unsupported) {
+            return weighted_by_ranges<OneLane>(text, weight_two, unsupported);
+        });
 }
 static_assert(ranges_follow_header(),
               "the rules in check_digit.h need more than the ranges of SSE2");
