@@ -18,6 +18,9 @@
 
 namespace kernel {
 
+// In each unit its own, which the compiler inlines where it is used once.
+namespace { // NOLINT(cert-dcl59-cpp): each includer wants its own
+
 // What a byte adds at each weight ([0] weight 2, [1] weight 1), as in the header, but an LF's
 // entry, which is `line_end`: like `unsupported`, above every value, so that one test a byte
 // finds the end of a line's plain bytes.
@@ -38,7 +41,7 @@ constexpr PortableSteps make_portable_steps() {
     return steps;
 }
 
-inline constexpr PortableSteps portable_steps = make_portable_steps();
+constexpr PortableSteps portable_steps = make_portable_steps();
 
 constexpr bool portable_steps_follow_header() {
     for (unsigned weight = 0; weight < 2; ++weight) {
@@ -64,7 +67,7 @@ struct PlainRun {
     std::uint64_t sum;
 };
 
-inline PlainRun plain_run(const char* line) {
+PlainRun plain_run(const char* line) {
     std::uint64_t sum = 0;
     const char* at = line;
     std::uint8_t stop = 0;
@@ -153,6 +156,8 @@ Answered portable_lines(const char* text, std::size_t size, char* out, const cha
     }
     return {static_cast<std::size_t>(line - text), lines, out, stopped};
 }
+
+} // namespace
 
 } // namespace kernel
 
