@@ -36,20 +36,20 @@ struct NibbleTables {
     std::uint8_t remainder[16];      // modulo 10
 };
 
-// value_of_high for the bytes of `high` that the header supports, which `accepted` has a bit for:
-// the value of the first less its low nibble, or 0x80 if that does not hold for all of them and
-// all of them have value 0. A high nibble that needs neither fails the checks below.
-constexpr std::uint8_t value_of_high_nibble(unsigned high, unsigned accepted) {
+// value_of_high for the bytes of `high` that the header supports: the value of the first less its
+// low nibble, or 0x80 if that does not hold for all of them and all of them have value 0. A high
+// nibble that needs neither fails the checks below.
+constexpr std::uint8_t value_of_high_nibble(unsigned high) {
     using checkdigit::detail::character_value;
     std::uint8_t of_high = 0;
     bool first = true;
     bool additive = true;
     bool all_zero = true;
     for (unsigned low = 0; low < 16; ++low) {
-        if ((accepted >> low & 1U) == 0) {
+        const std::uint8_t value = character_value(static_cast<unsigned char>(high << 4U | low));
+        if (value == checkdigit::detail::unsupported) {
             continue;
         }
-        const std::uint8_t value = character_value(static_cast<unsigned char>(high << 4U | low));
         const auto wanted = static_cast<std::uint8_t>((value + 10U - low % 10U) % 10U);
         if (first) {
             of_high = wanted;
@@ -74,7 +74,7 @@ constexpr NibbleTables make_nibble_tables() {
                 accepted |= 1U << low;
             }
         }
-        tables.value_of_high[high] = value_of_high_nibble(high, accepted);
+        tables.value_of_high[high] = value_of_high_nibble(high);
         if (accepted == 0) {
             continue;
         }

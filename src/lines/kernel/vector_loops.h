@@ -384,7 +384,7 @@ CHECKDIGIT_LOOP_TARGET CHECKDIGIT_FLATTEN void add_path(check_digit_state& line,
 }
 
 template <typename Vectors>
-constexpr Operations path_operations() {
+constexpr Operations path_operations() noexcept {
     return {answer_path<Vectors>, add_path<Vectors>};
 }
 
