@@ -17,8 +17,6 @@
 
 namespace {
 
-using kernel::nibble_tables;
-
 // The lane operations of the nibble lookup, on AVX2's 32 lanes.
 struct Avx2Lanes {
     using V = __m256i;
@@ -60,24 +58,16 @@ struct Avx2Lanes {
     CHECKDIGIT_TARGET("avx2") static V look_up(Table table, V nibbles) {
         return _mm256_shuffle_epi8(table, nibbles);
     }
+    // A table in each half; a vector kept in an object would need the object aligned to 32
+    // bytes wherever it is copied, so the tables are loaded where they are used.
+    CHECKDIGIT_TARGET("avx2") static Table table(const std::uint8_t (&entries)[16]) {
+        return _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(static_cast<const __m128i*>(static_cast<const void*>(entries))));
+    }
 };
 
-// The nibble tables as AVX2 holds them: loaded where they are used, which an optimising
-// compiler takes out of the loop; a vector kept in an object would need the object aligned to
-// 32 bytes wherever it is copied.
-CHECKDIGIT_TARGET("avx2") __m256i table(const std::uint8_t (&entries)[16]) {
-    return _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(static_cast<const __m128i*>(static_cast<const void*>(entries))));
-}
-
-CHECKDIGIT_TARGET("avx2") kernel::NibbleLookup<Avx2Lanes> tables() {
-    return {table(nibble_tables.value_of_high), table(nibble_tables.value_of_low),
-            table(nibble_tables.class_of_high), table(nibble_tables.classes_of_low),
-            table(nibble_tables.doubled),       table(nibble_tables.remainder)};
-}
-
 // The lane operations that the shared loops take, on AVX2's 32 lanes.
-struct Avx2Vectors : Avx2Lanes {
+struct Avx2Vectors : kernel::NibbleVectors<Avx2Lanes> {
     static constexpr std::size_t width = 32;
 
     CHECKDIGIT_TARGET("avx2") static V load(const void* at) {
@@ -91,15 +81,6 @@ struct Avx2Vectors : Avx2Lanes {
     }
     CHECKDIGIT_TARGET("avx2") static bool any(V lanes) {
         return _mm256_testz_si256(lanes, lanes) == 0;
-    }
-    // What each byte adds to the sum, at the weights `weight_two` gives, in the lanes of
-    // `lanes`; `unsupported` gains the lanes of bytes of no character class.
-    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
-    CHECKDIGIT_TARGET("avx2") static V added(V text, V weight_two, V lanes, V& unsupported) {
-        V unsupported_here = _mm256_setzero_si256();
-        const V weighted = tables().weighted(text, weight_two, unsupported_here);
-        unsupported = _mm256_or_si256(unsupported, _mm256_and_si256(lanes, unsupported_here));
-        return _mm256_and_si256(lanes, weighted);
     }
 
     // Sums in four 64-bit lanes.
@@ -119,12 +100,6 @@ struct Avx2Vectors : Avx2Lanes {
     }
 
     // For the prefix sums: two groups of 16 lanes.
-    CHECKDIGIT_TARGET("avx2") static V value(V text, V& unsupported) {
-        return tables().value(text, unsupported);
-    }
-    CHECKDIGIT_TARGET("avx2") static V doubled(V value) {
-        return tables().doubled_value(value);
-    }
     CHECKDIGIT_TARGET("avx2") static V shift_in(V before, V lanes) {
         return _mm256_alignr_epi8(lanes, _mm256_permute2x128_si256(before, lanes, 0x21), 15);
     }
@@ -150,19 +125,8 @@ struct Avx2Vectors : Avx2Lanes {
     }
 };
 
-CHECKDIGIT_LOOP_TARGET
-CHECKDIGIT_FLATTEN Answered answer_avx2(const char* text, std::size_t size, KernelMode mode,
-                                        char* out, char* out_end) {
-    return kernel::answer<kernel::PrefixBlocks<Avx2Vectors>>(text, size, mode, out, out_end);
-}
-
-CHECKDIGIT_LOOP_TARGET
-CHECKDIGIT_FLATTEN void add_avx2(check_digit_state& line, const char* text, std::size_t size) {
-    kernel::VectorLoops<Avx2Vectors>::add(line, text, size);
-}
-
 } // namespace
 
-const kernel::Operations kernel::avx2 = {answer_avx2, add_avx2};
+const kernel::Operations kernel::avx2 = kernel::path_operations<Avx2Vectors>();
 
 #endif // CHECKDIGIT_KERNEL_X86

@@ -16,8 +16,6 @@
 
 namespace {
 
-using kernel::nibble_tables;
-
 // The lane operations of the nibble lookup, on NEON's 16 lanes.
 struct NeonLanes {
     using V = uint8x16_t;
@@ -59,10 +57,13 @@ struct NeonLanes {
     static V look_up(Table table, V nibbles) {
         return vqtbl1q_u8(table, nibbles);
     }
+    static Table table(const std::uint8_t (&entries)[16]) {
+        return vld1q_u8(entries);
+    }
 };
 
 // The lane operations that the shared loops take, on NEON's 16 lanes.
-struct NeonVectors : NeonLanes {
+struct NeonVectors : kernel::NibbleVectors<NeonLanes> {
     static constexpr std::size_t width = 16;
 
     static V load(const void* at) {
@@ -77,20 +78,6 @@ struct NeonVectors : NeonLanes {
     static bool any(V lanes) {
         return vmaxvq_u8(lanes) != 0;
     }
-    // The nibble tables, loaded where they are used, which the compiler takes out of the loop.
-    static kernel::NibbleLookup<NeonLanes> tables() {
-        return {vld1q_u8(nibble_tables.value_of_high), vld1q_u8(nibble_tables.value_of_low),
-                vld1q_u8(nibble_tables.class_of_high), vld1q_u8(nibble_tables.classes_of_low),
-                vld1q_u8(nibble_tables.doubled),       vld1q_u8(nibble_tables.remainder)};
-    }
-
-    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
-    static V added(V text, V weight_two, V lanes, V& unsupported) {
-        V unsupported_here = vdupq_n_u8(0);
-        const V weighted = tables().weighted(text, weight_two, unsupported_here);
-        unsupported = vorrq_u8(unsupported, vandq_u8(lanes, unsupported_here));
-        return vandq_u8(lanes, weighted);
-    }
 
     // The sum so far, as a number.
     static std::uint64_t no_sums() {
@@ -104,12 +91,6 @@ struct NeonVectors : NeonLanes {
     }
 
     // For the prefix sums: one group of 16 lanes.
-    static V value(V text, V& unsupported) {
-        return tables().value(text, unsupported);
-    }
-    static V doubled(V value) {
-        return tables().doubled_value(value);
-    }
     static V shift_in(V before, V lanes) {
         return vextq_u8(before, lanes, 15);
     }
@@ -138,17 +119,8 @@ struct NeonVectors : NeonLanes {
     }
 };
 
-Answered answer_neon(const char* text, std::size_t size, KernelMode mode, char* out,
-                     char* out_end) {
-    return kernel::answer<kernel::PrefixBlocks<NeonVectors>>(text, size, mode, out, out_end);
-}
-
-void add_neon(check_digit_state& line, const char* text, std::size_t size) {
-    kernel::VectorLoops<NeonVectors>::add(line, text, size);
-}
-
 } // namespace
 
-const kernel::Operations kernel::neon = {answer_neon, add_neon};
+const kernel::Operations kernel::neon = kernel::path_operations<NeonVectors>();
 
 #endif // CHECKDIGIT_KERNEL_NEON

@@ -22,9 +22,11 @@
 namespace kernel {
 
 // Each high nibble accepts a set of low nibbles, and each distinct set gets a bit; a byte is
-// supported when the bits of its two nibbles meet. Its value is value_of_high[high] +
-// value_of_low[low], modulo 10, for every supported byte but '-', which is set to 0 apart, and
-// for an LF. That sum is below 16 for every byte, so the modulo is one more lookup.
+// supported when the bits of its two nibbles meet. A byte's value is value_of_high[high] +
+// value_of_low[low], modulo 10, looked up in `remainder`: that sum is below 16 for every byte but
+// those of a high nibble whose bytes all have value 0 yet no single value_of_high, which gets
+// 0x80, so that their sum has the top bit, which the byte shuffles of AVX2, NEON and SIMD128 all
+// look up as 0.
 struct NibbleTables {
     std::uint8_t value_of_high[16];
     std::uint8_t value_of_low[16];   // the low nibble modulo 10
@@ -34,6 +36,31 @@ struct NibbleTables {
     std::uint8_t remainder[16];      // modulo 10
 };
 
+// value_of_high for the bytes of `high` that the header supports: the value of the first less its
+// low nibble, or 0x80 if that does not hold for all of them and all of them have value 0. A high
+// nibble that needs neither fails the checks below.
+constexpr std::uint8_t value_of_high_nibble(unsigned high) {
+    using checkdigit::detail::character_value;
+    std::uint8_t of_high = 0;
+    bool first = true;
+    bool additive = true;
+    bool all_zero = true;
+    for (unsigned low = 0; low < 16; ++low) {
+        const std::uint8_t value = character_value(static_cast<unsigned char>(high << 4U | low));
+        if (value == checkdigit::detail::unsupported) {
+            continue;
+        }
+        const auto wanted = static_cast<std::uint8_t>((value + 10U - low % 10U) % 10U);
+        if (first) {
+            of_high = wanted;
+            first = false;
+        }
+        additive = additive && wanted == of_high;
+        all_zero = all_zero && value == 0;
+    }
+    return additive || !all_zero ? of_high : 0x80;
+}
+
 constexpr NibbleTables make_nibble_tables() {
     using checkdigit::detail::character_value;
     NibbleTables tables{};
@@ -41,15 +68,13 @@ constexpr NibbleTables make_nibble_tables() {
     unsigned classes = 0;
     for (unsigned high = 0; high < 16; ++high) {
         unsigned accepted = 0; // a bit for each low nibble
-        for (unsigned low = 16; low-- > 0;) {
-            const std::uint8_t value =
-                character_value(static_cast<unsigned char>(high << 4U | low));
-            if (value != checkdigit::detail::unsupported) {
+        for (unsigned low = 0; low < 16; ++low) {
+            if (character_value(static_cast<unsigned char>(high << 4U | low)) !=
+                checkdigit::detail::unsupported) {
                 accepted |= 1U << low;
-                tables.value_of_high[high] =
-                    static_cast<std::uint8_t>((value + 10U - low % 10U) % 10U);
             }
         }
+        tables.value_of_high[high] = value_of_high_nibble(high);
         if (accepted == 0) {
             continue;
         }
@@ -88,18 +113,16 @@ struct NibbleLookup {
     using V = typename Lanes::V;
 
     // Each byte's value; a byte of no class, whose lanes `unsupported` gets as 0xFF, has one
-    // below 10 all the same, 0 for an LF. Written once for the lanes of AVX2 and NEON, and for
-    // OneLane, whose instance is checked below.
+    // below 10 all the same, 0 for an LF. Written once for the lanes of AVX2, NEON and SIMD128,
+    // and for OneLane, whose instance is checked below.
     CHECKDIGIT_NIBBLE_TARGET() constexpr V value(V text, V& unsupported) const {
         const V high = Lanes::high_nibbles(text);
         const V low = Lanes::low_nibbles(text);
         const V classes =
             Lanes::both(Lanes::look_up(class_of_high, high), Lanes::look_up(classes_of_low, low));
         unsupported = Lanes::equal(classes, Lanes::bytes(0));
-        const V sum = Lanes::add(Lanes::look_up(value_of_high, high),
-                                 Lanes::look_up(value_of_low, low)); // below 16
-        return Lanes::but_not(Lanes::look_up(remainder, sum),
-                              Lanes::equal(text, Lanes::bytes('-')));
+        return Lanes::look_up(remainder, Lanes::add(Lanes::look_up(value_of_high, high),
+                                                    Lanes::look_up(value_of_low, low)));
     }
 
     CHECKDIGIT_NIBBLE_TARGET() constexpr V doubled_value(V value) const {
@@ -126,34 +149,43 @@ constexpr bool nibble_lookup_follows_header() {
     const NibbleLookup<OneLane> tables = {nibble_tables.value_of_high, nibble_tables.value_of_low,
                                           nibble_tables.class_of_high, nibble_tables.classes_of_low,
                                           nibble_tables.doubled,       nibble_tables.remainder};
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        // The sum is looked up as a nibble, which it must be, since NEON's lookup gives 0 above.
-        if (nibble_tables.value_of_high[byte >> 4U] + nibble_tables.value_of_low[byte & 15U] >=
-            16) {
-            return false;
-        }
-        const auto text = static_cast<std::uint8_t>(byte);
-        const auto& added = checkdigit::detail::weighted_values.added;
-        const bool supported = added[1][byte] != checkdigit::detail::unsupported;
-        std::uint8_t unsupported = 0;
-        const std::uint8_t value = tables.value(text, unsupported);
-        std::uint8_t weighted_unsupported[2] = {};
-        const std::uint8_t weighted[2] = {tables.weighted(text, 0xFF, weighted_unsupported[0]),
-                                          tables.weighted(text, 0, weighted_unsupported[1])};
-        const bool agrees =
-            supported ? unsupported == 0 && value == added[1][byte] &&
-                            tables.doubled_value(value) == added[0][byte] &&
-                            weighted[0] == added[0][byte] && weighted[1] == added[1][byte]
-                      : unsupported == 0xFF && value < 10 && (byte != '\n' || value == 0) &&
-                            weighted_unsupported[0] == 0xFF && weighted_unsupported[1] == 0xFF;
-        if (!agrees) {
-            return false;
-        }
-    }
-    return true;
+    return lane_follows_header(
+        [&](std::uint8_t text, std::uint8_t& unsupported) {
+            return tables.value(text, unsupported);
+        },
+        [&](std::uint8_t value) { return tables.doubled_value(value); },
+        [&](std::uint8_t text, std::uint8_t weight_two, std::uint8_t& unsupported) {
+            return tables.weighted(text, weight_two, unsupported);
+        });
 }
 static_assert(nibble_lookup_follows_header(),
               "the rules in check_digit.h need more than the nibble lookup of AVX2 and NEON");
+
+// The operations that the shared loops take from the nibble lookup, on the lanes of `Lanes`,
+// whose table() loads a table: where they are used, which an optimising compiler takes out of
+// the loop.
+template <typename Lanes>
+struct NibbleVectors : Lanes {
+    using V = typename Lanes::V;
+    using Lookup = NibbleLookup<Lanes>;
+
+    CHECKDIGIT_NIBBLE_TARGET() static Lookup tables() {
+        return {
+            Lanes::table(nibble_tables.value_of_high), Lanes::table(nibble_tables.value_of_low),
+            Lanes::table(nibble_tables.class_of_high), Lanes::table(nibble_tables.classes_of_low),
+            Lanes::table(nibble_tables.doubled),       Lanes::table(nibble_tables.remainder)};
+    }
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
+    CHECKDIGIT_NIBBLE_TARGET() static V weighted(V text, V weight_two, V& unsupported) {
+        return tables().weighted(text, weight_two, unsupported);
+    }
+    CHECKDIGIT_NIBBLE_TARGET() static V value(V text, V& unsupported) {
+        return tables().value(text, unsupported);
+    }
+    CHECKDIGIT_NIBBLE_TARGET() static V doubled(V value) {
+        return tables().doubled_value(value);
+    }
+};
 
 } // namespace kernel
 

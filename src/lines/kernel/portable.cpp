@@ -1,12 +1,10 @@
-// The path every build has: one line at a time, one byte at a time, by the header's own
-// functions.
-#include "line_steps.h"
+// The path every build has, whose lines portable_lines.h answers.
 #include "paths.h"
+#include "portable_lines.h"
 
 #include "check_digit.h"
 
 #include <cstddef>
-#include <cstring>
 #include <string_view>
 
 namespace {
@@ -14,22 +12,15 @@ namespace {
 // NOLINTNEXTLINE(bugprone-easily-swappable-parameters,readability-non-const-parameter)
 Answered answer_portable(const char* text, std::size_t size, KernelMode mode, char* out,
                          char* out_end) {
-    Answered answered{0, 0, out, false};
-    for (;;) {
-        const auto* lf = static_cast<const char*>(
-            std::memchr(text + answered.bytes, '\n', size - answered.bytes));
-        if (lf == nullptr) {
-            return answered;
-        }
-        const char* const start = text + answered.bytes;
-        if (!kernel::answer_line(std::string_view(start, static_cast<std::size_t>(lf - start)),
-                                 mode, answered.out, out_end)) {
-            answered.stopped = true;
-            return answered;
-        }
-        answered.bytes = static_cast<std::size_t>(lf - text) + 1;
-        ++answered.lines;
+    switch (mode) {
+    case KernelMode::compute:
+        return kernel::portable_lines<KernelMode::compute>(text, size, out, out_end);
+    case KernelMode::append:
+        return kernel::portable_lines<KernelMode::append>(text, size, out, out_end);
+    case KernelMode::verify:
+        break;
     }
+    return kernel::portable_lines<KernelMode::verify>(text, size, out, out_end);
 }
 
 void add_portable(check_digit_state& line, const char* text, std::size_t size) {

@@ -8,20 +8,6 @@
 
 #include "simd128_lanes.h"
 
-namespace {
-
-Answered answer_simd128(const char* text, std::size_t size, KernelMode mode, char* out,
-                        char* out_end) {
-    return kernel::answer<kernel::PrefixBlocks<kernel::Simd128Vectors>>(text, size, mode, out,
-                                                                        out_end);
-}
-
-void add_simd128(check_digit_state& line, const char* text, std::size_t size) {
-    kernel::VectorLoops<kernel::Simd128Vectors>::add(line, text, size);
-}
-
-} // namespace
-
-const kernel::Operations kernel::simd128 = {answer_simd128, add_simd128};
+const kernel::Operations kernel::simd128 = kernel::path_operations<kernel::Simd128Vectors>();
 
 #endif // CHECKDIGIT_KERNEL_SIMD128

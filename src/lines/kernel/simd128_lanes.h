@@ -63,10 +63,13 @@ struct Simd128Lanes {
     static V look_up(Table table, V nibbles) {
         return wasm_i8x16_swizzle(table, nibbles);
     }
+    static Table table(const std::uint8_t (&entries)[16]) {
+        return wasm_v128_load(entries);
+    }
 };
 
 // The lane operations that the shared loops take, on SIMD128's 16 lanes.
-struct Simd128Vectors : Simd128Lanes {
+struct Simd128Vectors : NibbleVectors<Simd128Lanes> {
     static constexpr std::size_t width = 16;
 
     static V load(const void* at) {
@@ -80,20 +83,6 @@ struct Simd128Vectors : Simd128Lanes {
     }
     static bool any(V lanes) {
         return wasm_v128_any_true(lanes);
-    }
-    // The nibble tables, loaded where they are used, which the compiler takes out of the loop.
-    static NibbleLookup<Simd128Lanes> tables() {
-        return {load(nibble_tables.value_of_high), load(nibble_tables.value_of_low),
-                load(nibble_tables.class_of_high), load(nibble_tables.classes_of_low),
-                load(nibble_tables.doubled),       load(nibble_tables.remainder)};
-    }
-
-    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
-    static V added(V text, V weight_two, V lanes, V& unsupported) {
-        V unsupported_here = none();
-        const V weighted = tables().weighted(text, weight_two, unsupported_here);
-        unsupported = wasm_v128_or(unsupported, wasm_v128_and(lanes, unsupported_here));
-        return wasm_v128_and(lanes, weighted);
     }
 
     // The sum so far, in four lanes of 32 bits: 16 lanes of at most 9 each add up to little.
@@ -110,12 +99,6 @@ struct Simd128Vectors : Simd128Lanes {
     }
 
     // For the prefix sums: one group of 16 lanes.
-    static V value(V text, V& unsupported) {
-        return tables().value(text, unsupported);
-    }
-    static V doubled(V value) {
-        return tables().doubled_value(value);
-    }
     // The last lane of `before`, then the lanes but the last.
     static V shift_in(V before, V lanes) {
         return wasm_i8x16_shuffle(before, lanes, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27,

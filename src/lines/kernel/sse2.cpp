@@ -113,27 +113,14 @@ constexpr typename Lanes::V weighted_by_ranges(typename Lanes::V text, typename 
 }
 
 constexpr bool ranges_follow_header() {
-    for (unsigned byte = 0; byte < 256; ++byte) {
-        const auto text = static_cast<std::uint8_t>(byte);
-        const auto& added = checkdigit::detail::weighted_values.added;
-        const bool supported = added[1][byte] != checkdigit::detail::unsupported;
-        std::uint8_t unsupported = 0;
-        const std::uint8_t value = value_by_ranges<OneLane>(text, unsupported);
-        std::uint8_t weighted_unsupported[2] = {};
-        const std::uint8_t weighted[2] = {
-            weighted_by_ranges<OneLane>(text, 0xFF, weighted_unsupported[0]),
-            weighted_by_ranges<OneLane>(text, 0, weighted_unsupported[1])};
-        const bool agrees =
-            supported ? unsupported == 0 && value == added[1][byte] &&
-                            doubled_by_ranges<OneLane>(value) == added[0][byte] &&
-                            weighted[0] == added[0][byte] && weighted[1] == added[1][byte]
-                      : unsupported == 0xFF && value == 0 && weighted_unsupported[0] == 0xFF &&
-                            weighted_unsupported[1] == 0xFF;
-        if (!agrees) {
-            return false;
-        }
-    }
-    return true;
+    return kernel::lane_follows_header(
+        [](std::uint8_t text, std::uint8_t& unsupported) {
+            return value_by_ranges<OneLane>(text, unsupported);
+        },
+        [](std::uint8_t value) { return doubled_by_ranges<OneLane>(value); },
+        [](std::uint8_t text, std::uint8_t weight_two, std::uint8_t& unsupported) {
+            return weighted_by_ranges<OneLane>(text, weight_two, unsupported);
+        });
 }
 static_assert(ranges_follow_header(),
               "the rules in check_digit.h need more than the ranges of SSE2");
@@ -155,14 +142,9 @@ struct Sse2Vectors : Sse2Lanes {
         return _mm_movemask_epi8(lanes) != 0;
     }
 
-    // What each byte adds to the sum, at the weights `weight_two` gives, in the lanes of
-    // `lanes`; `unsupported` gains the lanes of bytes of no character class.
     // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
-    CHECKDIGIT_TARGET("sse2") static V added(V text, V weight_two, V lanes, V& unsupported) {
-        V unsupported_here = _mm_setzero_si128();
-        const V weighted = weighted_by_ranges<Sse2Lanes>(text, weight_two, unsupported_here);
-        unsupported = _mm_or_si128(unsupported, _mm_and_si128(lanes, unsupported_here));
-        return _mm_and_si128(lanes, weighted);
+    CHECKDIGIT_TARGET("sse2") static V weighted(V text, V weight_two, V& unsupported) {
+        return weighted_by_ranges<Sse2Lanes>(text, weight_two, unsupported);
     }
 
     // Sums in two 64-bit lanes.
@@ -210,19 +192,8 @@ struct Sse2Vectors : Sse2Lanes {
     }
 };
 
-CHECKDIGIT_TARGET("sse2")
-CHECKDIGIT_FLATTEN Answered answer_sse2(const char* text, std::size_t size, KernelMode mode,
-                                        char* out, char* out_end) {
-    return kernel::answer<kernel::PrefixBlocks<Sse2Vectors>>(text, size, mode, out, out_end);
-}
-
-CHECKDIGIT_TARGET("sse2")
-CHECKDIGIT_FLATTEN void add_sse2(check_digit_state& line, const char* text, std::size_t size) {
-    kernel::VectorLoops<Sse2Vectors>::add(line, text, size);
-}
-
 } // namespace
 
-const kernel::Operations kernel::sse2 = {answer_sse2, add_sse2};
+const kernel::Operations kernel::sse2 = kernel::path_operations<Sse2Vectors>();
 
 #endif // CHECKDIGIT_KERNEL_X86

@@ -24,6 +24,7 @@
 #include "check_digit.h"
 #include "line_kernel.h"
 #include "line_steps.h"
+#include "paths.h"
 #include "vector_lanes.h"
 
 #include <cstddef>
@@ -38,13 +39,22 @@
 namespace kernel {
 
 // The add of a vector path, for a line that comes in pieces, around the operations of its
-// lanes, which `Lanes` gives: `width` lanes of type V,
-// load(), none() (all lanes 0) and any(), added() (each byte's weighted value in the lanes
-// asked for, and its unsupported lanes), and sums of those values through no_sums(), plus()
-// and total().
+// lanes, which `Lanes` gives: `width` lanes of type V, load(), none() (all lanes 0) and any(),
+// both() and either(), weighted() (each byte's weighted value, and its unsupported lanes), and
+// sums of those values through no_sums(), plus() and total().
 template <typename Lanes>
 struct VectorLoops : Lanes {
     using V = typename Lanes::V;
+
+    // What each byte of `text` adds to the sum, at the weights `weight_two` gives, in the lanes
+    // of `lanes`; `unsupported` gains the lanes of bytes of no character class.
+    // NOLINTNEXTLINE(bugprone-easily-swappable-parameters): all are vectors of lanes
+    CHECKDIGIT_LOOP_TARGET static V added(V text, V weight_two, V lanes, V& unsupported) {
+        V unsupported_here = Lanes::none();
+        const V weighted = Lanes::weighted(text, weight_two, unsupported_here);
+        unsupported = Lanes::either(unsupported, Lanes::both(lanes, unsupported_here));
+        return Lanes::both(lanes, weighted);
+    }
 
     CHECKDIGIT_LOOP_TARGET static void add(check_digit_state& line, const char* text,
                                            std::size_t size) {
@@ -53,8 +63,7 @@ struct VectorLoops : Lanes {
         V unsupported = Lanes::none();
         for (std::size_t at = 0; at < size; at += Lanes::width) {
             const V lanes = Lanes::load(lanes_below(size - at, Lanes::width));
-            sums = Lanes::plus(
-                sums, Lanes::added(Lanes::load(text + at), weight_two, lanes, unsupported));
+            sums = Lanes::plus(sums, added(Lanes::load(text + at), weight_two, lanes, unsupported));
         }
         line = fed(line, Lanes::total(sums), Lanes::any(unsupported), size);
     }
@@ -358,6 +367,25 @@ CHECKDIGIT_LOOP_TARGET Answered answer(const char* text, std::size_t size, Kerne
         break;
     }
     return answer_lines<Blocks, KernelMode::verify>(text, size, out, out_end);
+}
+
+// A vector path's operations on the lanes of `Vectors`, which its unit names.
+template <typename Vectors>
+CHECKDIGIT_LOOP_TARGET CHECKDIGIT_FLATTEN Answered answer_path(const char* text, std::size_t size,
+                                                               KernelMode mode, char* out,
+                                                               char* out_end) {
+    return answer<PrefixBlocks<Vectors>>(text, size, mode, out, out_end);
+}
+
+template <typename Vectors>
+CHECKDIGIT_LOOP_TARGET CHECKDIGIT_FLATTEN void add_path(check_digit_state& line, const char* text,
+                                                        std::size_t size) {
+    VectorLoops<Vectors>::add(line, text, size);
+}
+
+template <typename Vectors>
+constexpr Operations path_operations() noexcept {
+    return {answer_path<Vectors>, add_path<Vectors>};
 }
 
 } // namespace kernel
