@@ -4,14 +4,18 @@ way in and each mode, the time until every result and the summary are there, the
 page did not answer (the longest task), and the time from a key press to its line's new result.
 Then the same for a file of a short line and a very long one, which the page shows by its start
 and its end, not for editing, with the time to download the results and the longest task while
-it is made.
+it is made. Then a semicolon CSV file in Windows-1252 of three columns, opened in each mode, with
+the same times and the renderer's memory (its resident size once all is shown and downloaded, and
+the most it ever held).
 
 usage: /usr/bin/python3 bench/page_benchmark.py [--lines N] [--repeat R] [--long-mb M]
-       (after the wasm workflow; --lines 0 or --long-mb 0 leaves that part out)
+       [--table-rows T]
+       (after the wasm workflow; --lines 0, --long-mb 0 or --table-rows 0 leaves that part out)
 
 The targets: 10^6 lines answered within 0.5 s from a file and 1 s from a paste; a typed
 character's result within 100 ms; no task longer than 200 ms from a file; and with the long line,
-no task much longer than the page's slices of 40 ms. A benchmark, not a test: it reports figures
+no task much longer than the page's slices of 40 ms; a table of 10^6 rows shown within 1 s, no
+task longer than 200 ms, the renderer under 1 GiB. A benchmark, not a test: it reports figures
 and fails on nothing."""
 
 import argparse
@@ -183,17 +187,85 @@ def long_line(driver, megabytes, repeat, directory):
         )
 
 
+def table_file(rows, directory):
+    """A semicolon CSV file in Windows-1252 as Excel writes it: a header, then a row number, a code
+    and a name with letters outside ASCII, CR LF after each row."""
+    generator = random.Random(21)
+    path = Path(directory) / "articles.csv"
+    names = ["Schraube", "Dübel", "Mutter", "Unterlegscheibe", "Straßenkappe", "Zähler"]
+    with path.open("w", encoding="cp1252", newline="") as out:
+        out.write("Nr;Artikelnummer;Bezeichnung\r\n")
+        for row in range(1, rows + 1):
+            code = "".join(generator.choices(ALPHABET, k=generator.randint(8, 14)))
+            out.write(f"{row};{code};{generator.choice(names)} {generator.randint(1, 99)} mm\r\n")
+    return path
+
+
+def renderer_memory(profile):
+    """The resident size of the renderers of the browser whose profile is in the folder profile,
+    now and at their most, in MiB: the largest of each."""
+    now = most = 0
+    for status in Path("/proc").glob("[0-9]*/status"):
+        try:
+            command = (status.parent / "cmdline").read_bytes().split(b"\0")
+            fields = dict(
+                line.split(":", 1) for line in status.read_text().splitlines() if ":" in line
+            )
+        except OSError:
+            continue
+        if b"--type=renderer" not in command or not any(
+            part.startswith(b"--user-data-dir=" + profile.encode()) for part in command
+        ):
+            continue
+        now = max(now, int(fields["VmRSS"].split()[0]) // 1024)
+        most = max(most, int(fields["VmHWM"].split()[0]) // 1024)
+    return now, most
+
+
+def table(driver, rows, repeat, directory):
+    print(f"\na table of {rows} rows, median of {repeat} runs (ms, MiB)")
+    print(
+        f"{'mode':8} {'all results':>12} {'longest task':>13} {'download':>9} {'longest task':>13}"
+        f" {'renderer':>9} {'at most':>8}"
+    )
+    path = table_file(rows, directory)
+    downloads = Path(directory) / "table-downloads"
+    downloads.mkdir()
+    open_fresh(driver, "compute")
+    driver.find_element(By.ID, "file").send_keys(str(path))
+    wait_done(driver)
+    for mode in ("compute", "append", "verify"):
+        runs = []
+        for _ in range(repeat):
+            open_fresh(driver, mode)
+            driver.find_element(By.ID, "file").send_keys(str(path))
+            load, longest = wait_done(driver)
+            download = download_time(driver, str(downloads))
+            runs.append((load, longest, *download, *renderer_memory(directory)))
+        figures = (statistics.median(column) for column in zip(*runs))
+        print(
+            f"{mode:8} "
+            + " ".join(
+                f"{figure:{width}.0f}" for figure, width in zip(figures, (12, 13, 9, 13, 9, 8))
+            ),
+            flush=True,
+        )
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--lines", type=int, default=1_000_000)
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--long-mb", type=int, default=200)
+    parser.add_argument("--table-rows", type=int, default=1_000_000)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as directory, chromium(directory) as driver:
         if args.lines:
             many_lines(driver, args.lines, args.repeat, directory)
         if args.long_mb:
             long_line(driver, args.long_mb, args.repeat, directory)
+        if args.table_rows:
+            table(driver, args.table_rows, args.repeat, directory)
 
 
 if __name__ == "__main__":

@@ -6,7 +6,7 @@
 // column and header row, and why that column.
 import { SHOWN_WHOLE, shownLine, startsWithBom } from './batch.js';
 import { editor, list, loadUtf8, readLines, rowNumber, showLines } from './list.js';
-import { columnCells, isTableFile, readSheet } from './sheet.js';
+import { isTableFile, readSheet } from './sheet.js';
 import { t } from './texts.js';
 
 const byId = (id) => document.getElementById(id);
@@ -89,13 +89,10 @@ function bytesNote({ escapes, cuts }) {
 }
 
 function columnName(index) {
-    const { table, header } = list.sheet;
-    return header && table.rows[0].cells[index]
-        ? table.rows[0].cells[index]
-        : t.columnName(index + 1);
+    return list.sheet.names?.[index] || t.columnName(index + 1);
 }
 
-// Why the page took the column it shows, as chooseColumn says it, or nothing once another is chosen.
+// Why the page took the column it shows, as readTable says it, or nothing once another is chosen.
 function columnReason(sheet) {
     if (sheet.column !== sheet.chosen.column) return '';
     if (sheet.chosen.by === 'name') return t.byName(sheet.chosen.name);
@@ -104,8 +101,8 @@ function columnReason(sheet) {
 
 // The errors of the table's rows, the first few of them.
 function tableErrors(sheet) {
-    if (sheet.text === null) return t.notInEncoding(encodingChoice.selectedOptions[0].text);
-    const { errors } = sheet.table;
+    if (sheet.bytes === null) return t.notInEncoding(encodingChoice.selectedOptions[0].text);
+    const { errors } = sheet;
     const shown = errors.slice(0, 3).map(({ row, cell }) => t.unclosedQuote(row, cell));
     if (errors.length > shown.length) shown.push(t.moreErrors(errors.length - shown.length));
     return shown.join(' ');
@@ -113,8 +110,8 @@ function tableErrors(sheet) {
 
 // A table read (again), its column of codes shown.
 function showSheet(sheet) {
-    const { column, by, name, count, of } = sheet;
-    list.sheet = { ...sheet, chosen: { column, by, name, count, of } };
+    const { column, names } = sheet;
+    list.sheet = { ...sheet, chosen: { ...sheet.chosen, column, name: names?.[column] } };
     listNote.textContent = '';
     byId('table-controls').hidden = false;
     byId('close-file-line').hidden = false;
@@ -127,7 +124,7 @@ function showSheet(sheet) {
 // that every cell stays one line and keeps its length.
 function showColumn() {
     const { sheet } = list;
-    const width = sheet.text === null ? 0 : sheet.table.width;
+    const width = sheet.bytes === null ? 0 : sheet.width;
     headerBox.checked = sheet.header ?? false;
     columnChoice.replaceChildren(
         ...Array.from(
@@ -137,17 +134,17 @@ function showColumn() {
     );
     showTableTexts();
     editor.configure(false, rowNumber);
-    const codes = sheet.text === null ? [] : columnCells(sheet, sheet.column);
+    const codes = sheet.bytes === null ? [] : sheet.codes;
     showLines(codes.map((code) => code.replace(/[\r\n]/g, '␤')));
 }
 
 function showTableTexts() {
     const { sheet } = list;
     for (const option of separatorChoice.options) option.text = t.separators[option.value];
-    byId('column-reason').textContent = sheet.text === null ? '' : columnReason(sheet);
+    byId('column-reason').textContent = sheet.bytes === null ? '' : columnReason(sheet);
     byId('table-errors').textContent = tableErrors(sheet);
     byId('codes-label').textContent =
-        sheet.text === null
+        sheet.bytes === null
             ? t.codes
             : t.tableCodes(
                   sheet.header ? t.quoted(columnName(sheet.column)) : sheet.column + 1,
@@ -211,21 +208,24 @@ byId('file').addEventListener('change', (event) => {
     if (file) loadFile(file);
     event.target.value = ''; // so that choosing the same file again reads it again
 });
-// Another separator or encoding reads the file again, and judges its header and column afresh.
+// The file read again in the encoding and separator chosen, and as `options` say.
+const readAgain = (options) =>
+    readSheet(fileBytes, list.fileName, {
+        encoding: encodingChoice.value,
+        separator: separatorChoice.value,
+        ...options,
+    });
+// Another separator or encoding reads the file again, and judges its header and column afresh;
+// another column or header row keeps the other, and why the page chose its column.
 for (const choice of [separatorChoice, encodingChoice]) {
-    choice.addEventListener('change', () =>
-        showSheet(
-            readSheet(fileBytes, list.fileName, {
-                encoding: encodingChoice.value,
-                separator: separatorChoice.value,
-            }),
-        ),
-    );
+    choice.addEventListener('change', () => showSheet(readAgain()));
 }
-columnChoice.addEventListener('change', () => {
-    list.sheet.column = Number(columnChoice.value);
+function showChoice(options) {
+    const { column, header, chosen } = list.sheet;
+    list.sheet = { ...readAgain({ column, header, ...options }), chosen };
     showColumn();
-});
+}
+columnChoice.addEventListener('change', () => showChoice({ column: Number(columnChoice.value) }));
 byId('close-file').addEventListener('click', () => {
     list.sheet = null;
     list.bytes = null;
@@ -234,7 +234,4 @@ byId('close-file').addEventListener('click', () => {
     showPlain(new Blob(), false);
     editor.view.focus();
 });
-headerBox.addEventListener('change', () => {
-    list.sheet.header = headerBox.checked;
-    showColumn();
-});
+headerBox.addEventListener('change', () => showChoice({ header: headerBox.checked }));

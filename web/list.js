@@ -61,10 +61,7 @@ let answerer = null; // the work answering lines in slices
 // final LF starts no line, and an empty editor has none. A table has a line for each row, and a
 // list of bytes one for each of its lines.
 export function lineCount(state) {
-    if (list.sheet) {
-        const { text, table, header } = list.sheet;
-        return text === null ? 0 : Math.max(0, table.rows.length - (header ? 1 : 0));
-    }
+    if (list.sheet) return list.sheet.codes?.length ?? 0;
     if (list.bytes) return list.bytes.lines.length;
     const { doc } = state;
     return doc.line(doc.lines).length === 0 ? doc.lines - 1 : doc.lines;
