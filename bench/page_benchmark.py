@@ -19,6 +19,7 @@ task longer than 200 ms, the renderer under 1 GiB. A benchmark, not a test: it r
 and fails on nothing."""
 
 import argparse
+import os
 import random
 import statistics
 import sys
@@ -201,24 +202,30 @@ def table_file(rows, directory):
     return path
 
 
-def renderer_memory(profile):
-    """The resident size of the renderers of the browser whose profile is in the folder profile,
-    now and at their most, in MiB: the largest of each."""
-    now = most = 0
+def renderer_memory():
+    """The resident size of this benchmark's browser's renderers, now and at their most, in MiB:
+    the largest of each."""
+    parents, statuses = {}, {}
     for status in Path("/proc").glob("[0-9]*/status"):
         try:
-            command = (status.parent / "cmdline").read_bytes().split(b"\0")
             fields = dict(
                 line.split(":", 1) for line in status.read_text().splitlines() if ":" in line
             )
+            command = (status.parent / "cmdline").read_bytes()
         except OSError:
             continue
-        if b"--type=renderer" not in command or not any(
-            part.startswith(b"--user-data-dir=" + profile.encode()) for part in command
-        ):
-            continue
-        now = max(now, int(fields["VmRSS"].split()[0]) // 1024)
-        most = max(most, int(fields["VmHWM"].split()[0]) // 1024)
+        pid = int(status.parent.name)
+        parents[pid] = int(fields["PPid"])
+        if b"--type=renderer" in command:
+            statuses[pid] = fields
+    now = most = 0
+    for pid, fields in statuses.items():
+        ancestor = pid
+        while ancestor > 1 and ancestor != os.getpid():
+            ancestor = parents.get(ancestor, 0)
+        if ancestor == os.getpid():
+            now = max(now, int(fields["VmRSS"].split()[0]) // 1024)
+            most = max(most, int(fields["VmHWM"].split()[0]) // 1024)
     return now, most
 
 
@@ -241,7 +248,7 @@ def table(driver, rows, repeat, directory):
             driver.find_element(By.ID, "file").send_keys(str(path))
             load, longest = wait_done(driver)
             download = download_time(driver, str(downloads))
-            runs.append((load, longest, *download, *renderer_memory(directory)))
+            runs.append((load, longest, *download, *renderer_memory()))
         figures = (statistics.median(column) for column in zip(*runs))
         print(
             f"{mode:8} "
