@@ -9,7 +9,6 @@ import {
     answerOf,
     answersChanged,
     failedAt,
-    fileLines,
     newList,
     setMode,
 } from './answers.js';
@@ -360,12 +359,13 @@ function stopReading(pause) {
 const DOCUMENT_PIECE = 32768;
 
 // Makes lines the whole list, a table's cells or a file's lines that the editor cannot show as
-// their text: puts them into the editor's document, then answers them all, those of a file from the
-// bytes that fileLines gives.
+// their text: puts them into the editor's document, then answers them all in slices, those of a
+// file from the bytes that fileLines gives. A table's cells answered before the read-only editor
+// first showed them made that first showing take seconds and gigabytes from 2·10⁵ cells on.
 export async function showLines(lines) {
     const pause = startListWork();
     reader = pause;
-    const made = new NewList(editor.view.state.facet(fileLines) ? null : modeOf(editor.view.state));
+    const made = new NewList(null);
     for (let first = 0; first < lines.length; first += DOCUMENT_PIECE) {
         made.add(lines.slice(first, first + DOCUMENT_PIECE));
         if (!(await pause((0.3 * first) / lines.length))) return stopReading(pause);
