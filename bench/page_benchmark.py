@@ -2,21 +2,24 @@
 codes opened from a file and pasted, then one character typed into a line. It prints, for each
 way in and each mode, the time until every result and the summary are there, the longest time the
 page did not answer (the longest task), and the time from a key press to its line's new result.
-Then, in compute mode, files of as many rows or lines that the page cannot edit or reads otherwise:
-a semicolon CSV of three columns in Windows-1252, and a plain list with a byte that is not UTF-8
-in every thousandth line (beside the UTF-8 list again), each with the renderer's largest resident
-memory meanwhile. Then the same for a file of a short line and a very long one, which the page
-shows by its start and its end, not for editing, with the time to download the results and the
-longest task while it is made. The window is 1280x900, in which a table's controls leave the
-editor below the fold.
+Then, in compute mode, files of as many lines that the page reads otherwise: a plain list with a
+byte that is not UTF-8 in every thousandth line, beside the UTF-8 list again, each with the
+renderer's largest resident memory. Then the same for a file of a short line and a very long one,
+which the page shows by its start and its end, not for editing, with the time to download the
+results and the longest task while it is made. Then a semicolon CSV file in Windows-1252 of three
+columns, opened in each mode, with the same times and the renderer's memory (its resident size
+once all is shown and downloaded, and the most it ever held). The window is 1280x900, in which a
+table's controls leave the editor below the fold.
 
 usage: /usr/bin/python3 bench/page_benchmark.py [--lines N] [--repeat R] [--long-mb M]
-       (after the wasm workflow; --lines 0 or --long-mb 0 leaves that part out)
+       [--table-rows T]
+       (after the wasm workflow; --lines 0, --long-mb 0 or --table-rows 0 leaves that part out)
 
-The targets: 10^6 lines answered within 0.5 s from a UTF-8 file and 1 s from a paste, a CSV file
-or a file that is not UTF-8; a typed character's result within 100 ms; no task longer than
-200 ms from a file and the renderer under 1 GiB; and with the long line, no task much longer than
-the page's slices of 40 ms. A benchmark, not a test: it reports figures and fails on nothing."""
+The targets: 10^6 lines answered within 0.5 s from a UTF-8 file and 1 s from a paste or a file
+that is not UTF-8; a typed character's result within 100 ms; no task longer than 200 ms from a
+file and the renderer under 1 GiB; with the long line, no task much longer than the page's slices
+of 40 ms; a table of 10^6 rows shown within 1 s, no task longer than 200 ms, the renderer under
+1 GiB. A benchmark, not a test: it reports figures and fails on nothing."""
 
 import argparse
 import os
@@ -81,40 +84,11 @@ def codes_file(lines, directory):
     return path
 
 
-def renderers():
-    """The resident memory of each of this process's Chromium renderers, in bytes."""
-    children = {}
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/stat") as stat:
-                children.setdefault(int(stat.read().rsplit(")", 1)[1].split()[1]), []).append(pid)
-        except OSError:
-            pass
-    memory, todo = [], [os.getpid()]
-    while todo:
-        for pid in children.get(int(todo.pop()), []):
-            todo.append(pid)
-            try:
-                with open(f"/proc/{pid}/cmdline", "rb") as cmdline:
-                    if b"--type=renderer" not in cmdline.read():
-                        continue
-                with open(f"/proc/{pid}/statm") as statm:
-                    memory.append(int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE"))
-            except OSError:
-                pass
-    return memory
-
-
-def wait_done(driver, peak=None):
-    """The time until every result is there and the longest task; peak, a list, gets the largest
-    renderer's resident memory, looked at each time the page is."""
-
-    def done(d):
-        if peak is not None:
-            peak[0] = max(peak[0], *renderers(), 0)
-        return d.execute_script("return bench.done > 0")
-
-    WebDriverWait(driver, 120, poll_frequency=0.05).until(done)
+def wait_done(driver):
+    """The time until every result is there and the longest task."""
+    WebDriverWait(driver, 120, poll_frequency=0.05).until(
+        lambda d: d.execute_script("return bench.done > 0")
+    )
     return driver.execute_script("return [bench.done - bench.start, bench.longest]")
 
 
@@ -174,18 +148,6 @@ def many_lines(driver, lines, repeat, directory):
             print(f"{way:8} {mode:8} {load:12.0f} {longest:13.0f} {edit:9.0f}", flush=True)
 
 
-def csv_file(rows, directory):
-    """A semicolon table as German Excel writes it: Windows-1252, CR LF, a header row."""
-    generator = random.Random(30)
-    path = Path(directory) / "codes.csv"
-    with path.open("w", encoding="windows-1252", newline="\r\n") as out:
-        out.write("Artikelnummer;Bezeichnung;Menge\n")
-        for n in range(rows):
-            code = "".join(generator.choices(ALPHABET, k=generator.randint(8, 20)))
-            out.write(f"{code};Schraube Größe {n % 97};{n % 1000}\n")
-    return path
-
-
 def not_utf8_file(lines, directory):
     """A plain list with the byte 0xFF in every thousandth line."""
     generator = random.Random(40)
@@ -198,10 +160,9 @@ def not_utf8_file(lines, directory):
 
 
 def other_files(driver, lines, repeat, directory):
-    print(f"\n{lines} rows or lines from a file, compute mode, median of {repeat} runs")
+    print(f"\n{lines} lines from a file, compute mode, median of {repeat} runs")
     print(f"{'file':18} {'all results':>12} {'longest task':>13} {'renderer MiB':>13}")
     paths = {
-        "CSV, Windows-1252": csv_file(lines, directory),
         "not UTF-8": not_utf8_file(lines, directory),
         "UTF-8": codes_file(lines, directory),
     }
@@ -209,9 +170,8 @@ def other_files(driver, lines, repeat, directory):
         runs = []
         for _ in range(repeat):
             open_fresh(driver, "compute")
-            peak = [0]
             driver.find_element(By.ID, "file").send_keys(str(path))
-            runs.append((*wait_done(driver, peak), peak[0] / (1 << 20)))
+            runs.append((*wait_done(driver), renderer_memory()[1]))
         load, longest, memory = (statistics.median(column) for column in zip(*runs))
         print(f"{name:18} {load:12.0f} {longest:13.0f} {memory:13.0f}", flush=True)
 
@@ -268,11 +228,83 @@ def long_line(driver, megabytes, repeat, directory):
         )
 
 
+def table_file(rows, directory):
+    """A semicolon CSV file in Windows-1252 as Excel writes it: a header, then a row number, a code
+    and a name with letters outside ASCII, CR LF after each row."""
+    generator = random.Random(21)
+    path = Path(directory) / "articles.csv"
+    names = ["Schraube", "Dübel", "Mutter", "Unterlegscheibe", "Straßenkappe", "Zähler"]
+    with path.open("w", encoding="cp1252", newline="") as out:
+        out.write("Nr;Artikelnummer;Bezeichnung\r\n")
+        for row in range(1, rows + 1):
+            code = "".join(generator.choices(ALPHABET, k=generator.randint(8, 14)))
+            out.write(f"{row};{code};{generator.choice(names)} {generator.randint(1, 99)} mm\r\n")
+    return path
+
+
+def renderer_memory():
+    """The resident size of this benchmark's browser's renderers, now and at their most, in MiB:
+    the largest of each."""
+    parents, statuses = {}, {}
+    for status in Path("/proc").glob("[0-9]*/status"):
+        try:
+            fields = dict(
+                line.split(":", 1) for line in status.read_text().splitlines() if ":" in line
+            )
+            command = (status.parent / "cmdline").read_bytes()
+        except OSError:
+            continue
+        pid = int(status.parent.name)
+        parents[pid] = int(fields["PPid"])
+        if b"--type=renderer" in command:
+            statuses[pid] = fields
+    now = most = 0
+    for pid, fields in statuses.items():
+        ancestor = pid
+        while ancestor > 1 and ancestor != os.getpid():
+            ancestor = parents.get(ancestor, 0)
+        if ancestor == os.getpid():
+            now = max(now, int(fields["VmRSS"].split()[0]) // 1024)
+            most = max(most, int(fields["VmHWM"].split()[0]) // 1024)
+    return now, most
+
+
+def table(driver, rows, repeat, directory):
+    print(f"\na table of {rows} rows, median of {repeat} runs (ms, MiB)")
+    print(
+        f"{'mode':8} {'all results':>12} {'longest task':>13} {'download':>9} {'longest task':>13}"
+        f" {'renderer':>9} {'at most':>8}"
+    )
+    path = table_file(rows, directory)
+    downloads = Path(directory) / "table-downloads"
+    downloads.mkdir()
+    open_fresh(driver, "compute")
+    driver.find_element(By.ID, "file").send_keys(str(path))
+    wait_done(driver)
+    for mode in ("compute", "append", "verify"):
+        runs = []
+        for _ in range(repeat):
+            open_fresh(driver, mode)
+            driver.find_element(By.ID, "file").send_keys(str(path))
+            load, longest = wait_done(driver)
+            download = download_time(driver, str(downloads))
+            runs.append((load, longest, *download, *renderer_memory()))
+        figures = (statistics.median(column) for column in zip(*runs))
+        print(
+            f"{mode:8} "
+            + " ".join(
+                f"{figure:{width}.0f}" for figure, width in zip(figures, (12, 13, 9, 13, 9, 8))
+            ),
+            flush=True,
+        )
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--lines", type=int, default=1_000_000)
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--long-mb", type=int, default=200)
+    parser.add_argument("--table-rows", type=int, default=1_000_000)
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as directory, chromium(directory) as driver:
         if args.lines:
@@ -280,6 +312,8 @@ def main():
             other_files(driver, args.lines, args.repeat, directory)
         if args.long_mb:
             long_line(driver, args.long_mb, args.repeat, directory)
+        if args.table_rows:
+            table(driver, args.table_rows, args.repeat, directory)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@
 #include "output.h"
 #include "table.h"
 #include "table_checker.h"
+#include "table_download.h"
 #include "table_writer.h"
 
 #include <algorithm>
@@ -95,6 +96,32 @@ struct Table {
     TableChecker checker;
 };
 
+// A table again with a cell added to each row, as the page downloads it.
+struct Download {
+    Download(CheckMode mode, const TableOptions& table_options, std::string table_name)
+        : options(table_options), name(std::move(table_name)), out(package_output()),
+          download(out, options, mode, name.c_str(),
+                   [](const std::string& message) { tell(message.data(), message.size()); }),
+          reader(download, options.separator, ends_in_tsv(name.c_str())) {}
+    TableOptions options;
+    std::string name;
+    Output out;
+    TableDownload download;
+    table::TableReader reader;
+};
+
+TableOptions table_options(const char* column, std::uint32_t column_size,
+                           std::uint32_t column_number, std::uint32_t separator,
+                           std::uint32_t no_header) {
+    TableOptions options;
+    options.on = true;
+    options.column = text_of(column, column_size);
+    options.column_number = column_number;
+    options.separator = static_cast<char>(separator);
+    options.no_header = no_header != 0;
+    return options;
+}
+
 } // namespace
 
 // Room of `size` bytes in the module's memory, for the package to write into; null when there is
@@ -153,13 +180,9 @@ EXPORT(table_create)
 Table* table_create(std::uint32_t mode, const char* column, std::uint32_t column_size,
                     std::uint32_t column_number, std::uint32_t separator, std::uint32_t no_header,
                     const char* name, std::uint32_t name_size) {
-    TableOptions options;
-    options.on = true;
-    options.column = text_of(column, column_size);
-    options.column_number = column_number;
-    options.separator = static_cast<char>(separator);
-    options.no_header = no_header != 0;
-    return new Table(mode_of(mode), options, text_of(name, name_size));
+    return new Table(mode_of(mode),
+                     table_options(column, column_size, column_number, separator, no_header),
+                     text_of(name, name_size));
 }
 
 EXPORT(table_push) void table_push(Table* table, const char* bytes, std::uint32_t size) {
@@ -178,6 +201,33 @@ EXPORT(table_end) std::uint32_t table_end(Table* table) {
 
 EXPORT(table_drop) void table_drop(Table* table) {
     delete table;
+}
+
+// The same for the table again with a cell added to each row, in mode 0, 1 or 2 (TableDownload):
+// its arguments are table_create's, and so are those of its push, end and drop.
+EXPORT(download_create)
+Download* download_create(std::uint32_t mode, const char* column, std::uint32_t column_size,
+                          std::uint32_t column_number, std::uint32_t separator,
+                          std::uint32_t no_header, const char* name, std::uint32_t name_size) {
+    return new Download(mode_of(mode),
+                        table_options(column, column_size, column_number, separator, no_header),
+                        text_of(name, name_size));
+}
+
+EXPORT(download_push)
+void download_push(Download* download, const char* bytes, std::uint32_t size) {
+    download->reader.take(std::string_view(bytes, size));
+    download->out.flush();
+}
+
+EXPORT(download_end) std::uint32_t download_end(Download* download) {
+    download->reader.finish();
+    download->out.flush();
+    return static_cast<std::uint32_t>(download->download.status());
+}
+
+EXPORT(download_drop) void download_drop(Download* download) {
+    delete download;
 }
 
 // What readTable tells of a table: its separator, whether its first row names the columns, the

@@ -231,6 +231,22 @@ export function checkTable(
 ): Uint8Array;
 
 /**
+ * The CSV or TSV table again with a cell added to each row in the mode: the check character
+ * (header 'check character'); the code with it, what checkTable writes in append mode (header
+ * 'with check character'); or 'ok' for a code that holds and else why it fails, as the reports
+ * word it (header 'verified'). Every other byte is the table's own. A string for a string, bytes
+ * for bytes.
+ * @throws {RangeError} if the table has no such column, with checkdigit-batch's message.
+ * @throws {TypeError} if the text is neither a string nor a Uint8Array, or a mode or an option is wrong.
+ */
+export function tableWithColumn(text: string, mode: LineMode, options: CheckTableOptions): string;
+export function tableWithColumn(
+    text: Uint8Array,
+    mode: LineMode,
+    options: CheckTableOptions,
+): Uint8Array;
+
+/**
  * A code that arrives in pieces, such as a long line read a slice at a time. What is fed is read
  * as compute reads a code, and the pieces count as joined: the check character is compute's of
  * them all, whatever the cuts, even one between the two halves of a surrogate pair.

@@ -738,15 +738,30 @@ function withTableRoom(use) {
  * the report of each row whose code fails its check. A string for a string, bytes for bytes.
  */
 export function checkTable(text, mode, options) {
+    return answerTable('table', 'checkTable', text, mode, options);
+}
+
+/**
+ * The table again, a string or the bytes of a CSV or TSV file, with a cell added to each row in
+ * a mode: the check character, the code with it (what checkTable writes in append mode), or ok
+ * for a code that holds and else why it fails. A string for a string, bytes for bytes.
+ */
+export function tableWithColumn(text, mode, options) {
+    return answerTable('download', 'tableWithColumn', text, mode, options);
+}
+
+// A table answered by the line module's functions of a kind, `table` (TableChecker) or `download`
+// (TableDownload), which take the same arguments.
+function answerTable(kind, caller, text, mode, options) {
     if (!isText(text)) {
-        throw notAText(text, 'checkTable');
+        throw notAText(text, caller);
     }
-    const number = modeNumber(mode, 'checkTable');
-    const { columnName, columnNumber, separator, name } = tableOptions(options, 'checkTable', true);
+    const number = modeNumber(mode, caller);
+    const { columnName, columnNumber, separator, name } = tableOptions(options, caller, true);
     const header = options.header ?? true;
     if (!header && columnNumber === 0) {
         throw new TypeError(
-            "pruefziffer: checkTable without a header needs the column's number, since no row names the columns",
+            `pruefziffer: ${caller} without a header needs the column's number, since no row names the columns`,
         );
     }
     const { exports, withText } = getLineModule();
@@ -754,7 +769,7 @@ export function checkTable(text, mode, options) {
     const gathered = new Gathered();
     const status = withText(columnName, (columnAt, columnSize) =>
         withText(name, (nameAt, nameSize) => {
-            const table = exports.table_create(
+            const table = exports[`${kind}_create`](
                 number,
                 columnAt,
                 columnSize,
@@ -771,14 +786,14 @@ export function checkTable(text, mode, options) {
                     () => {
                         withTableRoom((at) =>
                             feedText(text, at, chunkBytes, (bytesAt, size) =>
-                                exports.table_push(table, bytesAt, size),
+                                exports[`${kind}_push`](table, bytesAt, size),
                             ),
                         );
-                        return exports.table_end(table);
+                        return exports[`${kind}_end`](table);
                     },
                 );
             } finally {
-                exports.table_drop(table);
+                exports[`${kind}_drop`](table);
             }
         }),
     );

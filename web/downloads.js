@@ -5,8 +5,8 @@ import { SHOWN_WHOLE, batchOutput as bytesOutput, longLineOutput } from './batch
 import { copy } from './clipboard.js';
 import { editor, endWork, startListWork } from './list.js';
 import { lineCount, listOf } from './list-state.js';
-import { MODES, batchOutput } from './results.js';
-import { columnCells, sheetText, sheetWithColumn } from './sheet.js';
+import { batchOutput } from './results.js';
+import { sheetText, sheetWithColumn } from './sheet.js';
 
 const byId = (id) => document.getElementById(id);
 const copyResults = byId('copy-results');
@@ -25,17 +25,8 @@ async function results(asText) {
     const list = listOf(state);
     let parts;
     if (list.sheet) {
-        // The cells as the file holds them, not as the editor shows their line breaks.
-        const { sheet } = list;
-        const codes = columnCells(sheet, sheet.column);
-        parts = [
-            (asText ? sheetText : sheetWithColumn)(
-                sheet,
-                mode,
-                codes,
-                answers.map(MODES[mode].plain),
-            ),
-        ];
+        // The table rules answer the cells as the file holds them, and write the file again.
+        parts = [(asText ? sheetText : sheetWithColumn)(list.sheet, mode)];
     } else if (list.bytes) {
         const { file, bytes, lines } = list.bytes;
         const { checks, restChecks } = state.field(answerField);

@@ -8,7 +8,7 @@ import { SHOWN_WHOLE, startsWithBom } from './batch.js';
 import { editor, loadUtf8, readLines, showLines } from './list.js';
 import { SNIFFED_BYTES } from './encoding.js';
 import { listOf, setList, typedList } from './list-state.js';
-import { columnCells, isTableFile, readSheet } from './sheet.js';
+import { isTableFile, readSheet } from './sheet.js';
 import { t } from './texts.js';
 
 const byId = (id) => document.getElementById(id);
@@ -81,13 +81,10 @@ function bytesNote({ escapes, cuts }) {
 }
 
 function columnName(sheet, index) {
-    const { table, header } = sheet;
-    return header && table.rows[0].cells[index]
-        ? table.rows[0].cells[index]
-        : t.columnName(index + 1);
+    return sheet.names?.[index] || t.columnName(index + 1);
 }
 
-// Why the page took the column it shows, as chooseColumn says it, or nothing once another is chosen.
+// Why the page took the column it shows, as readTable says it, or nothing once another is chosen.
 function columnReason(sheet) {
     if (sheet.column !== sheet.chosen.column) return '';
     if (sheet.chosen.by === 'name') return t.byName(sheet.chosen.name);
@@ -96,8 +93,8 @@ function columnReason(sheet) {
 
 // The errors of the table's rows, the first few of them.
 function tableErrors(sheet) {
-    if (sheet.text === null) return t.notInEncoding(encodingChoice.selectedOptions[0].text);
-    const { errors } = sheet.table;
+    if (sheet.bytes === null) return t.notInEncoding(encodingChoice.selectedOptions[0].text);
+    const { errors } = sheet;
     const shown = errors.slice(0, 3).map(({ row, cell }) => t.unclosedQuote(row, cell));
     if (errors.length > shown.length) shown.push(t.moreErrors(errors.length - shown.length));
     return shown.join(' ');
@@ -105,7 +102,7 @@ function tableErrors(sheet) {
 
 // A table read (again) from the bytes of the file fileName, its column of codes shown.
 function showSheet(fileName, sheet, bytes) {
-    const { column, by, name, count, of } = sheet;
+    const { column, names } = sheet;
     listNote.textContent = '';
     byId('table-controls').hidden = false;
     byId('close-file-line').hidden = false;
@@ -114,7 +111,11 @@ function showSheet(fileName, sheet, bytes) {
     showColumn({
         ...typedList,
         fileName,
-        sheet: { ...sheet, fileBytes: bytes, chosen: { column, by, name, count, of } },
+        sheet: {
+            ...sheet,
+            fileBytes: bytes,
+            chosen: { ...sheet.chosen, column, name: names?.[column] },
+        },
     });
 }
 
@@ -122,7 +123,7 @@ function showSheet(fileName, sheet, bytes) {
 // cell shows as ␤, so that every cell stays one line and keeps its length.
 function showColumn(list) {
     const { sheet } = list;
-    const width = sheet.text === null ? 0 : sheet.table.width;
+    const width = sheet.bytes === null ? 0 : sheet.width;
     headerBox.checked = sheet.header ?? false;
     columnChoice.replaceChildren(
         ...Array.from(
@@ -131,7 +132,7 @@ function showColumn(list) {
         ),
     );
     showTableTexts(list);
-    const codes = sheet.text === null ? [] : columnCells(sheet, sheet.column);
+    const codes = sheet.bytes === null ? [] : sheet.codes;
     showLines(
         codes.map((code) => code.replace(/[\r\n]/g, '␤')),
         list,
@@ -140,10 +141,10 @@ function showColumn(list) {
 
 function showTableTexts({ fileName, sheet }) {
     for (const option of separatorChoice.options) option.text = t.separators[option.value];
-    byId('column-reason').textContent = sheet.text === null ? '' : columnReason(sheet);
+    byId('column-reason').textContent = sheet.bytes === null ? '' : columnReason(sheet);
     byId('table-errors').textContent = tableErrors(sheet);
     byId('codes-label').textContent =
-        sheet.text === null
+        sheet.bytes === null
             ? t.codes
             : t.tableCodes(
                   sheet.header ? t.quoted(columnName(sheet, sheet.column)) : sheet.column + 1,
@@ -210,29 +211,30 @@ byId('file').addEventListener('change', (event) => {
     if (file) loadFile(file);
     event.target.value = ''; // so that choosing the same file again reads it again
 });
-// Another separator or encoding reads the file again, and judges its header and column afresh.
-for (const choice of [separatorChoice, encodingChoice]) {
-    choice.addEventListener('change', () => {
-        const { fileName, sheet } = shownList();
-        showSheet(
-            fileName,
-            readSheet(sheet.fileBytes, fileName, {
-                encoding: encodingChoice.value,
-                separator: separatorChoice.value,
-            }),
-            sheet.fileBytes,
-        );
+// The shown table's file read again in the encoding and separator chosen, and as `options` say.
+function readAgain({ fileName, sheet }, options) {
+    return readSheet(sheet.fileBytes, fileName, {
+        encoding: encodingChoice.value,
+        separator: separatorChoice.value,
+        ...options,
     });
 }
-// Another column, or the first row taken as a header or not.
-function showSheetWith(change) {
-    const list = shownList();
-    showColumn({ ...list, sheet: { ...list.sheet, ...change } });
+// Another separator or encoding reads the file again, and judges its header and column afresh;
+// another column or header row keeps the other, and why the page chose its column.
+for (const choice of [separatorChoice, encodingChoice]) {
+    choice.addEventListener('change', () => {
+        const list = shownList();
+        showSheet(list.fileName, readAgain(list), list.sheet.fileBytes);
+    });
 }
-columnChoice.addEventListener('change', () =>
-    showSheetWith({ column: Number(columnChoice.value) }),
-);
-headerBox.addEventListener('change', () => showSheetWith({ header: headerBox.checked }));
+function showChoice(options) {
+    const list = shownList();
+    const { column, header, chosen, fileBytes } = list.sheet;
+    const sheet = { ...readAgain(list, { column, header, ...options }), fileBytes, chosen };
+    showColumn({ ...list, sheet });
+}
+columnChoice.addEventListener('change', () => showChoice({ column: Number(columnChoice.value) }));
+headerBox.addEventListener('change', () => showChoice({ header: headerBox.checked }));
 byId('close-file').addEventListener('click', () => {
     forgetFile();
     showPlain(new Blob(), false);

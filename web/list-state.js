@@ -35,10 +35,7 @@ export const listOf = (state) => state.field(listField);
 // list of bytes one for each of its lines.
 export function lineCount(state) {
     const { sheet, bytes } = listOf(state);
-    if (sheet) {
-        const { text, table, header } = sheet;
-        return text === null ? 0 : Math.max(0, table.rows.length - (header ? 1 : 0));
-    }
+    if (sheet) return sheet.codes?.length ?? 0;
     if (bytes) return bytes.lines.length;
     const { doc } = state;
     return doc.line(doc.lines).length === 0 ? doc.lines - 1 : doc.lines;

@@ -356,11 +356,13 @@ const DOCUMENT_PIECE = 32768;
 
 // Makes lines the whole list, a table's cells or a file's lines that the editor cannot show as
 // their text, list what the list is (see listField): puts them into the editor's document, then
-// answers them all, those of a file from its bytes.
+// answers them all, those of a file or a table in slices once shown, from its bytes or its cells:
+// a table's cells answered before the read-only editor first showed them made that first showing
+// take seconds and gigabytes from 2·10⁵ cells on.
 export async function showLines(lines, list) {
     const pause = startListWork();
     reader = pause;
-    const made = new NewList(list.bytes ? null : modeOf(editor.view.state));
+    const made = new NewList(list.bytes || list.sheet ? null : modeOf(editor.view.state));
     for (let first = 0; first < lines.length; first += DOCUMENT_PIECE) {
         made.add(lines.slice(first, first + DOCUMENT_PIECE));
         if (!(await pause((0.3 * first) / lines.length))) return stopReading(pause);

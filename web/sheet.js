@@ -1,9 +1,10 @@
-// A CSV or TSV file as spreadsheets write it: its bytes read in their encoding and separator, the
+// A CSV or TSV file as spreadsheets write it, read and written back by the package's table rules,
+// which read its bytes as checkdigit-batch --column does: the separator, the header row, the
 // column of codes, and the file again with one column more, every byte that the page did not add
-// as it was. What the new column holds depends on the mode only, never on the page's language.
-import { batchReason } from './batch.js';
-import { chooseColumn, hasHeader } from './columns.js';
-import { parseRows, detectSeparator, withColumn } from './delimited.js';
+// as it was. Those rules read ASCII-compatible bytes (UTF-8, Windows-1252) as they are; a UTF-16
+// file goes to them as UTF-8, and its download back to UTF-16. What the new column holds depends
+// on the mode only, never on the page's language.
+import { readTable, tableWithColumn } from 'pruefziffer';
 import { decode, detectEncoding, encode, utf16In } from './encoding.js';
 
 // Whether a file is a table, by its name or type, or by its first bytes (start): text in UTF-16
@@ -26,73 +27,86 @@ export function isTableFile(file, start) {
     }
 }
 
-// A table file's bytes read as a table. The encoding and the separator are the file's own unless
-// given; the header row and the column of codes are judged on the contents. Returns
-// { encoding, bom, text, separator, table: { rows, errors, width }, header, column, by, ... } with
-// the column's reason as chooseColumn gives it, or { encoding, text: null } when the bytes are
-// not in the encoding given.
-export function readSheet(bytes, fileName, { encoding = detectEncoding(bytes), separator } = {}) {
+const isUtf16 = (encoding) => encoding.startsWith('utf-16');
+
+// Most cells are ASCII, which reads the same in each encoding that the rules read: such a cell is
+// decoded by the browser's own decoder, a sixth of the time that Windows-1252's takes a cell.
+const ascii = new TextDecoder();
+function isAscii(bytes) {
+    for (const byte of bytes) if (byte > 0x7f) return false;
+    return true;
+}
+
+// The bytes that the table rules read for a file's bytes in an encoding, and whether they start
+// with its byte order mark; null when the bytes are not that encoding's. Any bytes are
+// Windows-1252, which has no mark.
+function ruleBytes(bytes, encoding) {
+    if (encoding === 'windows-1252') return { bytes, bom: false };
     const decoded = decode(bytes, encoding);
-    if (decoded === null) return { encoding, text: null };
+    if (decoded === null) return null;
     const { text, bom } = decoded;
-    const chosen = separator ?? detectSeparator(text, fileName);
-    const table = parseRows(text, chosen);
-    const cells = table.rows.map((row) => row.cells);
-    const header = hasHeader(cells);
+    return { bytes: isUtf16(encoding) ? new TextEncoder().encode(text) : bytes, bom };
+}
+
+// A file's bytes read as a table. The encoding and the separator are the file's own unless given,
+// and so are the header row and the column of codes (counted from 0). Returns { encoding, bom,
+// bytes, name, separator, header, width, names, column, chosen, codes, errors }: the bytes that
+// the table rules read; the names of the columns, or null without a header; why the column, as
+// readTable gives it ({ by, count, of }); the code of each row after the header, as the page
+// shows it; each unclosed quote's { row, cell }. Or { encoding, bytes: null } when the bytes are
+// not in the encoding given.
+export function readSheet(
+    bytes,
+    fileName,
+    { encoding = detectEncoding(bytes), separator, column, header } = {},
+) {
+    const read = ruleBytes(bytes, encoding);
+    if (read === null) return { encoding, bytes: null };
+    const table = readTable(read.bytes, {
+        delimiter: separator,
+        column: column === undefined ? undefined : column + 1,
+        header,
+        name: fileName,
+    });
+    // Cells come as the bytes that the rules read: UTF-16's as UTF-8.
+    const cellEncoding = isUtf16(encoding) ? 'utf-8' : encoding;
+    const text = (cell) => (isAscii(cell) ? ascii.decode(cell) : decode(cell, cellEncoding).text);
     return {
         encoding,
-        bom,
-        text,
-        separator: chosen,
-        table,
-        header,
-        ...chooseColumn(cells, header, table.width),
+        bom: read.bom,
+        bytes: read.bytes,
+        name: fileName,
+        separator: table.delimiter,
+        header: table.header,
+        width: table.width,
+        names: table.columns?.map(text) ?? null,
+        column: (table.column ?? 1) - 1,
+        chosen: { by: table.by, count: table.count, of: table.of },
+        codes: table.cells.map(text),
+        errors: table.unclosed,
     };
 }
 
-// The codes of a column, one for each row after the header.
-export function columnCells({ table, header }, column) {
-    return table.rows.slice(header ? 1 : 0).map((row) => row.cells[column] ?? '');
+// The file again with one column more in a mode, as the table rules write it: its header "check
+// character", "with check character" or "verified", and for each row the check character, the
+// code with it, or ok and else why the code fails, as checkdigit-batch -c words it. In append
+// mode it is what checkdigit-batch -a --column writes. The rules' bytes, or the file's text.
+function withColumn(sheet, mode) {
+    return tableWithColumn(sheet.bytes, mode, {
+        column: sheet.column + 1,
+        delimiter: sheet.separator,
+        header: sheet.header,
+        name: sheet.name,
+    });
 }
 
-// The header of the column that the download adds, in each mode.
-export const ADDED_HEADER = {
-    compute: 'check character',
-    append: 'with check character',
-    verify: 'verified',
-};
-
-// A code's bytes as checkdigit-batch would read them from the file: in the file's encoding, or
-// in UTF-8 for a UTF-16 file, which the tool reads as a file of lines of UTF-8 would be.
-function codeBytes(code, encoding) {
-    return encode(code, encoding.startsWith('utf-16') ? 'utf-8' : encoding, false);
+export function sheetText(sheet, mode) {
+    return decode(withColumn(sheet, mode), isUtf16(sheet.encoding) ? 'utf-8' : sheet.encoding).text;
 }
 
-// The cells that the download adds for the codes, given the page's answers for them in the mode
-// (check characters; or whether each code holds, in verify mode), as checkdigit-batch writes its
-// lines: the check character; the code with it; ok for a code that holds, and for one that does
-// not the reason as -c words it.
-export function addedCells(mode, codes, answers, encoding) {
-    if (mode === 'compute') return answers;
-    if (mode === 'append') return codes.map((code, i) => code + answers[i]);
-    return codes.map((code, i) => (answers[i] ? 'ok' : batchReason(codeBytes(code, encoding))));
-}
-
-// The file's text with one column more: its header ADDED_HEADER[mode], its cells for the codes of
-// the chosen column and the answers for them, in the file's own separator and line ends.
-export function sheetText(sheet, mode, codes, answers) {
-    const { text, table, separator, header, encoding } = sheet;
-    return withColumn(
-        text,
-        table,
-        separator,
-        header,
-        ADDED_HEADER[mode],
-        addedCells(mode, codes, answers, encoding),
-    );
-}
-
-// That text as the file's bytes: in its encoding, after its byte order mark if it has one.
-export function sheetWithColumn(sheet, mode, codes, answers) {
-    return encode(sheetText(sheet, mode, codes, answers), sheet.encoding, sheet.bom);
+// That file's bytes: in its encoding, a UTF-16 one after its byte order mark if it had one.
+export function sheetWithColumn(sheet, mode) {
+    const bytes = withColumn(sheet, mode);
+    if (!isUtf16(sheet.encoding)) return bytes;
+    return encode(decode(bytes, 'utf-8').text, sheet.encoding, sheet.bom);
 }

@@ -1,5 +1,5 @@
-// checkTable and readTable: a CSV or TSV table's column of codes, read and answered as
-// checkdigit-batch --column reads and answers it.
+// checkTable, readTable and tableWithColumn: a CSV or TSV table's column of codes, read and
+// answered as checkdigit-batch --column reads and answers it.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -9,7 +9,8 @@ import { test } from 'node:test';
 
 import { batch, importPackage, noBatch } from './package.mjs';
 
-const { checkTable, compute, computeMany, readTable } = await importPackage('pruefziffer.js');
+const { checkTable, compute, computeMany, readTable, tableWithColumn } =
+    await importPackage('pruefziffer.js');
 
 const modes = ['compute', 'append', 'verify'];
 const withBatch = { skip: !batch && !process.env.CI && noBatch };
@@ -91,6 +92,74 @@ test('checkTable writes what checkdigit-batch --column writes', withBatch, () =>
         }
     }
 });
+
+test(
+    'tableWithColumn adds to each row the cell that checkdigit-batch answers for it',
+    withBatch,
+    () => {
+        assert.ok(batch, noBatch);
+        const flags = { compute: [], append: ['-a'], verify: ['-c'] };
+        const headers = { compute: 'check character', verify: 'verified' };
+        for (let seed = 21; seed <= 29; seed++) {
+            const bytes = randomTable(seed, [',', ';', '\t'][seed % 3]);
+            const name = seed % 3 === 2 ? 't.tsv' : 't.csv';
+            const [options, args] = settings[seed % settings.length];
+            const answered = (mode) => batchRun(bytes, [...flags[mode], ...args], name).stdout;
+            const shows = `seed ${seed}`;
+            const appended = tableWithColumn(bytes, 'append', { ...options, name });
+            assert.deepEqual(appended, answered('append'), shows);
+            const text = new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes);
+            assert.equal(
+                tableWithColumn(text, 'append', { ...options, name }),
+                Buffer.from(appended).toString('utf8'),
+                `${shows}, a string`,
+            );
+            // The added cells, read back as the column after the table's own.
+            const { width, header } = readTable(bytes, { ...options, name });
+            const added = (mode) => {
+                const read = readTable(tableWithColumn(text, mode, { ...options, name }), {
+                    column: width + 1,
+                    delimiter: options.delimiter,
+                    header,
+                    name,
+                });
+                assert.equal(read.columns?.[width] ?? headers[mode], headers[mode], shows);
+                return read.cells;
+            };
+            assert.deepEqual(
+                added('compute').map((cell) => `${cell}\n`),
+                Buffer.from(answered('compute'))
+                    .toString('utf8')
+                    .split(/(?<=\n)/),
+                shows,
+            );
+            // Each failing row's report ends with the reason, and every other row holds.
+            const reasons = new Map();
+            for (const line of Buffer.from(answered('verify')).toString('latin1').split('\n')) {
+                const report = line.match(/^[^:]*:(\d+): .*: ([^:]+)$/);
+                if (report) reasons.set(Number(report[1]), report[2]);
+            }
+            assert.ok(reasons.size > 0, shows);
+            assert.deepEqual(
+                added('verify'),
+                added('verify').map((_, i) => reasons.get(i + (header ? 2 : 1)) ?? 'ok'),
+                shows,
+            );
+        }
+        // Bytes outside ASCII, a byte order mark, an empty code, a short row.
+        const bytes = new TextEncoder().encode('\ufeffname;code\n\u00e9;125\nb;\nc\n');
+        assert.equal(
+            Buffer.from(tableWithColumn(bytes, 'verify', { column: 'code' })).toString('latin1'),
+            Buffer.from(
+                '\ufeffname;code;verified\n\u00e9;125;expected 4\nb;;empty line\nc;;empty line\n',
+            ).toString('latin1'),
+        );
+        assert.throws(() => tableWithColumn(bytes, 'compute', { column: 'EAN' }), {
+            name: 'RangeError',
+            message: /no column is named 'EAN'/,
+        });
+    },
+);
 
 test(
     'a table without the column given is refused as checkdigit-batch refuses it',

@@ -12,6 +12,7 @@ import {
     checkTable,
     failureReport,
     readTable,
+    tableWithColumn,
     validate,
     type CheckCharacter,
     type Code,
@@ -44,6 +45,11 @@ const tableText: string = checkTable('a;b\n', 'verify', {
     delimiter: ';',
     name: 't.csv',
 });
+const downloaded: Uint8Array = tableWithColumn(Uint8Array.of(0x31), 'verify', {
+    column: 1,
+    header: false,
+});
+const downloadedText: string = tableWithColumn('a\n1\n', 'compute', { column: 'a' });
 const table = readTable('a,b\n1,2\n', { header: true });
 const codeCells: string[] = table.cells;
 const names: string[] | null = table.columns;
@@ -105,6 +111,8 @@ export {
     tableOut,
     report,
     tableText,
+    downloaded,
+    downloadedText,
     codeCells,
     names,
     byteCells,

@@ -54,17 +54,7 @@ std::string escaped(std::string_view bytes) {
     return text;
 }
 
-void report_failure(Output& out, const char* file, std::uint64_t line, std::string_view shown,
-                    const Failure& failure) {
-    write_escaped(out, file);
-    out.put(':');
-    write_decimal(out, line);
-    out.write(": ");
-    write_escaped(out, shown.substr(0, shown_limit));
-    if (shown.size() > shown_limit) {
-        out.write("...");
-    }
-    out.write(": ");
+void write_reason(Output& out, const Failure& failure) {
     switch (failure.kind) {
     case Failure::Kind::expected:
         out.write("expected ");
@@ -80,6 +70,20 @@ void report_failure(Output& out, const char* file, std::uint64_t line, std::stri
         out.write("empty line");
         break;
     }
+}
+
+void report_failure(Output& out, const char* file, std::uint64_t line, std::string_view shown,
+                    const Failure& failure) {
+    write_escaped(out, file);
+    out.put(':');
+    write_decimal(out, line);
+    out.write(": ");
+    write_escaped(out, shown.substr(0, shown_limit));
+    if (shown.size() > shown_limit) {
+        out.write("...");
+    }
+    out.write(": ");
+    write_reason(out, failure);
     out.put('\n');
 }
 

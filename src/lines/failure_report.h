@@ -43,6 +43,10 @@ void write_escaped(Output& out, std::string_view bytes);
 // The same as text, for a message on standard error that shows a name or an argument.
 std::string escaped(std::string_view bytes);
 
+// Writes why a line fails, as its report ends: "expected 7", "unsupported byte 0x20 at column 3",
+// "empty line".
+void write_reason(Output& out, const Failure& failure);
+
 // Writes the report of a failing line: its file, its number there, its first bytes (the line
 // whole, or more than shown_limit bytes that stand for it), and why it fails.
 void report_failure(Output& out, const char* file, std::uint64_t line, std::string_view shown,

@@ -68,6 +68,11 @@ class TableWriter final : public table::RowHandler {
         return status_;
     }
 
+    // The column of codes, from 0, once start has found it.
+    std::size_t column() const {
+        return column_;
+    }
+
     // The rows of codes verified, and how many of them failed.
     std::uint64_t rows_verified() const {
         return rows_verified_;

@@ -4,18 +4,13 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { pageModule } from './page-modules.mjs';
 
-const { ADDED_HEADER, columnCells, readSheet, sheetWithColumn } = await pageModule('sheet.js');
-const { encode } = await pageModule('encoding.js');
-const { computeMany, isValid } = await import('pruefziffer');
+const { readSheet, sheetText, sheetWithColumn } = await pageModule('sheet.js');
+const { decode, encode } = await pageModule('encoding.js');
 
-// The page's answers for codes in a mode.
-const answersFor = (mode, codes) => (mode === 'verify' ? codes.map(isValid) : computeMany(codes));
-const download = (sheet, mode) => {
-    const codes = columnCells(sheet, sheet.column);
-    return sheetWithColumn(sheet, mode, codes, answersFor(mode, codes));
-};
+const MODES = ['compute', 'append', 'verify'];
 
 const latin1 = (text) => new Uint8Array(Buffer.from(text, 'latin1'));
+const latin1String = (bytes) => Buffer.from(bytes).toString('latin1');
 const utf16le = (text) => encode(text, 'utf-16le', true);
 
 // Each file, what is read from it, and its download in each mode.
@@ -108,38 +103,59 @@ const FILES = [
 test('each file is read in its encoding and separator, with its column of codes', () => {
     for (const file of FILES) {
         const sheet = readSheet(file.bytes, file.name);
+        const facts = { ...sheet, ...sheet.chosen };
         for (const [key, value] of Object.entries(file.read))
-            assert.equal(sheet[key], value, `${file.name}: ${key}`);
-        assert.deepEqual(columnCells(sheet, sheet.column), file.codes, file.name);
-        assert.deepEqual(sheet.table.errors, file.errors ?? [], file.name);
+            assert.equal(facts[key], value, `${file.name}: ${key}`);
+        assert.deepEqual(sheet.codes, file.codes, file.name);
+        assert.deepEqual(sheet.errors, file.errors ?? [], file.name);
     }
 });
 
 test('each download is the file with one column more, and the file itself without it', () => {
     for (const file of FILES) {
         const sheet = readSheet(file.bytes, file.name);
-        for (const mode of Object.keys(ADDED_HEADER)) {
-            const bytes = download(sheet, mode);
+        for (const mode of MODES) {
+            const bytes = sheetWithColumn(sheet, mode);
             if (file[mode] !== undefined) {
                 const expected = typeof file[mode] === 'string' ? latin1(file[mode]) : file[mode];
                 assert.deepEqual(bytes, expected, `${file.name}, ${mode}`);
             }
-            // Read again, the download is the file again, one column wider.
+            // Read again, the download is the file again, one column wider; copied, its text.
             const again = readSheet(bytes, file.name, { separator: sheet.separator });
             assert.equal(again.encoding, sheet.encoding);
-            assert.equal(again.table.width, sheet.table.width + 1);
+            assert.equal(again.width, sheet.width + 1);
+            assert.equal(sheetText(sheet, mode), decode(bytes, sheet.encoding).text);
         }
     }
 });
 
 test('the encoding and separator may be chosen; bytes not in the encoding chosen give no table', () => {
     const bytes = latin1('a,b;c;d\r\n1,2;3;4\r\n');
-    assert.equal(readSheet(bytes, 'x.csv', { separator: ',' }).table.rows[0].cells.length, 2);
-    assert.equal(readSheet(bytes, 'x.csv').table.rows[0].cells.length, 3);
+    assert.equal(readSheet(bytes, 'x.csv', { separator: ',' }).width, 2);
+    assert.equal(readSheet(bytes, 'x.csv').width, 3);
     const excel = FILES.find((file) => file.name === 'excel.csv').bytes;
     assert.deepEqual(readSheet(excel, 'excel.csv', { encoding: 'utf-8' }), {
         encoding: 'utf-8',
-        text: null,
+        bytes: null,
     });
     assert.equal(readSheet(excel, 'excel.csv', { encoding: 'windows-1252' }).column, 2);
+});
+
+test('the column and the header row may be chosen, and the download adds to that column', () => {
+    const { bytes } = FILES.find((file) => file.name === 'stock.csv');
+    const ean = readSheet(bytes, 'stock.csv', { column: 4 });
+    assert.deepEqual([ean.column, ean.chosen.by, ean.codes], [4, 'given', ['4006381333931']]);
+    assert.equal(
+        latin1String(sheetWithColumn(ean, 'verify')),
+        'Pos,Lager,Bezeichnung,Art.-Nr.,EAN,verified\n1,A-12,Schraube,DE-124,4006381333931,expected 4\n',
+    );
+    const noHeader = readSheet(bytes, 'stock.csv', { column: 0, header: false });
+    assert.deepEqual(
+        [noHeader.header, noHeader.names, noHeader.codes],
+        [false, null, ['Pos', '1']],
+    );
+    assert.equal(
+        latin1String(sheetWithColumn(noHeader, 'compute')),
+        'Pos,Lager,Bezeichnung,Art.-Nr.,EAN,6\n1,A-12,Schraube,DE-124,4006381333931,2\n',
+    );
 });

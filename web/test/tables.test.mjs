@@ -1,9 +1,9 @@
-// The page's table rules and checkdigit-batch --column (the dev build's, or the one
-// CHECKDIGIT_BATCH names) on the same files, in each separator, in UTF-8 and in Windows-1252, in
-// each mode: the same codes, the same download as the tool's append output, the same reasons.
-// They differ where the page is wrong today, and there the tool must be right: a TSV file as
-// LibreOffice writes it (quoted text, a line break in a quoted cell), and a semicolon file
-// without a header whose prices have decimal commas.
+// The page's tables and checkdigit-batch --column (the dev build's, or the one CHECKDIGIT_BATCH
+// names) on the same files, in each separator, in UTF-8, Windows-1252 and UTF-16 (which the tool
+// reads as the same text in UTF-8), in each mode: the same codes, the same download as the tool's
+// append output, the same reasons; and where the page's own reading of tables was wrong, a TSV
+// file as LibreOffice writes it (quoted text, a line break in a quoted cell) and a semicolon file
+// without a header whose prices have decimal commas, the page reads them as the tool does.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
@@ -13,8 +13,9 @@ import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { pageModule } from './page-modules.mjs';
 
-const { addedCells, columnCells, readSheet, sheetWithColumn } = await pageModule('sheet.js');
-const { computeMany, isValid } = await import('pruefziffer');
+const { readSheet, sheetWithColumn } = await pageModule('sheet.js');
+const { decode, encode } = await pageModule('encoding.js');
+const { computeMany } = await import('pruefziffer');
 
 const repository = fileURLToPath(new URL('../..', import.meta.url));
 const tool = process.env.CHECKDIGIT_BATCH ?? join(repository, 'build', 'dev', 'checkdigit-batch');
@@ -22,11 +23,14 @@ const OPTIONS = { compute: [], append: ['-a'], verify: ['-c'] };
 
 const latin1 = (bytes) => Buffer.from(bytes).toString('latin1');
 const bytesOf = (text, encoding) =>
-    new Uint8Array(
-        encoding === 'utf-8'
-            ? Buffer.from(text, 'utf8')
-            : Buffer.from(text.replaceAll('€', '\x80'), 'latin1'),
-    );
+    encoding === 'windows-1252'
+        ? new Uint8Array(Buffer.from(text.replaceAll('€', '\x80'), 'latin1'))
+        : encode(text, encoding, encoding !== 'utf-8');
+// The encoding in which checkdigit-batch reads the same table: UTF-16's text as UTF-8.
+const toolEncoding = (encoding) => (encoding.startsWith('utf-16') ? 'utf-8' : encoding);
+// A download of the page's as the tool would write it for the table in that encoding.
+const asTool = (bytes, encoding) =>
+    encoding.startsWith('utf-16') ? encode(decode(bytes, encoding).text, 'utf-8', false) : bytes;
 
 function batch(dir, name, bytes, args) {
     writeFileSync(join(dir, name), bytes);
@@ -35,23 +39,33 @@ function batch(dir, name, bytes, args) {
     return { out: new Uint8Array(run.stdout), err: run.stderr.toString(), status: run.status };
 }
 
+// The cells that the page's download adds in a mode, read back from it as strings.
+function added(sheet, mode, name) {
+    const download = readSheet(sheetWithColumn(sheet, mode), name, {
+        encoding: sheet.encoding,
+        separator: sheet.separator,
+        column: sheet.width,
+        header: sheet.header,
+    });
+    assert.equal(download.width, sheet.width + 1, `${name}, ${mode}`);
+    return download.codes;
+}
+
 // What the page makes of a file, in a mode, as checkdigit-batch would write it: the check
-// characters a line each; the download; the reports of the rows that fail.
+// characters a line each, as the page shows them and as its download adds them; the download;
+// the reports of the rows whose download says they fail.
 function page(sheet, mode, name) {
-    const codes = columnCells(sheet, sheet.column);
-    if (mode === 'compute')
-        return new Uint8Array(
-            Buffer.from(
-                computeMany(codes)
-                    .map((c) => `${c}\n`)
-                    .join(''),
-            ),
-        );
-    if (mode === 'append') return sheetWithColumn(sheet, mode, codes, computeMany(codes));
-    const reasons = addedCells('verify', codes, codes.map(isValid), sheet.encoding);
+    const { codes } = sheet;
+    if (mode === 'compute') {
+        const checks = computeMany(codes);
+        assert.deepEqual(added(sheet, mode, name), checks, name);
+        return new Uint8Array(Buffer.from(checks.map((c) => `${c}\n`).join('')));
+    }
+    if (mode === 'append') return asTool(sheetWithColumn(sheet, mode), sheet.encoding);
+    const reasons = added(sheet, mode, name);
     const first = sheet.header ? 2 : 1;
     const escaped = (code) =>
-        Buffer.from(bytesOf(code, sheet.encoding))
+        Buffer.from(bytesOf(code, toolEncoding(sheet.encoding)))
             .toString('latin1')
             .replace(/[^\x20-\x7e]|\\/g, (c) =>
                 c === '\\'
@@ -114,12 +128,10 @@ test('the page and checkdigit-batch agree on tables in each separator, encoding 
                     ? rows.map((row) => row.map((c) => c.replaceAll('\t', ' ')))
                     : rows;
             for (const lineEnd of ['\r\n', '\n']) {
-                for (const encoding of ['utf-8', 'windows-1252']) {
+                for (const encoding of ['utf-8', 'windows-1252', 'utf-16le']) {
                     const name = `table${index}.${separator === '\t' ? 'tsv' : 'csv'}`;
-                    const bytes = bytesOf(
-                        written(table, separator, lineEnd) + (index === 1 ? '' : lineEnd),
-                        encoding,
-                    );
+                    const text = written(table, separator, lineEnd) + (index === 1 ? '' : lineEnd);
+                    const bytes = bytesOf(text, encoding);
                     const sheet = readSheet(bytes, name);
                     if (bytes.some((byte) => byte > 0x7f))
                         assert.equal(sheet.encoding, encoding, name);
@@ -128,8 +140,9 @@ test('the page and checkdigit-batch agree on tables in each separator, encoding 
                         `--column=${sheet.column + 1}`,
                         ...(sheet.header ? [] : ['--no-header']),
                     ];
+                    const toolBytes = bytesOf(text, toolEncoding(encoding));
                     for (const mode of Object.keys(OPTIONS)) {
-                        const run = batch(dir, name, bytes, [...OPTIONS[mode], ...args]);
+                        const run = batch(dir, name, toolBytes, [...OPTIONS[mode], ...args]);
                         const label = `${name}, ${JSON.stringify(separator)}, ${encoding}, ${mode}`;
                         assert.deepEqual(latin1(run.out), latin1(page(sheet, mode, name)), label);
                         assert.equal(
@@ -143,7 +156,7 @@ test('the page and checkdigit-batch agree on tables in each separator, encoding 
             }
         }
     }
-    assert.equal(compared, TABLES.length * 3 * 2 * 2 * 3);
+    assert.equal(compared, TABLES.length * 3 * 2 * 3 * 3);
 });
 
 // A small generator with a seed, so that a failing table can be made again.
@@ -203,16 +216,18 @@ test('the page and checkdigit-batch agree on random tables', (t) => {
         for (const separator of [',', ';', '\t']) {
             const rows = randomTable(random, separator);
             const lineEnd = random() < 0.5 ? '\r\n' : '\n';
-            for (const encoding of ['utf-8', 'windows-1252']) {
+            for (const encoding of ['utf-8', 'windows-1252', 'utf-16be']) {
                 const name = `random${index}.${separator === '\t' ? 'tsv' : 'csv'}`;
-                const bytes = bytesOf(written(rows, separator, lineEnd), encoding);
-                const sheet = readSheet(bytes, name);
+                const text = written(rows, separator, lineEnd);
+                const bytes = bytesOf(text, encoding);
+                const sheet = readSheet(bytes, name, { encoding });
                 const args = [
                     `--column=${sheet.column + 1}`,
                     ...(sheet.header ? [] : ['--no-header']),
                 ];
+                const toolBytes = bytesOf(text, toolEncoding(encoding));
                 for (const mode of Object.keys(OPTIONS)) {
-                    const run = batch(dir, name, bytes, [...OPTIONS[mode], ...args]);
+                    const run = batch(dir, name, toolBytes, [...OPTIONS[mode], ...args]);
                     assert.deepEqual(
                         latin1(run.out),
                         latin1(page(sheet, mode, name)),
@@ -238,13 +253,13 @@ test('a quote that is not closed is told alike, with its row and cell', (t) => {
         const told = [
             ...run.err.matchAll(/unclosed\.csv:(\d+): a quote in cell (\d+) is not closed/g),
         ].map(([, row, cell]) => ({ row: Number(row), cell: Number(cell) }));
-        assert.deepEqual(told, sheet.table.errors);
+        assert.deepEqual(told, sheet.errors);
         assert.equal(told.length, 4);
         assert.equal(run.status, 1);
     }
 });
 
-test('where the page is wrong today, checkdigit-batch is right', (t) => {
+test('a TSV file as LibreOffice writes it and prices with decimal commas are read as checkdigit-batch reads them', (t) => {
     const dir = mkdtempSync(join(tmpdir(), 'checkdigit-tables-'));
     t.after(() => rmSync(dir, { recursive: true }));
 
@@ -254,33 +269,24 @@ test('where the page is wrong today, checkdigit-batch is right', (t) => {
         'utf-8',
     );
     const tsv = readSheet(libreoffice, 'export.tsv');
-    const tsvCodes = columnCells(tsv, tsv.column);
-    // The page: five rows, not four, and an answer inside the quoted cell.
-    assert.equal(tsv.table.rows.length, 5);
-    assert.deepEqual(tsvCodes, ['', '', '125', '126']);
-    assert.equal(
-        latin1(sheetWithColumn(tsv, 'append', tsvCodes, computeMany(tsvCodes))).split('\n')[1],
-        '1\t"Anna\t\t0',
-    );
-    assert.equal(latin1(batch(dir, 'export.tsv', libreoffice, ['--column=Code']).out), '2\n5\n7\n');
+    assert.deepEqual([tsv.separator, tsv.codes], ['\t', ['124', '125', '126']]);
+    const appended =
+        'Nr\tName\tCode\twith check character\n1\t"Anna\nMaria"\t124\t1242\n' +
+        '2\t"Bert, B."\t125\t1255\n3\t"Carl"\t126\t1267\n';
+    assert.equal(latin1(sheetWithColumn(tsv, 'append')), appended);
     assert.equal(
         latin1(batch(dir, 'export.tsv', libreoffice, ['-a', '--column=Code']).out),
-        'Nr\tName\tCode\twith check character\n1\t"Anna\nMaria"\t124\t1242\n2\t"Bert, B."\t125\t1255\n' +
-            '3\t"Carl"\t126\t1267\n',
+        appended,
     );
 
     // Without a header, prices with decimal commas beside the codes.
     const prices = bytesOf('0124;1,50\n0125;2,75\n', 'utf-8');
     const csv = readSheet(prices, 'prices.csv');
-    const priceCodes = columnCells(csv, csv.column);
-    // The page: split at the decimal commas, and the prices, read by semicolons, changed.
-    assert.equal(csv.separator, ',');
-    assert.equal(
-        latin1(sheetWithColumn(csv, 'append', priceCodes, computeMany(priceCodes))),
-        '0124;1,50,501\n0125;2,75,750\n',
-    );
+    assert.deepEqual([csv.separator, csv.header, csv.codes], [';', false, ['0124', '0125']]);
+    const withChecks = '0124;1,50;01249\n0125;2,75;01250\n';
+    assert.equal(latin1(sheetWithColumn(csv, 'append')), withChecks);
     assert.equal(
         latin1(batch(dir, 'prices.csv', prices, ['-a', '--no-header', '--column=1']).out),
-        '0124;1,50;01249\n0125;2,75;01250\n',
+        withChecks,
     );
 });

@@ -192,6 +192,31 @@ SHEETS = [
         4,
         "Codes from the column “Art.-Nr.”: its name says so.",
     ),
+    # As LibreOffice writes TSV: text cells quoted, some of them with a line break, which stays
+    # in its cell: 60 rows of codes, and the added cells after the quotes.
+    Sheet(
+        "libreoffice.tsv",
+        ["Nr\tName\tCode"]
+        + [
+            f'{n}\t"Teil {n}{chr(10) + "zweite Zeile" if n % 7 == 0 else ""}"\tDE-{100 + n}'
+            for n in range(1, 61)
+        ],
+        "\t",
+        [f"DE-{100 + n}" for n in range(1, 61)],
+        2,
+        "Codes from the column “Code”: its name says so.",
+        line_end="\n",
+    ),
+    # Without a header, prices with decimal commas beside the codes: semicolons separate them.
+    Sheet(
+        "prices.csv",
+        ["0124;1,50", "0125;2,75", "0126;3,00"],
+        ";",
+        ["0124", "0125", "0126"],
+        0,
+        "Codes from column 1: 3 of its 3 cells look like codes.",
+        header=False,
+    ),
     # No name says it: the cells do.
     Sheet(
         "anonymous.csv",
