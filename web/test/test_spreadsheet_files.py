@@ -239,8 +239,13 @@ def text_of(driver, id):
 
 
 def lines(driver):
-    return driver.execute_script(
-        "return Array.from(document.querySelectorAll('#codes .cm-line'), (l) => l.textContent)"
+    """Every line of the list, as a user copies them all: the editor draws only those in sight."""
+    editor = element(driver, "codes")
+    editor.click()
+    editor.send_keys(Keys.CONTROL, "a")
+    editor.send_keys(Keys.CONTROL, "c")
+    return driver.execute_async_script("navigator.clipboard.readText().then(arguments[0])").split(
+        "\n"
     )
 
 
