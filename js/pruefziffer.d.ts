@@ -137,6 +137,47 @@ export class LineChecker {
 }
 
 /**
+ * Why a line fails verification, as checkdigit-batch -c says it: `line` is its number from 1;
+ * `expected` the check character of all of it but its last byte, `position` the index of its
+ * first byte that no code may hold (of its bytes, and of its UTF-16 units alike, since all
+ * before it are ASCII) and `byte` that byte.
+ */
+export type LineFailure =
+    | { line: number; reason: 'expected'; expected: string }
+    | { line: number; reason: 'unsupported'; position: number; byte: number }
+    | { line: number; reason: 'empty' };
+
+/**
+ * The lines of a text (a string, its UTF-8 bytes, or bytes), verified as checkdigit-batch -c
+ * verifies a file: how many lines it has, and, in order, why each one that is not a code followed
+ * by its check character fails.
+ * @throws {TypeError} if the text is neither a string nor a Uint8Array.
+ */
+export function verifyLines(text: string | Uint8Array): {
+    lines: number;
+    failures: LineFailure[];
+};
+
+/**
+ * The lines of one file that arrives in chunks cut anywhere, verified as verifyLines verifies the
+ * whole file, however the chunks are cut.
+ */
+export class LineVerifier {
+    constructor();
+    /**
+     * Takes the next chunk of the file, and gives the failures of the lines that it ends.
+     * @throws {TypeError} if the chunk is neither a string nor a Uint8Array.
+     * @throws {Error} after end.
+     */
+    push(chunk: string | Uint8Array): LineFailure[];
+    /**
+     * Ends the file: how many lines it had, and the failure of a last line without LF.
+     * @throws {Error} after end.
+     */
+    end(): { lines: number; failures: LineFailure[] };
+}
+
+/**
  * The report that checkdigit-batch -c writes for a line (a string, its UTF-8 bytes, or bytes) that
  * is not a code followed by its check character: `NAME:NUMBER: LINE: REASON` and an LF, the line
  * with every byte outside printable ASCII and every backslash escaped as in C (cut short after

@@ -634,6 +634,88 @@ export function computeLines(text, mode = 'compute', options = {}) {
 }
 
 /**
+ * The lines of one file that arrives in chunks cut anywhere, verified as checkdigit-batch -c
+ * verifies them, with why each line that fails does: push and end give the failures of the lines
+ * that they end, and end how many lines the file had.
+ */
+export class LineVerifier {
+    #handle;
+
+    constructor() {
+        const { exports } = getLineModule();
+        this.#handle = exports.lines_create_records();
+        unended.register(this, { drop: exports.lines_drop, handle: this.#handle }, this);
+    }
+
+    /** Takes the next chunk of the file, and gives the failures of the lines that it ends. */
+    push(chunk) {
+        if (!isText(chunk)) {
+            throw notAText(chunk, 'LineVerifier.push');
+        }
+        const handle = this.#open('push');
+        const gathered = new Gathered();
+        writingTo(gathered.add, null, () => pushChunk(handle, chunk));
+        return failuresIn(gathered.bytes());
+    }
+
+    /** Ends the file: { lines, failures }, its count of lines and the failures left. */
+    end() {
+        const { exports } = getLineModule();
+        const handle = this.#open('end');
+        this.#handle = undefined;
+        unended.unregister(this);
+        const gathered = new Gathered();
+        const lines = writingTo(gathered.add, null, () => exports.lines_end_counted(handle));
+        return { lines, failures: failuresIn(gathered.bytes()) };
+    }
+
+    #open(method) {
+        if (this.#handle === undefined) {
+            throw new Error(`pruefziffer: LineVerifier.${method} after end`);
+        }
+        return this.#handle;
+    }
+}
+
+/**
+ * The lines of a text, a string or bytes, verified as checkdigit-batch -c verifies a file: how
+ * many there are, and why each that is not a code followed by its check character fails.
+ */
+export function verifyLines(text) {
+    if (!isText(text)) {
+        throw notAText(text, 'verifyLines');
+    }
+    const verifier = new LineVerifier();
+    const failures = verifier.push(text);
+    const end = verifier.end();
+    return { lines: end.lines, failures: failures.concat(end.failures) };
+}
+
+// The module's record of each failing line (18 bytes: the line's number, 8 bytes little-endian;
+// the reason's number, in the order of `reasons`; the unsupported byte or the expected check
+// character; the unsupported byte's column from 1, 8 bytes little-endian) as the package gives it.
+// Each number is read as two halves, which holds any that memory can, faster than as a BigInt.
+const recordSize = 18;
+
+function failuresIn(records) {
+    const view = new DataView(records.buffer, records.byteOffset, records.length);
+    const number = (at) => view.getUint32(at, true) + view.getUint32(at + 4, true) * 2 ** 32;
+    const failures = new Array(records.length / recordSize);
+    for (let i = 0, at = 0; at < records.length; i++, at += recordSize) {
+        const reason = reasons[records[at + 8]];
+        const line = number(at);
+        const value = records[at + 9];
+        failures[i] =
+            reason === 'expected'
+                ? { line, reason, expected: String.fromCharCode(value) }
+                : reason === 'unsupported'
+                  ? { line, reason, position: number(at + 10) - 1, byte: value }
+                  : { line, reason };
+    }
+    return failures;
+}
+
+/**
  * The report that checkdigit-batch -c writes for a line, a string or bytes, that is not a code
  * followed by its check character: NAME:NUMBER: LINE: REASON and an LF, the line shown escaped;
  * null for a line that is one.

@@ -1,7 +1,15 @@
 #include "verify_sink.h"
 
-VerifySink::VerifySink(Output& out, const KernelPathEntry& path)
-    : out_(out), kernel_(path), line_(kernel_, LineCode::all_but_last_byte) {}
+VerifySink::VerifySink(Output& out, const KernelPathEntry& path, FailureForm form)
+    : out_(out), form_(form), kernel_(path), line_(kernel_, LineCode::all_but_last_byte) {}
+
+void VerifySink::write_failure(LinePlace place, std::string_view shown, const Failure& failure) {
+    if (form_ == FailureForm::record) {
+        write_failure_record(out_, place.line, failure);
+    } else {
+        report_failure(out_, place.file, place.line, shown, failure);
+    }
+}
 
 // The kernel stops at each line that fails: only those go through the reporting, which works out
 // why.
@@ -17,7 +25,8 @@ WholeLines VerifySink::whole_lines(const char* text, std::size_t size, LinePlace
         }
         const EndedLine ended = ended_line(text, size, done.bytes);
         ++counts_.failed;
-        report_failing_line(out_, first.file, first.line + done.lines, ended.bytes);
+        write_failure({first.file, first.line + done.lines}, ended.bytes.substr(0, shown_limit + 1),
+                      failure_of_line(ended.bytes));
         done.bytes = ended.next;
         ++done.lines;
     }
@@ -34,7 +43,7 @@ void VerifySink::piece(std::string_view bytes, bool ends_line, LinePlace place) 
     ++counts_.lines;
     if (!line_.holds()) {
         ++counts_.failed;
-        report_failure(out_, place.file, place.line, shown_.bytes(), line_.failure());
+        write_failure(place, shown_.bytes(), line_.failure());
     }
     line_.clear();
     shown_.clear();
