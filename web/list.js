@@ -306,8 +306,8 @@ async function readText(text, pause, done, list) {
                     lines[i] = lines[i].slice(0, -1);
             }
         }
-        const { checks, restChecks } = pieceChecks(textPiece(text, start, end), verify);
-        made.add(lines, checks, restChecks);
+        const { checks, verdicts } = pieceChecks(textPiece(text, start, end), verify);
+        made.add(lines, checks, verdicts);
     };
     // A line that runs on past a piece: where it starts, how much of it the package has been given,
     // and the package's state.
@@ -315,8 +315,8 @@ async function readText(text, pause, done, list) {
     // The long line, which ends at end, an LF or the end of the text; where the next line starts.
     const takeLong = (end) => {
         const lineEnd = end < text.length && text[end - 1] === '\r' ? end - 1 : end;
-        const { check, restCheck } = long.line.end(text.slice(long.fed, lineEnd));
-        made.add([text.slice(long.start, lineEnd)], check, verify ? restCheck : '');
+        const { check, verdict } = long.line.end(text.slice(long.fed, lineEnd));
+        made.add([text.slice(long.start, lineEnd)], check, verify ? verdict : '');
         long = null;
         return end + 1;
     };
@@ -378,9 +378,9 @@ class NewList {
         this.answers = mode && new Answers(mode);
     }
 
-    // The next lines, and their check characters where at hand.
-    add(lines, checks, restChecks) {
-        this.answers?.add(lines, checks, restChecks);
+    // The next lines, and their check characters and verdicts where at hand.
+    add(lines, checks, verdicts) {
+        this.answers?.add(lines, checks, verdicts);
         if (this.lines) {
             this.lines.push('');
             this.append(this.lines);
