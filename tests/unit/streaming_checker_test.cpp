@@ -2,15 +2,18 @@
 // for a table: bytes pushed in pieces cut anywhere give what one push of them all gives.
 #include "check_digit.h"
 #include "check_mode.h"
+#include "failure_report.h"
 #include "line_checker.h"
 #include "output.h"
 #include "table_checker.h"
 #include "table_writer.h"
+#include "verify_sink.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -185,6 +188,42 @@ TEST(LineChecker, WritesEachModesAnswersAndNamesTheFileInReports) {
         checker.push(c.file.data(), c.file.size());
         checker.end();
         EXPECT_EQ(written.text(), c.written) << name_of(c.mode);
+    }
+}
+
+std::string recorded_failures(const std::vector<std::string>& pieces) {
+    Written written(Output::default_capacity);
+    LineChecker checker(
+        std::make_unique<VerifySink>(written.out(), fastest_path(), FailureForm::record), "-");
+    for (const std::string& piece : pieces) {
+        checker.push(piece.data(), piece.size());
+    }
+    checker.end();
+    return written.text();
+}
+
+TEST(LineChecker, RecordsEachFailingLineAsItsReportTellsIt) {
+    // Line 2 expects 4, line 3 is empty, line 4 holds 0x80 at column 2.
+    const std::string file = "124\n125\r\n\n1\x80";
+    const std::string records = recorded_failures({file});
+    const std::string expected = std::string("\2\0\0\0\0\0\0\0\0"
+                                             "4"
+                                             "\0\0\0\0\0\0\0\0",
+                                             18) +
+                                 std::string("\3\0\0\0\0\0\0\0\2\0\0\0\0\0\0\0\0\0", 18) +
+                                 std::string("\4\0\0\0\0\0\0\0\1\x80\2\0\0\0\0\0\0\0", 18);
+    EXPECT_EQ(records, expected);
+
+    // As many records as reports, whatever the lines and however they are cut.
+    std::mt19937 random(20270105);
+    for (int file_number = 0; file_number < 40; ++file_number) {
+        const std::string lines = random_lines(random);
+        LineCounts counts;
+        checked_lines(CheckMode::verify, {lines}, Output::default_capacity, counts);
+        const std::string whole = recorded_failures({lines});
+        EXPECT_EQ(whole.size(), counts.failed * failure_record_size) << "file " << file_number;
+        EXPECT_EQ(recorded_failures(pieces_of(lines, random_cuts(random, lines.size()))), whole)
+            << "file " << file_number;
     }
 }
 
