@@ -10,7 +10,7 @@ import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { pageModule } from './page-modules.mjs';
 
-const { ShownLines, filePieces, listOutput, shownLine, splitLines, textPieces } =
+const { FileLines, ShownLines, filePieces, listOutput, shownLine, splitLines, textPieces } =
     await pageModule('batch.js');
 const { LineChecker, computeLines, computeMany, verifyLines } = await import('pruefziffer');
 const { verdictsOf } = await pageModule('results.js');
@@ -163,7 +163,13 @@ test("splitLines gives the lines that the package reads, each with the package's
             Buffer.from(bom ? [0xef, 0xbb, 0xbf] : []),
             ...lines.flatMap((line, i) => [line, Buffer.from(`${checks[i]}\n`)]),
         ]);
-        assert.ok(split.equals(read), JSON.stringify(Buffer.from(bytes).toString('latin1')));
+        const shown = JSON.stringify(Buffer.from(bytes).toString('latin1'));
+        assert.ok(split.equals(read), shown);
+        // As the page finds them, its bytes coming in a few pieces.
+        const found = new FileLines(bytes, bom);
+        for (let end = 0; end < bytes.length; end += 1 + Math.floor(random() * 8)) found.take(end);
+        found.take(bytes.length);
+        assert.deepEqual(found.finish(), { bom, lines }, shown);
     }
 });
 
