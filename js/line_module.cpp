@@ -156,6 +156,11 @@ EXPORT(lines_end) void lines_end(Lines* lines) {
     delete lines;
 }
 
+// How many lines of its file a checker has read so far.
+EXPORT(lines_count) double lines_count(const Lines* lines) {
+    return static_cast<double>(lines->checker.counts().lines);
+}
+
 // The same, and gives how many lines the file had (as a double, which holds any count of lines
 // that memory can).
 EXPORT(lines_end_counted) double lines_end_counted(Lines* lines) {

@@ -148,33 +148,42 @@ export type LineFailure =
     | { line: number; reason: 'empty' };
 
 /**
+ * What verifyLines tells of lines: how many; `verdicts`, a character a line, '+' where the line
+ * is a code followed by its check character, else '-' for an empty line, '?' for one that holds a
+ * byte that no code may hold, or the check character of all of it but its last byte; and, in
+ * order, why each line that fails does, in full (made when first read).
+ */
+export interface VerifiedLines {
+    lines: number;
+    verdicts: string;
+    readonly failures: LineFailure[];
+}
+
+/**
  * The lines of a text (a string, its UTF-8 bytes, or bytes), verified as checkdigit-batch -c
- * verifies a file: how many lines it has, and, in order, why each one that is not a code followed
- * by its check character fails.
+ * verifies a file.
  * @throws {TypeError} if the text is neither a string nor a Uint8Array.
  */
-export function verifyLines(text: string | Uint8Array): {
-    lines: number;
-    failures: LineFailure[];
-};
+export function verifyLines(text: string | Uint8Array): VerifiedLines;
 
 /**
  * The lines of one file that arrives in chunks cut anywhere, verified as verifyLines verifies the
- * whole file, however the chunks are cut.
+ * whole file, however the chunks are cut: each call tells of the lines that it ends, numbered in
+ * the file.
  */
 export class LineVerifier {
     constructor();
     /**
-     * Takes the next chunk of the file, and gives the failures of the lines that it ends.
+     * Takes the next chunk of the file, and tells of the lines that it ends.
      * @throws {TypeError} if the chunk is neither a string nor a Uint8Array.
      * @throws {Error} after end.
      */
-    push(chunk: string | Uint8Array): LineFailure[];
+    push(chunk: string | Uint8Array): VerifiedLines;
     /**
-     * Ends the file: how many lines it had, and the failure of a last line without LF.
+     * Ends the file, and tells of a last line without LF, if there is one.
      * @throws {Error} after end.
      */
-    end(): { lines: number; failures: LineFailure[] };
+    end(): VerifiedLines;
 }
 
 /**

@@ -635,11 +635,12 @@ export function computeLines(text, mode = 'compute', options = {}) {
 
 /**
  * The lines of one file that arrives in chunks cut anywhere, verified as checkdigit-batch -c
- * verifies them, with why each line that fails does: push and end give the failures of the lines
- * that they end, and end how many lines the file had.
+ * verifies them: push and end give, as verifyLines gives for a whole text, the lines that they
+ * end.
  */
 export class LineVerifier {
     #handle;
+    #lines = 0; // the lines ended so far
 
     constructor() {
         const { exports } = getLineModule();
@@ -647,18 +648,19 @@ export class LineVerifier {
         unended.register(this, { drop: exports.lines_drop, handle: this.#handle }, this);
     }
 
-    /** Takes the next chunk of the file, and gives the failures of the lines that it ends. */
+    /** Takes the next chunk of the file: { lines, verdicts, failures } of the lines it ends. */
     push(chunk) {
         if (!isText(chunk)) {
             throw notAText(chunk, 'LineVerifier.push');
         }
+        const { exports } = getLineModule();
         const handle = this.#open('push');
         const gathered = new Gathered();
         writingTo(gathered.add, null, () => pushChunk(handle, chunk));
-        return failuresIn(gathered.bytes());
+        return this.#verified(gathered.bytes(), exports.lines_count(handle));
     }
 
-    /** Ends the file: { lines, failures }, its count of lines and the failures left. */
+    /** Ends the file: { lines, verdicts, failures } of a last line without LF, if there is one. */
     end() {
         const { exports } = getLineModule();
         const handle = this.#open('end');
@@ -666,7 +668,13 @@ export class LineVerifier {
         unended.unregister(this);
         const gathered = new Gathered();
         const lines = writingTo(gathered.add, null, () => exports.lines_end_counted(handle));
-        return { lines, failures: failuresIn(gathered.bytes()) };
+        return this.#verified(gathered.bytes(), lines);
+    }
+
+    #verified(records, lines) {
+        const first = this.#lines + 1;
+        this.#lines = lines;
+        return verified(records, lines - first + 1, first);
     }
 
     #open(method) {
@@ -678,17 +686,22 @@ export class LineVerifier {
 }
 
 /**
- * The lines of a text, a string or bytes, verified as checkdigit-batch -c verifies a file: how
- * many there are, and why each that is not a code followed by its check character fails.
+ * The lines of a text, a string or bytes, verified as checkdigit-batch -c verifies a file:
+ * { lines, verdicts, failures }, how many there are, a character for each saying whether it holds
+ * or why not, and why each that fails does, in full.
  */
 export function verifyLines(text) {
     if (!isText(text)) {
         throw notAText(text, 'verifyLines');
     }
-    const verifier = new LineVerifier();
-    const failures = verifier.push(text);
-    const end = verifier.end();
-    return { lines: end.lines, failures: failures.concat(end.failures) };
+    const { exports } = getLineModule();
+    const handle = exports.lines_create_records();
+    const gathered = new Gathered();
+    const lines = writingTo(gathered.add, null, () => {
+        pushChunk(handle, text);
+        return exports.lines_end_counted(handle);
+    });
+    return verified(gathered.bytes(), lines, 1);
 }
 
 // The module's record of each failing line (18 bytes: the line's number, 8 bytes little-endian;
@@ -696,20 +709,46 @@ export function verifyLines(text) {
 // character; the unsupported byte's column from 1, 8 bytes little-endian) as the package gives it.
 // Each number is read as two halves, which holds any that memory can, faster than as a BigInt.
 const recordSize = 18;
+const recordNumber = (view, at) =>
+    view.getUint32(at, true) + view.getUint32(at + 4, true) * 2 ** 32;
 
-function failuresIn(records) {
+// A line's verdict: '+' when it holds, else, by its reason, the expected check character, '?' or
+// '-'.
+const holdsVerdict = 0x2b;
+const reasonVerdicts = [null, 0x3f, 0x2d];
+const asciiDecoder = new TextDecoder('ascii');
+
+// What verifyLines says of `count` lines from line `first` on, from their records: the failures
+// are made into objects only when asked for, which a caller of the verdicts alone never pays for.
+function verified(records, count, first) {
     const view = new DataView(records.buffer, records.byteOffset, records.length);
-    const number = (at) => view.getUint32(at, true) + view.getUint32(at + 4, true) * 2 ** 32;
+    const verdicts = new Uint8Array(count).fill(holdsVerdict);
+    for (let at = 0; at < records.length; at += recordSize) {
+        verdicts[recordNumber(view, at) - first] =
+            reasonVerdicts[records[at + 8]] ?? records[at + 9];
+    }
+    let failures;
+    return {
+        lines: count,
+        verdicts: asciiDecoder.decode(verdicts),
+        get failures() {
+            failures ??= failuresIn(records, view);
+            return failures;
+        },
+    };
+}
+
+function failuresIn(records, view) {
     const failures = new Array(records.length / recordSize);
     for (let i = 0, at = 0; at < records.length; i++, at += recordSize) {
         const reason = reasons[records[at + 8]];
-        const line = number(at);
+        const line = recordNumber(view, at);
         const value = records[at + 9];
         failures[i] =
             reason === 'expected'
                 ? { line, reason, expected: String.fromCharCode(value) }
                 : reason === 'unsupported'
-                  ? { line, reason, position: number(at + 10) - 1, byte: value }
+                  ? { line, reason, position: recordNumber(view, at + 10) - 1, byte: value }
                   : { line, reason };
     }
     return failures;

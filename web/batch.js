@@ -11,7 +11,6 @@ import {
     firstUnsupported,
     verifyLines,
 } from 'pruefziffer';
-import { verdictsOf } from './results.js';
 
 export const LF = 0x0a;
 const CR = 0x0d;
@@ -123,16 +122,16 @@ function afterLineFeed(bytes, start, end) {
 function* longLineChecks(line, verify) {
     const state = new CheckDigitState();
     const verifier = verify && new LineVerifier();
-    const failures = verify ? verifier.push(Uint8Array.of(LF)) : [];
+    let verdicts = verify ? verifier.push(Uint8Array.of(LF)).verdicts : '';
     for (let at = 0; at < line.length; at += LONG_STEP) {
         const through = Math.min(line.length, at + LONG_STEP);
         const piece = line.subarray(at, through);
         state.feed(piece);
-        if (verify) failures.push(...verifier.push(piece));
+        if (verify) verdicts += verifier.push(piece).verdicts;
         if (through < line.length) yield { checks: '', verdicts: '', through };
     }
     longUnsupported.set(line, state.firstUnsupported);
-    const verdicts = verify ? verdictsOf(1, [...failures, ...verifier.end().failures], 2) : '';
+    if (verify) verdicts = (verdicts + verifier.end().verdicts).slice(1);
     yield { checks: state.finish(), verdicts, through: line.length };
 }
 const longUnsupported = new WeakMap();
@@ -145,7 +144,7 @@ export const unsupportedIn = (line) => longUnsupported.get(line) ?? firstUnsuppo
 // their check characters and, when verify, one of their verdicts (results.js).
 export function pieceChecks(piece, verify) {
     const checks = computeLines(piece).slice(1);
-    const verdicts = verify ? verdictsOf(checks.length, verifyLines(piece).failures, 2) : '';
+    const verdicts = verify ? verifyLines(piece).verdicts.slice(1) : '';
     return { checks, verdicts };
 }
 

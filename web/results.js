@@ -114,25 +114,15 @@ export function checksOf(codes) {
     return codes.length === 0 ? '' : computeLines(linesText(codes)).slice(1);
 }
 
-// A line's verdict in verify mode, one character: that it holds, that it is empty, that it holds
-// a character that no code may hold, or else the check character that the rest has.
+// A line's verdict in verify mode, one character, as the package's verifyLines gives it: that it
+// holds, that it is empty, that it holds a character that no code may hold, or else the check
+// character that the rest has.
 const HOLDS = '+';
 const VERDICTS = { empty: '-', unsupported: '?' };
-const ascii = new TextDecoder('ascii');
-
-// The verdicts of count lines, from the package's failures (verifyLines) of lines numbered from
-// first on; those of lines before first are passed over.
-export function verdictsOf(count, failures, first = 1) {
-    const verdicts = new Uint8Array(count).fill(HOLDS.charCodeAt(0));
-    for (const { line, reason, expected } of failures) {
-        if (line >= first) verdicts[line - first] = (expected ?? VERDICTS[reason]).charCodeAt(0);
-    }
-    return ascii.decode(verdicts);
-}
 
 // The verdicts of codes, as checksOf joins them: the empty line before the first is passed over.
 export const verdictsOfCodes = (codes) =>
-    codes.length === 0 ? '' : verdictsOf(codes.length, verifyLines(linesText(codes)).failures, 2);
+    codes.length === 0 ? '' : verifyLines(linesText(codes)).verdicts.slice(1);
 
 // How many of these verdicts are failures.
 export const failuresIn = (verdicts) => verdicts.length - (verdicts.split(HOLDS).length - 1);
@@ -152,18 +142,17 @@ function verifyAnswer(code, check, verdict) {
 export class LineInPieces {
     state = new CheckDigitState();
     verifier = new LineVerifier();
-    failures = this.verifier.push('\n');
+    verdicts = this.verifier.push('\n').verdicts;
 
     feed(piece) {
         this.state.feed(piece);
-        this.failures.push(...this.verifier.push(piece));
+        this.verdicts += this.verifier.push(piece).verdicts;
     }
 
     // A character of two units, cut in two, is one that no code may hold either way.
     end(last) {
         this.feed(last);
-        const end = this.verifier.end();
-        const verdict = verdictsOf(1, [...this.failures, ...end.failures], 2);
+        const verdict = (this.verdicts + this.verifier.end().verdicts).slice(1);
         return { check: this.state.finish(), verdict };
     }
 }

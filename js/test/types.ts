@@ -38,12 +38,13 @@ const eitherLines: string | Uint8Array = computeLines('12\n', lineMode);
 const checker = new LineChecker('verify', { name: 'codes.txt' });
 const pushed: Uint8Array = checker.push('12\n') && checker.push(Uint8Array.of(0x35));
 const ended: Uint8Array = checker.end();
-const verified: { lines: number; failures: LineFailure[] } = verifyLines('12\n5\n');
+const verified: { lines: number; verdicts: string; failures: LineFailure[] } =
+    verifyLines('12\n5\n');
 const failure = verified.failures[0];
 const expectedCheck: string | undefined =
     failure?.reason === 'expected' ? failure.expected : undefined;
 const verifier = new LineVerifier();
-const verifiedLater: LineFailure[] = verifier.push(Uint8Array.of(0x31, 0x0a));
+const verifiedLater: LineFailure[] = verifier.push(Uint8Array.of(0x31, 0x0a)).failures;
 const verifiedCount: number = verifier.end().lines;
 const tableOut: Uint8Array = checkTable(Uint8Array.of(0x31), 'append', {
     column: 1,

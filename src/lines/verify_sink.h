@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 // How a failing line is written: the report that checkdigit-batch writes, or a record.
 enum class FailureForm { report, record };
@@ -39,12 +40,20 @@ class VerifySink final : public LineSink {
 
   private:
     void write_failure(LinePlace place, std::string_view shown, const Failure& failure);
+    std::uint64_t verify_batch(const char* text, const char* end, std::size_t lines,
+                               LinePlace first);
+
+    // Lines answered in compute mode at a time, and the share of them, 1 in few_failures, below
+    // which the kernel goes back to verify mode.
+    static constexpr std::size_t batch_lines = 4096;
+    static constexpr std::uint64_t few_failures = 8;
 
     Output& out_;
     FailureForm form_;
     LineKernel kernel_;
     LineInPieces line_;
     ShownLine shown_;
+    std::vector<char> checks_ = std::vector<char>(2 * batch_lines); // a batch's, each with its LF
     LineCounts counts_;
 };
 

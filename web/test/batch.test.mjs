@@ -13,7 +13,6 @@ import { pageModule } from './page-modules.mjs';
 const { FileLines, ShownLines, filePieces, listOutput, shownLine, splitLines, textPieces } =
     await pageModule('batch.js');
 const { LineChecker, computeLines, computeMany, verifyLines } = await import('pruefziffer');
-const { verdictsOf } = await pageModule('results.js');
 
 const repository = fileURLToPath(new URL('../..', import.meta.url));
 const tool = process.env.CHECKDIGIT_BATCH ?? join(repository, 'build', 'dev', 'checkdigit-batch');
@@ -313,7 +312,7 @@ test('long lines, first after a byte order mark, are answered from their bytes a
         [checks, verdicts] = [checks + piece.checks, verdicts + piece.verdicts];
     }
     assert.equal(checks, computeLines(bytes));
-    assert.equal(verdicts, verdictsOf(lines.length, verifyLines(bytes).failures));
+    assert.equal(verdicts, verifyLines(bytes).verdicts);
     assert.equal(verdicts, '+??+?');
     for (const mode of Object.keys(OPTIONS))
         assert.deepEqual(await page(mode, bytes, '-'), batch(mode, bytes, '-'), mode);
