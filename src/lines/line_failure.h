@@ -98,12 +98,14 @@ constexpr bool rest_checks_are_whole() {
 }
 static_assert(rest_checks_are_whole(), "a byte takes two remainders to the same check character");
 
+// The check character of all of a line of `length` bytes but its last, `last`, from the line's own
+// check character `whole`, a digit.
 inline char rest_check(char whole, char last, std::uint64_t length) {
     return rest_checks.at[(length - 1) & 1U][static_cast<unsigned char>(last)][whole - '0'];
 }
 
-// Why a whole line fails, or that it holds (nullopt-like: holds is true), from its bytes and its
-// own check character, without reading it again unless it holds an unsupported byte.
+// Whether a whole line holds, and why not if it does not, from its bytes and its own check
+// character, without reading it again unless it holds an unsupported byte.
 struct LineVerdict {
     bool holds;
     Failure failure;

@@ -4,6 +4,7 @@
 #include "check_mode.h"
 #include "failure_report.h"
 #include "line_checker.h"
+#include "line_failure.h"
 #include "output.h"
 #include "table_checker.h"
 #include "table_writer.h"
@@ -224,6 +225,32 @@ TEST(LineChecker, RecordsEachFailingLineAsItsReportTellsIt) {
         EXPECT_EQ(whole.size(), counts.failed * failure_record_size) << "file " << file_number;
         EXPECT_EQ(recorded_failures(pieces_of(lines, random_cuts(random, lines.size()))), whole)
             << "file " << file_number;
+    }
+}
+
+// A whole line verified from its own check character, as the kernel's batches are, says what
+// verifying its bytes says: for every last byte after codes of each remainder and parity, after
+// codes with an unsupported byte, and for the empty line.
+TEST(LineVerdict, SaysWhatTheLinesBytesSay) {
+    const std::vector<std::string> codes{"",  "1",  "12", "DE-12*a", "DE-12*ab", "7",
+                                         "0", "9Z", " ",  "1\x80",   "12?3"};
+    for (const std::string& code : codes) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            for (const std::string& line : {code + static_cast<char>(byte), code}) {
+                const LineVerdict verdict = verdict_of(line, checkdigit::compute_check_digit(line));
+                EXPECT_EQ(verdict.holds, checkdigit::is_valid(line)) << line;
+                if (!verdict.holds) {
+                    const Failure failure = failure_of_line(line);
+                    EXPECT_EQ(static_cast<int>(verdict.failure.kind),
+                              static_cast<int>(failure.kind))
+                        << line;
+                    EXPECT_EQ(verdict.failure.expected, failure.expected) << line;
+                    EXPECT_EQ(verdict.failure.unsupported.byte, failure.unsupported.byte) << line;
+                    EXPECT_EQ(verdict.failure.unsupported.column, failure.unsupported.column)
+                        << line;
+                }
+            }
+        }
     }
 }
 
