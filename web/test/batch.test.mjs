@@ -30,7 +30,7 @@ function batch(mode, bytes, name) {
 // What the page downloads for a list, from its pieces.
 async function downloaded(mode, pieces, name) {
     const parts = await listOutput(mode, pieces, name, async () => true);
-    return new Uint8Array(Buffer.concat(parts));
+    return new Uint8Array(await new Blob(parts).arrayBuffer());
 }
 
 const page = (mode, bytes, name) =>
