@@ -148,6 +148,20 @@ export function pieceChecks(piece, verify) {
     return { checks, verdicts };
 }
 
+// The lines of a piece of text that starts a line and ends one, at an LF or, when last, at the
+// end of the text, for the editor to show: each less a CR right before the LF that ends it, as
+// the package reads them (a test holds the two together); a CR that ends the text stays.
+export function textLines(piece, last) {
+    const lines = piece.split('\n');
+    if (piece.includes('\r')) {
+        for (let i = 0; i < lines.length; i++) {
+            if ((!last || i < lines.length - 1) && lines[i].endsWith('\r'))
+                lines[i] = lines[i].slice(0, -1);
+        }
+    }
+    return lines;
+}
+
 // The lines of text from start to end, which start a line and end one, at an LF or at the end of
 // the text, as a piece for pieceChecks: as UTF-8, after an LF, and ended by the LF that follows
 // them, or at the end of the text by a CR LF, so that a CR that ends the text stays in its last

@@ -21,6 +21,7 @@ import {
     characterIn,
     hex,
     pieceChecks,
+    textLines,
     textPiece,
     unsupportedIn,
 } from './batch.js';
@@ -298,14 +299,7 @@ async function readText(text, pause, done, list) {
     const verify = made.answers.mode === 'verify';
     // The lines of text from start to end, where a line starts and one ends.
     const take = (start, end) => {
-        const piece = text.slice(start, end);
-        const lines = piece.split('\n');
-        if (piece.includes('\r')) {
-            for (let i = 0; i < lines.length; i++) {
-                if ((end < text.length || i < lines.length - 1) && lines[i].endsWith('\r'))
-                    lines[i] = lines[i].slice(0, -1);
-            }
-        }
+        const lines = textLines(text.slice(start, end), end === text.length);
         const { checks, verdicts } = pieceChecks(textPiece(text, start, end), verify);
         made.add(lines, checks, verdicts);
     };

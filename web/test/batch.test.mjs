@@ -10,8 +10,16 @@ import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { pageModule } from './page-modules.mjs';
 
-const { FileLines, ShownLines, filePieces, listOutput, shownLine, splitLines, textPieces } =
-    await pageModule('batch.js');
+const {
+    FileLines,
+    ShownLines,
+    filePieces,
+    listOutput,
+    shownLine,
+    splitLines,
+    textLines,
+    textPieces,
+} = await pageModule('batch.js');
 const { LineChecker, computeLines, computeMany, verifyLines } = await import('pruefziffer');
 
 const repository = fileURLToPath(new URL('../..', import.meta.url));
@@ -221,6 +229,38 @@ test('bytes that are not UTF-8 are shown as escapes, and marked', () => {
             { text, marks },
             text,
         );
+    }
+});
+
+test("a text's lines, split a piece at a time, are the package's, each with the package's bytes", () => {
+    const random = generator(2029);
+    const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+    const texts = [
+        ...Array.from({ length: 300 }, (_, i) => decoder.decode(randomList(random, i % 60))),
+        ...['', '\r', '\n', '\r\r\n', '\r\n\r', '1\r\n\r', '\ufeff\r\n'],
+    ];
+    for (const text of texts) {
+        // As the page reads a text: cut at some of its LFs, each piece's lines split; the editor has
+        // one more, empty, line after a last LF, and one in an empty text, which the package reads
+        // as none.
+        const ends = [...text.matchAll(/\n/g)]
+            .map(({ index }) => index)
+            .filter(() => random() < 0.3);
+        const lines = [];
+        let start = 0;
+        for (const end of [...ends, text.length]) {
+            lines.push(...textLines(text.slice(start, end), end === text.length));
+            start = end + 1;
+        }
+        if (lines.at(-1) === '' && (text === '' || text.endsWith('\n'))) lines.pop();
+        // The package writes each line it reads with a check character and an LF after it; the
+        // text is read after an LF, so that it takes no byte order mark off the first line.
+        const checker = new LineChecker('append');
+        const read = Buffer.concat([checker.push(`\n${text}`), checker.end()]).subarray(2);
+        const split = Buffer.from(
+            lines.map((line) => `${line}${computeMany([line])[0]}\n`).join(''),
+        );
+        assert.ok(split.equals(read), JSON.stringify(text));
     }
 });
 
