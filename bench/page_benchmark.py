@@ -1,15 +1,16 @@
 """Times the checker page on a large list in Debian's headless Chromium: a list of a million
 codes opened from a file and pasted, then one character typed into a line. It prints, for each
 way in and each mode, the time until every result and the summary are there, the longest time the
-page did not answer (the longest task), and the time from a key press to its line's new result.
-Then, in compute mode, files of as many lines that the page reads otherwise: a plain list with a
-byte that is not UTF-8 in every thousandth line, beside the UTF-8 list again, each with the
-renderer's largest resident memory. Then the same for a file of a short line and a very long one,
-which the page shows by its start and its end, not for editing, with the time to download the
-results and the longest task while it is made. Then a semicolon CSV file in Windows-1252 of three
-columns, opened in each mode, with the same times and the renderer's memory (its resident size
-once all is shown and downloaded, and the most it ever held). The window is 1280x900, in which a
-table's controls leave the editor below the fold.
+page did not answer (the longest task), the time from a key press to its line's new result, and
+the time to download the results after it, with the longest task while they are made. Then, in
+compute mode, files of as many lines that the page reads otherwise: a plain list with a byte that
+is not UTF-8 in every thousandth line, beside the UTF-8 list again, each with the renderer's
+largest resident memory. Then the same for a file of a short line and a very long one, which the
+page shows by its start and its end, not for editing, with the time to download the results and
+the longest task while it is made. Then a semicolon CSV file in Windows-1252 of three columns,
+opened in each mode, with the same times and the renderer's memory (its resident size once all
+is shown and downloaded, and the most it ever held). The window is 1280x900, in which a table's
+controls leave the editor below the fold.
 
 usage: /usr/bin/python3 bench/page_benchmark.py [--lines N] [--repeat R] [--long-mb M]
        [--table-rows T]
@@ -122,8 +123,13 @@ def edit_latency(driver):
 
 def many_lines(driver, lines, repeat, directory):
     print(f"{lines} lines, median of {repeat} runs (ms)")
-    print(f"{'way in':8} {'mode':8} {'all results':>12} {'longest task':>13} {'one edit':>9}")
+    print(
+        f"{'way in':8} {'mode':8} {'all results':>12} {'longest task':>13} {'one edit':>9}"
+        f" {'download':>9} {'longest task':>13}"
+    )
     path = codes_file(lines, directory)
+    downloads = Path(directory) / "list-downloads"
+    downloads.mkdir()
     text = path.read_text()
     # Once untimed: the first pages of a browser's session are slower, whatever comes first.
     open_fresh(driver, "compute")
@@ -143,9 +149,16 @@ def many_lines(driver, lines, repeat, directory):
                     driver.find_element(By.ID, "codes").click()
                     driver.find_element(By.ID, "codes").send_keys(Keys.CONTROL, "v")
                 load, longest = wait_done(driver)
-                runs.append((load, longest, edit_latency(driver)))
-            load, longest, edit = (statistics.median(column) for column in zip(*runs))
-            print(f"{way:8} {mode:8} {load:12.0f} {longest:13.0f} {edit:9.0f}", flush=True)
+                edit = edit_latency(driver)
+                runs.append((load, longest, edit, *download_time(driver, str(downloads))))
+            figures = (statistics.median(column) for column in zip(*runs))
+            print(
+                f"{way:8} {mode:8} "
+                + " ".join(
+                    f"{figure:{width}.0f}" for figure, width in zip(figures, (12, 13, 9, 9, 13))
+                ),
+                flush=True,
+            )
 
 
 def not_utf8_file(lines, directory):

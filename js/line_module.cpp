@@ -18,12 +18,14 @@
 #include "table_checker.h"
 #include "table_download.h"
 #include "table_writer.h"
+#include "verify_sink.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -83,6 +85,10 @@ struct Lines {
     Lines(CheckMode mode, std::string name, bool check_characters)
         : out(check_characters ? Output(CheckCharacters()) : package_output()),
           checker(mode, std::move(name), out) {}
+    // Verify mode, each failing line written as a record (write_failure_record).
+    Lines()
+        : out(package_output()),
+          checker(std::make_unique<VerifySink>(out, fastest_path(), FailureForm::record), "-") {}
     Output out;
     LineChecker checker;
 };
@@ -143,6 +149,17 @@ Lines* lines_create(std::uint32_t mode, const char* name, std::uint32_t name_siz
     return new Lines(mode_of(mode), text_of(name, name_size), check_characters != 0);
 }
 
+// A checker of the lines of one file that writes a record of each line that fails its check, as
+// write_failure_record gives it, for verifyLines; lines_end_counted ends it.
+EXPORT(lines_create_records) Lines* lines_create_records() {
+    return new Lines();
+}
+
+static_assert(failure_record_size == 18 && static_cast<int>(Failure::Kind::expected) == 0 &&
+                  static_cast<int>(Failure::Kind::unsupported) == 1 &&
+                  static_cast<int>(Failure::Kind::empty) == 2,
+              "the package reads the records in this form");
+
 // Where the package writes a checker's next bytes, room for lines_capacity() of them.
 EXPORT(lines_buffer) char* lines_buffer(Lines* lines) {
     return lines->checker.buffer();
@@ -164,6 +181,21 @@ EXPORT(lines_end) void lines_end(Lines* lines) {
     lines->checker.end();
     lines->out.flush();
     delete lines;
+}
+
+// How many lines of its file a checker has read so far.
+EXPORT(lines_count) double lines_count(const Lines* lines) {
+    return static_cast<double>(lines->checker.counts().lines);
+}
+
+// The same, and gives how many lines the file had (as a double, which holds any count of lines
+// that memory can).
+EXPORT(lines_end_counted) double lines_end_counted(Lines* lines) {
+    lines->checker.end();
+    lines->out.flush();
+    const double count = static_cast<double>(lines->checker.counts().lines);
+    delete lines;
+    return count;
 }
 
 // Forgets a checker whose file has not ended.

@@ -137,6 +137,56 @@ export class LineChecker {
 }
 
 /**
+ * Why a line fails verification, as checkdigit-batch -c says it: `line` is its number from 1;
+ * `expected` the check character of all of it but its last byte, `position` the index of its
+ * first byte that no code may hold (of its bytes, and of its UTF-16 units alike, since all
+ * before it are ASCII) and `byte` that byte.
+ */
+export type LineFailure =
+    | { line: number; reason: 'expected'; expected: string }
+    | { line: number; reason: 'unsupported'; position: number; byte: number }
+    | { line: number; reason: 'empty' };
+
+/**
+ * What verifyLines tells of lines: how many; `verdicts`, a character a line, '+' where the line
+ * is a code followed by its check character, else '-' for an empty line, '?' for one that holds a
+ * byte that no code may hold, or the check character of all of it but its last byte; and, in
+ * order, why each line that fails does, in full (made when first read).
+ */
+export interface VerifiedLines {
+    lines: number;
+    verdicts: string;
+    readonly failures: LineFailure[];
+}
+
+/**
+ * The lines of a text (a string, its UTF-8 bytes, or bytes), verified as checkdigit-batch -c
+ * verifies a file.
+ * @throws {TypeError} if the text is neither a string nor a Uint8Array.
+ */
+export function verifyLines(text: string | Uint8Array): VerifiedLines;
+
+/**
+ * The lines of one file that arrives in chunks cut anywhere, verified as verifyLines verifies the
+ * whole file, however the chunks are cut: each call tells of the lines that it ends, numbered in
+ * the file.
+ */
+export class LineVerifier {
+    constructor();
+    /**
+     * Takes the next chunk of the file, and tells of the lines that it ends.
+     * @throws {TypeError} if the chunk is neither a string nor a Uint8Array.
+     * @throws {Error} after end.
+     */
+    push(chunk: string | Uint8Array): VerifiedLines;
+    /**
+     * Ends the file, and tells of a last line without LF, if there is one.
+     * @throws {Error} after end.
+     */
+    end(): VerifiedLines;
+}
+
+/**
  * The report that checkdigit-batch -c writes for a line (a string, its UTF-8 bytes, or bytes) that
  * is not a code followed by its check character: `NAME:NUMBER: LINE: REASON` and an LF, the line
  * with every byte outside printable ASCII and every backslash escaped as in C (cut short after

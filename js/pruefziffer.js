@@ -634,6 +634,127 @@ export function computeLines(text, mode = 'compute', options = {}) {
 }
 
 /**
+ * The lines of one file that arrives in chunks cut anywhere, verified as checkdigit-batch -c
+ * verifies them: push and end give, as verifyLines gives for a whole text, the lines that they
+ * end.
+ */
+export class LineVerifier {
+    #handle;
+    #lines = 0; // the lines ended so far
+
+    constructor() {
+        const { exports } = getLineModule();
+        this.#handle = exports.lines_create_records();
+        unended.register(this, { drop: exports.lines_drop, handle: this.#handle }, this);
+    }
+
+    /** Takes the next chunk of the file: { lines, verdicts, failures } of the lines it ends. */
+    push(chunk) {
+        if (!isText(chunk)) {
+            throw notAText(chunk, 'LineVerifier.push');
+        }
+        const { exports } = getLineModule();
+        const handle = this.#open('push');
+        const gathered = new Gathered();
+        writingTo(gathered.add, null, () => pushChunk(handle, chunk));
+        return this.#verified(gathered.bytes(), exports.lines_count(handle));
+    }
+
+    /** Ends the file: { lines, verdicts, failures } of a last line without LF, if there is one. */
+    end() {
+        const { exports } = getLineModule();
+        const handle = this.#open('end');
+        this.#handle = undefined;
+        unended.unregister(this);
+        const gathered = new Gathered();
+        const lines = writingTo(gathered.add, null, () => exports.lines_end_counted(handle));
+        return this.#verified(gathered.bytes(), lines);
+    }
+
+    #verified(records, lines) {
+        const first = this.#lines + 1;
+        this.#lines = lines;
+        return verified(records, lines - first + 1, first);
+    }
+
+    #open(method) {
+        if (this.#handle === undefined) {
+            throw new Error(`pruefziffer: LineVerifier.${method} after end`);
+        }
+        return this.#handle;
+    }
+}
+
+/**
+ * The lines of a text, a string or bytes, verified as checkdigit-batch -c verifies a file:
+ * { lines, verdicts, failures }, how many there are, a character for each saying whether it holds
+ * or why not, and why each that fails does, in full.
+ */
+export function verifyLines(text) {
+    if (!isText(text)) {
+        throw notAText(text, 'verifyLines');
+    }
+    const { exports } = getLineModule();
+    const handle = exports.lines_create_records();
+    const gathered = new Gathered();
+    const lines = writingTo(gathered.add, null, () => {
+        pushChunk(handle, text);
+        return exports.lines_end_counted(handle);
+    });
+    return verified(gathered.bytes(), lines, 1);
+}
+
+// The module's record of each failing line (18 bytes: the line's number, 8 bytes little-endian;
+// the reason's number, in the order of `reasons`; the unsupported byte or the expected check
+// character; the unsupported byte's column from 1, 8 bytes little-endian) as the package gives it.
+// Each number is read as two halves, which holds any that memory can, faster than as a BigInt.
+const recordSize = 18;
+const recordNumber = (view, at) =>
+    view.getUint32(at, true) + view.getUint32(at + 4, true) * 2 ** 32;
+
+// A line's verdict: '+' when it holds, else, by its reason, the expected check character, '?' or
+// '-'.
+const holdsVerdict = 0x2b;
+const reasonVerdicts = [null, 0x3f, 0x2d];
+const asciiDecoder = new TextDecoder('ascii');
+
+// What verifyLines says of `count` lines from line `first` on, from their records: the failures
+// are made into objects only when asked for, which a caller of the verdicts alone never pays for.
+function verified(records, count, first) {
+    const view = new DataView(records.buffer, records.byteOffset, records.length);
+    const verdicts = new Uint8Array(count).fill(holdsVerdict);
+    for (let at = 0; at < records.length; at += recordSize) {
+        verdicts[recordNumber(view, at) - first] =
+            reasonVerdicts[records[at + 8]] ?? records[at + 9];
+    }
+    let failures;
+    return {
+        lines: count,
+        verdicts: asciiDecoder.decode(verdicts),
+        get failures() {
+            failures ??= failuresIn(records, view);
+            return failures;
+        },
+    };
+}
+
+function failuresIn(records, view) {
+    const failures = new Array(records.length / recordSize);
+    for (let i = 0, at = 0; at < records.length; i++, at += recordSize) {
+        const reason = reasons[records[at + 8]];
+        const line = recordNumber(view, at);
+        const value = records[at + 9];
+        failures[i] =
+            reason === 'expected'
+                ? { line, reason, expected: String.fromCharCode(value) }
+                : reason === 'unsupported'
+                  ? { line, reason, position: recordNumber(view, at + 10) - 1, byte: value }
+                  : { line, reason };
+    }
+    return failures;
+}
+
+/**
  * The report that checkdigit-batch -c writes for a line, a string or bytes, that is not a code
  * followed by its check character: NAME:NUMBER: LINE: REASON and an LF, the line shown escaped;
  * null for a line that is one.

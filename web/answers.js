@@ -1,13 +1,13 @@
 // Each line's answer in the chosen mode, kept in the editor's state beside its document, by line
-// number: the check character of every line as one string and, in verify mode, that of every line
-// without its last character as another. A line's answer (results.js) is made from these and its
+// number: the check character of every line as one string and, in verify mode, every line's
+// verdict (results.js) as another. A line's answer (results.js) is made from these and its
 // code when it is drawn or asked for. On a change the lines from the first changed one to the last
 // are answered again at once, unless there are so many that the page answers them all in slices
 // (see AllAnswers), as it does every new list; a line's code is always read from the document.
 import { StateEffect, StateField } from '@codemirror/state';
 import { lineChecks } from './batch.js';
 import { listField, listOf } from './list-state.js';
-import { LineInPieces, MODES, checksOf, restChecksOf } from './results.js';
+import { LineInPieces, MODES, checksOf, failuresIn, verdictsOfCodes } from './results.js';
 
 // A change that touches more lines or characters than these, or a new mode on a longer list that
 // needs more than the check characters at hand, leaves every line to be answered in slices, so that
@@ -25,43 +25,37 @@ const answeredAll = StateEffect.define();
 // answered from these bytes, in slices (see AllAnswers), never from the document.
 const fileLines = (state) => listOf(state).bytes;
 
-const needsRests = (mode) => mode === 'verify';
+const needsVerdicts = (mode) => mode === 'verify';
 
-// How many of the lines with these check characters fail; codes are the lines, which only verify
-// mode reads.
-function failuresOf(mode, checks, restChecks, codes) {
-    if (!needsRests(mode)) return checks.split('?').length - 1;
-    const { failed } = MODES[mode];
-    let failures = 0;
-    let i = 0;
-    for (const code of codes) failures += failed(code, checks[i], restChecks[i++]);
-    return failures;
-}
+// How many of the lines with these check characters and verdicts fail.
+const failuresOf = (mode, checks, verdicts) =>
+    needsVerdicts(mode) ? failuresIn(verdicts) : checks.split('?').length - 1;
 
 // The answers of lines, gathered a piece of lines at a time.
 export class Answers {
     constructor(mode) {
         this.mode = mode;
         this.checks = [];
-        this.restChecks = [];
+        this.verdicts = [];
         this.failed = 0;
     }
 
-    // The next codes, with their check characters (see results.js) where at hand.
+    // The next codes, with their check characters and verdicts (see results.js) where at hand;
+    // the codes are read only where they are not.
     add(
         codes,
         checks = checksOf(codes),
-        restChecks = needsRests(this.mode) ? restChecksOf(codes) : '',
+        verdicts = needsVerdicts(this.mode) ? verdictsOfCodes(codes) : '',
     ) {
         this.checks.push(checks);
-        this.restChecks.push(restChecks);
-        this.failed += failuresOf(this.mode, checks, restChecks, codes);
+        this.verdicts.push(verdicts);
+        this.failed += failuresOf(this.mode, checks, verdicts);
     }
 
-    // Them all, in the mode: { mode, checks, restChecks, failed }.
+    // Them all, in the mode: { mode, checks, verdicts, failed }.
     get value() {
         const { mode, failed } = this;
-        return { mode, checks: this.checks.join(''), restChecks: this.restChecks.join(''), failed };
+        return { mode, checks: this.checks.join(''), verdicts: this.verdicts.join(''), failed };
     }
 }
 
@@ -69,14 +63,14 @@ export class Answers {
 const linesOf = (doc, first, last) =>
     doc.sliceString(doc.line(first).from, doc.line(last).to).split('\n');
 
-// The field's value: the mode, the check characters (as above), whether every line has them (else
-// none has), and how many lines fail.
-const unanswered = (mode) => ({ mode, checks: '', restChecks: '', complete: false, failed: 0 });
+// The field's value: the mode, the check characters and verdicts (as above), whether every line
+// has them (else none has), and how many lines fail.
+const unanswered = (mode) => ({ mode, checks: '', verdicts: '', complete: false, failed: 0 });
 
 function answered(mode, doc, first, last) {
     const answers = new Answers(mode);
     answers.add(linesOf(doc, first, last));
-    return { checks: answers.checks[0], restChecks: answers.restChecks[0], failed: answers.failed };
+    return { checks: answers.checks[0], verdicts: answers.verdicts[0], failed: answers.failed };
 }
 
 function fresh(mode, state) {
@@ -90,9 +84,10 @@ function fresh(mode, state) {
 // mode has.
 function withMode(list, mode, state) {
     if (mode === list.mode) return list;
-    if (!list.complete || (needsRests(mode) && !needsRests(list.mode))) return fresh(mode, state);
+    if (!list.complete || (needsVerdicts(mode) && !needsVerdicts(list.mode)))
+        return fresh(mode, state);
     const { checks } = list;
-    return { ...list, mode, restChecks: '', failed: failuresOf(mode, checks, '', []) };
+    return { ...list, mode, verdicts: '', failed: failuresOf(mode, checks, '') };
 }
 
 // The list after the changes of tr: the lines from the first changed one to the last in the old
@@ -117,20 +112,15 @@ function changed(list, tr) {
     const many = (first, last) =>
         last.number - first.number >= EDIT_LINES || last.to - first.from > EDIT_CHARACTERS;
     if (many(firstA, lastA) || many(firstB, lastB)) return fresh(list.mode, tr.state);
-    const { mode, checks, restChecks } = list;
+    const { mode, checks, verdicts } = list;
     const [a, b] = [firstA.number - 1, lastA.number];
-    const removed = failuresOf(
-        mode,
-        checks.slice(a, b),
-        restChecks.slice(a, b),
-        linesOf(before, firstA.number, b),
-    );
+    const removed = failuresOf(mode, checks.slice(a, b), verdicts.slice(a, b));
     const added = answered(mode, after, firstB.number, lastB.number);
     return {
         ...list,
         checks: checks.slice(0, a) + added.checks + checks.slice(b),
-        restChecks: needsRests(mode)
-            ? restChecks.slice(0, a) + added.restChecks + restChecks.slice(b)
+        verdicts: needsVerdicts(mode)
+            ? verdicts.slice(0, a) + added.verdicts + verdicts.slice(b)
             : '',
         failed: list.failed - removed + added.failed,
     };
@@ -139,8 +129,8 @@ function changed(list, tr) {
 // The list with the answers of every line, unless it has them or they are for another mode.
 function answersIn(list, answers) {
     if (list.complete || answers?.mode !== list.mode) return list;
-    const { mode, checks, restChecks, failed } = answers;
-    return { mode, checks, restChecks, complete: true, failed };
+    const { mode, checks, verdicts, failed } = answers;
+    return { mode, checks, verdicts, complete: true, failed };
 }
 
 export const answerField = StateField.define({
@@ -181,7 +171,7 @@ export class AllAnswers {
         this.answers = new Answers(this.mode);
         this.file = fileLines(state);
         this.pieces =
-            this.file && lineChecks(this.file.bytes, this.file.lines, needsRests(this.mode));
+            this.file && lineChecks(this.file.bytes, this.file.lines, needsVerdicts(this.mode));
         this.through = 0; // how far into the file's bytes its lines have been answered
         this.long = null; // a long line under way: { line, at, inPieces }, at how far it has been given
     }
@@ -195,15 +185,10 @@ export class AllAnswers {
     step() {
         const piece = !this.long && this.pieces?.next();
         if (piece && !piece.done) {
-            const { checks, restChecks, through } = piece.value;
+            const { checks, verdicts, through } = piece.value;
             this.through = through;
-            const last = this.line + checks.length;
-            if (last > this.line) {
-                // The lines themselves only where their answers need them, in verify mode.
-                const codes = needsRests(this.mode) ? linesOf(this.doc, this.line + 1, last) : [];
-                this.answers.add(codes, checks, restChecks);
-            }
-            this.line = last;
+            if (checks.length > 0) this.answers.add([], checks, verdicts);
+            this.line += checks.length;
         } else {
             if (piece) this.pieces = null;
             this.answerLines();
@@ -233,14 +218,13 @@ export class AllAnswers {
 
     answerLong() {
         const { line, at, inPieces } = this.long;
-        // All but the line's last character, which may be a piece's last unit.
         if (line.to - at > LONG_PIECE) {
             inPieces.feed(this.doc.sliceString(at, at + LONG_PIECE));
             this.long.at += LONG_PIECE;
             return;
         }
-        const { check, restCheck } = inPieces.end(this.doc.sliceString(at, line.to));
-        this.answers.add([line.text], check, needsRests(this.mode) ? restCheck : '');
+        const { check, verdict } = inPieces.end(this.doc.sliceString(at, line.to));
+        this.answers.add([], check, needsVerdicts(this.mode) ? verdict : '');
         this.line = line.number;
         this.long = null;
     }
@@ -252,26 +236,26 @@ export class AllAnswers {
 
 // Line n's answer, or undefined where it has none yet.
 export function answerOf(state, n) {
-    const { mode, checks, restChecks, complete } = state.field(answerField);
+    const { mode, checks, verdicts, complete } = state.field(answerField);
     if (!complete) return undefined;
-    return MODES[mode].answer(state.doc.line(n).text, checks[n - 1], restChecks[n - 1]);
+    return MODES[mode].answer(state.doc.line(n).text, checks[n - 1], verdicts[n - 1]);
 }
 
 // Whether line n fails, once every line has an answer.
 export function failedAt(state, n) {
-    const { mode, checks, restChecks } = state.field(answerField);
-    return MODES[mode].failed(state.doc.line(n).text, checks[n - 1], restChecks[n - 1]);
+    const { mode, checks, verdicts } = state.field(answerField);
+    return MODES[mode].failed(state.doc.line(n).text, checks[n - 1], verdicts[n - 1]);
 }
 
 // The answers of the first count lines, in order, once every line has one.
 export function answersOf(state, count) {
-    const { mode, checks, restChecks } = state.field(answerField);
+    const { mode, checks, verdicts } = state.field(answerField);
     const { answer } = MODES[mode];
     const answers = new Array(count);
     if (count === 0) return answers;
     let i = 0;
     for (const code of state.doc.iterLines(1, count + 1))
-        answers[i] = answer(code, checks[i], restChecks[i++]);
+        answers[i] = answer(code, checks[i], verdicts[i++]);
     return answers;
 }
 

@@ -4,11 +4,11 @@
 // whole by its start and its end.
 import {
     CheckDigitState,
+    LineChecker,
+    LineVerifier,
     computeLines,
-    computeMany,
     firstUnsupported,
-    isValid,
-    compute,
+    verifyLines,
 } from 'pruefziffer';
 
 export const LF = 0x0a;
@@ -22,9 +22,11 @@ export function startsWithBom(bytes) {
     return bytes.length >= 3 && bytes[0] === BOM[0] && bytes[1] === BOM[1] && bytes[2] === BOM[2];
 }
 
-// A file's lines: each ends at an LF, and a CR right before it goes with it; a last line without
-// an LF counts, and an LF at the end starts no line. A UTF-8 byte order mark at the very start is
-// not part of the first line: bom says whether there was one.
+// A file's lines, for the editor to show: each ends at an LF, and a CR right before it goes with
+// it; a last line without an LF counts, and an LF at the end starts no line. A UTF-8 byte order
+// mark at the very start is not part of the first line: bom says whether there was one. The
+// package reads the same lines (a test holds the two together); the editor needs each line's bytes,
+// which the package does not give.
 export function splitLines(bytes) {
     const lines = new FileLines(bytes, startsWithBom(bytes));
     lines.take(bytes.length);
@@ -78,14 +80,13 @@ const LONG_STEP = 1 << 20;
 // The check characters of a file's lines, by the package over its bytes, some lines a step: lines
 // are those that splitLines gives of bytes. Each step gives those of the next lines as pieceChecks
 // does, of up to a piece of bytes cut at line ends, and how far into the bytes it went (through); a
-// line longer than SHOWN_WHOLE takes a step for each mebibyte, and gives its check characters at
-// its last.
-export function* lineChecks(bytes, lines, rests) {
+// line longer than SHOWN_WHOLE takes a step for each mebibyte, and gives its answers at its last.
+export function* lineChecks(bytes, lines, verify) {
     const offset = (line) => line.byteOffset - bytes.byteOffset;
     for (let first = 0; first < lines.length;) {
         const start = offset(lines[first]);
         if (lines[first].length > SHOWN_WHOLE) {
-            for (const step of longLineChecks(lines[first++], rests))
+            for (const step of longLineChecks(lines[first++], verify))
                 yield { ...step, through: start + step.through };
             continue;
         }
@@ -98,7 +99,7 @@ export function* lineChecks(bytes, lines, rests) {
             next++;
         // The piece runs to the LF that ends its last line, or to the end of the file.
         const end = next < lines.length ? offset(lines[next]) : bytes.length;
-        yield { ...pieceChecks(afterLineFeed(bytes, start, end), rests), through: end };
+        yield { ...pieceChecks(afterLineFeed(bytes, start, end), verify), through: end };
         first = next;
     }
 }
@@ -113,20 +114,24 @@ function afterLineFeed(bytes, start, end) {
     return piece;
 }
 
-// The steps of lineChecks for a line longer than SHOWN_WHOLE: its check characters, that of the
-// line without its last byte when rests, and where it first holds a byte that no code may hold,
-// which unsupportedIn gives from then on.
-function* longLineChecks(line, rests) {
+// The steps of lineChecks for a line longer than SHOWN_WHOLE: its check character, its verdict
+// (results.js) when verify, and where it first holds a byte that no code may hold, which
+// unsupportedIn gives from then on. The line is verified as the line after an empty one, so that
+// the package takes no byte order mark off it.
+function* longLineChecks(line, verify) {
     const state = new CheckDigitState();
-    for (let at = 0; at < line.length - 1; at += LONG_STEP) {
-        const through = Math.min(line.length - 1, at + LONG_STEP);
-        state.feed(line.subarray(at, through));
-        yield { checks: '', restChecks: '', through };
+    const verifier = verify && new LineVerifier();
+    let verdicts = verify ? verifier.push(Uint8Array.of(LF)).verdicts : '';
+    for (let at = 0; at < line.length; at += LONG_STEP) {
+        const through = Math.min(line.length, at + LONG_STEP);
+        const piece = line.subarray(at, through);
+        state.feed(piece);
+        if (verify) verdicts += verifier.push(piece).verdicts;
+        if (through < line.length) yield { checks: '', verdicts: '', through };
     }
-    const restCheck = state.finish();
-    const check = state.feed(line.subarray(line.length - 1)).finish();
     longUnsupported.set(line, state.firstUnsupported);
-    yield { checks: check, restChecks: rests ? restCheck : '', through: line.length };
+    if (verify) verdicts = (verdicts + verifier.end().verdicts).slice(1);
+    yield { checks: state.finish(), verdicts, through: line.length };
 }
 const longUnsupported = new WeakMap();
 
@@ -134,11 +139,26 @@ const longUnsupported = new WeakMap();
 // line longer than SHOWN_WHOLE, as lineChecks found it.
 export const unsupportedIn = (line) => longUnsupported.get(line) ?? firstUnsupported(line);
 
-// The check characters of the lines of a piece of a list, the bytes of its lines after an LF: a
-// string of them and, when rests, one of the check characters of each line without its last byte.
-export function pieceChecks(piece, rests) {
+// The answers of the lines of a piece of a list, the bytes of its lines after an LF: a string of
+// their check characters and, when verify, one of their verdicts (results.js).
+export function pieceChecks(piece, verify) {
     const checks = computeLines(piece).slice(1);
-    return { checks, restChecks: rests ? restChecksOf(piece, checks.length) : '' };
+    const verdicts = verify ? verifyLines(piece).verdicts.slice(1) : '';
+    return { checks, verdicts };
+}
+
+// The lines of a piece of text that starts a line and ends one, at an LF or, when last, at the
+// end of the text, for the editor to show: each less a CR right before the LF that ends it, as
+// the package reads them (a test holds the two together); a CR that ends the text stays.
+export function textLines(piece, last) {
+    const lines = piece.split('\n');
+    if (piece.includes('\r')) {
+        for (let i = 0; i < lines.length; i++) {
+            if ((!last || i < lines.length - 1) && lines[i].endsWith('\r'))
+                lines[i] = lines[i].slice(0, -1);
+        }
+    }
+    return lines;
 }
 
 // The lines of text from start to end, which start a line and end one, at an LF or at the end of
@@ -166,140 +186,43 @@ export function textPiece(text, start, end) {
 const ENCODER_SLICE = 1 << 15;
 let room = new Uint8Array(0);
 
-// The check characters of the count lines of a piece (after the empty line before its first LF),
-// each without its last byte: in a copy, each line's last byte becomes an LF, which ends the line
-// without it and starts one more, empty, that is passed over.
-function restChecksOf(piece, count) {
-    const bytes = piece.slice();
-    const at = new Int32Array(count); // where each line's check character stands in the package's answer
-    for (let line = 0, start = 1, next = 1, i = 1; line < count; i++) {
-        if (i < bytes.length && bytes[i] !== LF) continue;
-        const end = i < bytes.length && i > start && bytes[i - 1] === CR ? i - 1 : i;
-        at[line++] = next;
-        if (end > start) bytes[end - 1] = LF;
-        next += end > start ? 2 : 1;
-        start = i + 1;
-    }
-    const checks = computeLines(bytes);
-    const restChecks = new Uint8Array(count);
-    for (let line = 0; line < count; line++) restChecks[line] = checks.charCodeAt(at[line]);
-    return decoder.decode(restChecks);
-}
-
 export const hex = (byte) => byte.toString(16).toUpperCase().padStart(2, '0');
 
-// Bytes as checkdigit-batch shows them in a failure line, printable ASCII: a backslash, a tab, a
-// CR, an LF and every byte outside 0x20 to 0x7E escaped as in C.
-export function escaped(bytes) {
-    let text = '';
-    for (const byte of bytes) {
-        if (byte === 0x5c) text += '\\\\';
-        else if (byte === 0x09) text += '\\t';
-        else if (byte === 0x0d) text += '\\r';
-        else if (byte === 0x0a) text += '\\n';
-        else if (byte < 0x20 || byte > 0x7e) text += `\\x${hex(byte)}`;
-        else text += String.fromCharCode(byte);
+// A list's bytes are given to the package's LineChecker this many at a time, each about a slice's
+// work.
+const OUTPUT_PIECE = 1 << 20;
+
+// The pieces of a list's bytes: those of a file, or the UTF-8 bytes of lines of text, a CR LF
+// after each, so that a line that ends in a CR keeps it, and after a byte order mark when bom, as
+// a file would hold them; each piece with the fraction of the list that it ends.
+export function* filePieces(bytes) {
+    for (let at = 0; at < bytes.length; at += OUTPUT_PIECE)
+        yield [bytes.subarray(at, at + OUTPUT_PIECE), (at + OUTPUT_PIECE) / bytes.length];
+}
+
+export function* textPieces(lines, bom) {
+    if (bom) yield ['\ufeff', 0];
+    for (let first = 0; first < lines.length; first += OUTPUT_LINES) {
+        const piece = lines.slice(first, first + OUTPUT_LINES);
+        yield [`${piece.join('\r\n')}\r\n`, (first + piece.length) / lines.length];
     }
-    return text;
 }
+const OUTPUT_LINES = 65536;
 
-// Why a line fails verification, as checkdigit-batch -c words it: empty, or its first byte that
-// no code may hold and that byte's index, counted from 0, or the check character it should end in.
-export const BATCH_REASONS = {
-    empty: 'empty line',
-    unsupported: (byte, index) => `unsupported byte 0x${hex(byte)} at column ${index + 1}`,
-    expected: (check) => `expected ${check}`,
-};
-
-// Why a line of bytes fails verification, as checkdigit-batch -c words it.
-export function batchReason(bytes) {
-    if (bytes.length === 0) return BATCH_REASONS.empty;
-    const index = firstUnsupported(bytes);
-    if (index < bytes.length) return BATCH_REASONS.unsupported(bytes[index], index);
-    return BATCH_REASONS.expected(compute(bytes.subarray(0, bytes.length - 1)));
-}
-
-// checkdigit-batch shows a failing line whole up to this many bytes, and cut short with "..."
-export const SHOWN_LIMIT = 65536;
-
-// The line that checkdigit-batch -c writes for a line of bytes that fails for reason: shownName is
-// the file's name as escaped, number the line's, counted from 1. Of a long line only the bytes up
-// to the limit are shown, maybe cut within a character, and only one more is needed.
-export function failureLine(shownName, number, line, reason = batchReason(line)) {
-    const cut = line.length > SHOWN_LIMIT;
-    return (
-        `${shownName}:${number}: ${escaped(cut ? line.subarray(0, SHOWN_LIMIT) : line)}${cut ? '...' : ''}: ` +
-        `${reason}\n`
-    );
-}
-
-// Joins pieces of text and bytes into one array of bytes.
-function joined(pieces) {
-    const parts = pieces.map((piece) =>
-        typeof piece === 'string' ? encoder.encode(piece) : piece,
-    );
-    const bytes = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
-    let at = 0;
-    for (const part of parts) {
-        bytes.set(part, at);
-        at += part.length;
+// What checkdigit-batch writes in a mode for a list, whose bytes come as pieces (filePieces,
+// textPieces), as the parts of a Blob, made a piece at a time, each a Blob itself, so that the
+// whole is never copied in one task: pause(fraction done) lets the page answer between them and
+// says whether to go on; null if it said not to. name is the file's name in verify mode's failure
+// lines, '-' for standard input.
+export async function listOutput(mode, pieces, name, pause) {
+    const checker = new LineChecker(mode, { name });
+    const parts = [];
+    for (const [piece, done] of pieces) {
+        parts.push(new Blob([checker.push(piece)]));
+        if (!(await pause(done))) return null;
     }
-    return bytes;
-}
-
-// What checkdigit-batch writes, in a mode, for lines of a file: first is the index of the first of
-// them in the file (they may be a slice of it), bom whether the file starts with a byte order
-// mark, which append writes through where it stood, and name the file's name for verify's failure
-// lines ('-' for standard input).
-export function batchOutput(mode, lines, { first = 0, bom = false, name = '-' } = {}) {
-    if (mode === 'compute')
-        return encoder.encode(
-            computeMany(lines)
-                .map((check) => `${check}\n`)
-                .join(''),
-        );
-    if (mode === 'append') {
-        const checks = computeMany(lines);
-        const pieces = bom && first === 0 ? [BOM] : [];
-        lines.forEach((line, i) => pieces.push(line, `${checks[i]}\n`));
-        return joined(pieces);
-    }
-    const shownName = escaped(encoder.encode(name));
-    const failures = [];
-    lines.forEach(
-        (line, i) => isValid(line) || failures.push(failureLine(shownName, first + i + 1, line)),
-    );
-    return encoder.encode(failures.join(''));
-}
-
-// What checkdigit-batch writes for a line longer than SHOWN_WHOLE, from its check characters as
-// lineChecks gives them (restCheck only in verify mode), without reading it again: the parts of a
-// Blob, in which the line stands as whole, the line itself or the piece of its file that holds it.
-// first, bom and name are as batchOutput takes them.
-export function longLineOutput(
-    mode,
-    line,
-    whole,
-    { check, restCheck },
-    { first = 0, bom = false, name = '-' } = {},
-) {
-    if (mode === 'compute') return [`${check}\n`];
-    if (mode === 'append') return [...(bom && first === 0 ? [BOM] : []), whole, `${check}\n`];
-    // Every byte of a line with a check character is ASCII, its last one a character too.
-    if (check !== '?' && line[line.length - 1] === restCheck.charCodeAt(0)) return [];
-    const index = unsupportedIn(line);
-    const reason =
-        check === '?'
-            ? BATCH_REASONS.unsupported(line[index], index)
-            : BATCH_REASONS.expected(restCheck);
-    return [
-        failureLine(
-            escaped(encoder.encode(name)),
-            first + 1,
-            line.subarray(0, SHOWN_LIMIT + 1),
-            reason,
-        ),
-    ];
+    parts.push(new Blob([checker.end()]));
+    return parts;
 }
 
 // The length of the UTF-8 sequence that starts at bytes[i] when it is a whole and valid one (no

@@ -21,6 +21,7 @@ import {
     characterIn,
     hex,
     pieceChecks,
+    textLines,
     textPiece,
     unsupportedIn,
 } from './batch.js';
@@ -298,16 +299,9 @@ async function readText(text, pause, done, list) {
     const verify = made.answers.mode === 'verify';
     // The lines of text from start to end, where a line starts and one ends.
     const take = (start, end) => {
-        const piece = text.slice(start, end);
-        const lines = piece.split('\n');
-        if (piece.includes('\r')) {
-            for (let i = 0; i < lines.length; i++) {
-                if ((end < text.length || i < lines.length - 1) && lines[i].endsWith('\r'))
-                    lines[i] = lines[i].slice(0, -1);
-            }
-        }
-        const { checks, restChecks } = pieceChecks(textPiece(text, start, end), verify);
-        made.add(lines, checks, restChecks);
+        const lines = textLines(text.slice(start, end), end === text.length);
+        const { checks, verdicts } = pieceChecks(textPiece(text, start, end), verify);
+        made.add(lines, checks, verdicts);
     };
     // A line that runs on past a piece: where it starts, how much of it the package has been given,
     // and the package's state.
@@ -315,8 +309,8 @@ async function readText(text, pause, done, list) {
     // The long line, which ends at end, an LF or the end of the text; where the next line starts.
     const takeLong = (end) => {
         const lineEnd = end < text.length && text[end - 1] === '\r' ? end - 1 : end;
-        const { check, restCheck } = long.line.end(text.slice(long.fed, lineEnd));
-        made.add([text.slice(long.start, lineEnd)], check, verify ? restCheck : '');
+        const { check, verdict } = long.line.end(text.slice(long.fed, lineEnd));
+        made.add([text.slice(long.start, lineEnd)], check, verify ? verdict : '');
         long = null;
         return end + 1;
     };
@@ -380,9 +374,9 @@ class NewList {
         this.answers = mode && new Answers(mode);
     }
 
-    // The next lines, and their check characters where at hand.
-    add(lines, checks, restChecks) {
-        this.answers?.add(lines, checks, restChecks);
+    // The next lines, and their check characters and verdicts where at hand.
+    add(lines, checks, verdicts) {
+        this.answers?.add(lines, checks, verdicts);
         if (this.lines) {
             this.lines.push('');
             this.append(this.lines);

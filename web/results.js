@@ -1,7 +1,14 @@
 // What the page says about each code, in each mode, from the package's answers: the result beside
-// a line, why a code fails, and the lines that checkdigit-batch would write for the same codes.
-import { CheckDigitState, compute, computeLines, firstUnsupported, isValid } from 'pruefziffer';
-import { BATCH_REASONS, SHOWN_LIMIT, escaped, failureLine } from './batch.js';
+// a line, and why a code fails.
+import {
+    CheckDigitState,
+    LineVerifier,
+    compute,
+    computeLines,
+    firstUnsupported,
+    isValid,
+    verifyLines,
+} from 'pruefziffer';
 
 // Where a code first holds a character that no code may hold, as an index into the string, or
 // -1. The package counts UTF-8 bytes, but every character before the first unsupported one is
@@ -94,55 +101,67 @@ export function shortened(line) {
 // its first character that no code may hold; in verify mode true for a line that ends in the
 // check character of the rest, else why not: '' for an empty line, the index of its first
 // character that no code may hold, or the check character that the rest has. A mode's answer
-// comes from the line's check character and, in verify mode, that of the line without its last
-// character, which the package gives for many lines in one call.
+// comes from the line's check character and, in verify mode, its verdict, which the package gives
+// for many lines in one call.
 
 // The check characters of codes, one each, from one call of the package over all of them as lines
 // of one text. They are joined by CR LF, whose CR the package takes as part of the line's end, so
 // that a code that ends in a CR keeps it; the text starts with a line end, so that a code that
 // starts with a byte order mark keeps it, and ends with one, so that an empty last code counts.
+const linesText = (codes) => `\n${codes.join('\r\n')}\r\n`;
+
 export function checksOf(codes) {
-    return codes.length === 0 ? '' : computeLines(`\n${codes.join('\r\n')}\r\n`).slice(1);
+    return codes.length === 0 ? '' : computeLines(linesText(codes)).slice(1);
 }
+
+// A line's verdict in verify mode, one character, as the package's verifyLines gives it: that it
+// holds, that it is empty, that it holds a character that no code may hold, or else the check
+// character that the rest has.
+const HOLDS = '+';
+const VERDICTS = { empty: '-', unsupported: '?' };
+
+// The verdicts of codes, as checksOf joins them: the empty line before the first is passed over.
+export const verdictsOfCodes = (codes) =>
+    codes.length === 0 ? '' : verifyLines(linesText(codes)).verdicts.slice(1);
+
+// How many of these verdicts are failures.
+export const failuresIn = (verdicts) => verdicts.length - (verdicts.split(HOLDS).length - 1);
 
 const computeAnswer = (code, check) => (check === '?' ? unsupportedAt(code) : check);
 
-// Whether a line ends in the check character of the rest; every character of a line with a check
-// character is ASCII, so its last one is one unit long.
-const holds = (code, check, restCheck) => code !== '' && check !== '?' && code.endsWith(restCheck);
-
-function verifyAnswer(code, check, restCheck) {
-    if (holds(code, check, restCheck)) return true;
-    if (code === '') return '';
-    return check === '?' ? unsupportedAt(code) : restCheck;
+function verifyAnswer(code, check, verdict) {
+    if (verdict === HOLDS) return true;
+    if (verdict === VERDICTS.empty) return '';
+    return verdict === VERDICTS.unsupported ? unsupportedAt(code) : verdict;
 }
 
-// The check characters of the codes without their last characters, which verify mode needs.
-export const restChecksOf = (codes) =>
-    checksOf(codes.map((code) => code.slice(0, lastStart(code))));
-
-// The check characters of a line too long to give the package in one piece, as a line's answer needs
-// them: feed(piece) takes the line's next piece, which must leave out its last character, and
-// end(last) the rest of the line, which gives { check, restCheck }.
+// The answers of a line too long to give the package in one piece, as a line's answer needs
+// them: feed(piece) takes the line's next piece, and end(last) the rest of the line, which gives
+// { check, verdict }. The line is verified as the line after an empty one, so that a byte order
+// mark at its start stays part of it.
 export class LineInPieces {
     state = new CheckDigitState();
+    verifier = new LineVerifier();
+    verdicts = this.verifier.push('\n').verdicts;
 
     feed(piece) {
         this.state.feed(piece);
+        this.verdicts += this.verifier.push(piece).verdicts;
     }
 
     // A character of two units, cut in two, is one that no code may hold either way.
     end(last) {
-        const restCheck = this.state.feed(last.slice(0, -1)).finish();
-        return { check: this.state.feed(last.slice(-1)).finish(), restCheck };
+        this.feed(last);
+        const verdict = (this.verdicts + this.verifier.end().verdicts).slice(1);
+        return { check: this.state.finish(), verdict };
     }
 }
 
 // The answers of codes in a mode.
 export function lineAnswers(mode, codes) {
     const checks = checksOf(codes);
-    const restChecks = mode === 'verify' ? restChecksOf(codes) : '';
-    return codes.map((code, i) => MODES[mode].answer(code, checks[i], restChecks[i]));
+    const verdicts = mode === 'verify' ? verdictsOfCodes(codes) : '';
+    return codes.map((code, i) => MODES[mode].answer(code, checks[i], verdicts[i]));
 }
 
 const checkOf = (answer) => (typeof answer === 'number' ? '?' : answer);
@@ -158,9 +177,9 @@ function verifyReason(line, answer, t, short = false) {
 const computeProblem = (code, answer, t) =>
     typeof answer === 'number' ? notAllowed(code, answer, t) : '';
 
-// The modes: a line's answer from its check characters (see lineAnswers), the result shown beside
-// the line (short, whatever its length), why that result is marked ('' when it is not), the index
-// of the character to mark (-1 for none), whether a line with these check characters fails, and
+// The modes: a line's answer from its check character and verdict (see lineAnswers), the result
+// shown beside the line (short, whatever its length), why that result is marked ('' when it is
+// not), the index of the character to mark (-1 for none), whether a line with these fails, and
 // the answer as the package gives it (a check character, or whether the line holds). In compute
 // and append mode a line fails when it has no check character, which its code need not be read
 // for.
@@ -187,7 +206,7 @@ export const MODES = {
             answer === true ? t.ok : t.wrong(verifyReason(code, answer, t, true)),
         problem: (code, answer, t) => (answer === true ? '' : verifyReason(code, answer, t)),
         at: unsupportedIndex,
-        failed: (code, check, restCheck) => !holds(code, check, restCheck),
+        failed: (code, check, verdict) => verdict !== HOLDS,
         plain: (answer) => answer === true,
     },
 };
@@ -202,75 +221,4 @@ export function codeStatus(code, t) {
     return isValid(code)
         ? t.endsInCheck(code, check, rest)
         : t.endsInOther(code, describe(last, t), rest, check);
-}
-
-const encoder = new TextEncoder();
-
-// Why a line fails, from its answer, as checkdigit-batch -c says it. Every character before the
-// first that no code may hold is one byte, so its index is the byte's.
-function batchReason(line, answer) {
-    if (answer === '') return BATCH_REASONS.empty;
-    if (typeof answer === 'number')
-        return BATCH_REASONS.unsupported(encoder.encode(characterAt(line, answer))[0], answer);
-    return BATCH_REASONS.expected(answer);
-}
-
-// The bytes of a line that checkdigit-batch would show of it when it fails: only its start is
-// encoded, since each character is a byte or more.
-const shownBytes = (line) =>
-    encoder.encode(line.length > SHOWN_LIMIT ? line.slice(0, SHOWN_LIMIT + 1) : line);
-
-// A long line goes into the file a piece at a time, each piece made into bytes in a slice of its
-// own, and never cut between the two halves of a character.
-const PIECE = 1 << 20;
-
-async function addLine(parts, line, pause, done) {
-    for (let start = 0; start < line.length;) {
-        let end = Math.min(line.length, start + PIECE);
-        if (/[\ud800-\udbff]/.test(line[end - 1]) && end < line.length) end--;
-        parts.push(line.length <= PIECE ? line : new Blob([line.slice(start, end)]));
-        start = end;
-        if (!(await pause(done))) return false;
-    }
-    return true;
-}
-
-// What checkdigit-batch writes for these codes in this mode, as the parts of a Blob, made in
-// slices of lines: pause(fraction done) lets the page answer between them and says whether to go
-// on. name is the file's name in verify mode's failure lines, '-' for standard input.
-export async function batchOutput(mode, codes, answers, name, pause) {
-    const parts = [];
-    for (let first = 0; first < codes.length; first += 65536) {
-        const slice = codes.slice(first, first + 65536);
-        let text = '';
-        if (mode === 'compute')
-            text =
-                answers
-                    .slice(first, first + slice.length)
-                    .map(checkOf)
-                    .join('\n') + '\n';
-        else if (mode === 'append' && !slice.some((code) => code.length > SHOWN_LIMIT)) {
-            text = slice.map((code, i) => code + checkOf(answers[first + i])).join('\n') + '\n';
-        } else if (mode === 'append') {
-            for (let i = 0; i < slice.length; i++) {
-                if (!(await addLine(parts, slice[i], pause, first / codes.length))) return null;
-                parts.push(`${checkOf(answers[first + i])}\n`);
-            }
-        } else {
-            const shownName = escaped(encoder.encode(name));
-            for (let i = 0; i < slice.length; i++) {
-                const answer = answers[first + i];
-                if (answer === true) continue;
-                text += failureLine(
-                    shownName,
-                    first + i + 1,
-                    shownBytes(slice[i]),
-                    batchReason(slice[i], answer),
-                );
-            }
-        }
-        parts.push(text);
-        if (!(await pause(first / codes.length))) return null;
-    }
-    return parts;
 }

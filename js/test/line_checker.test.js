@@ -9,7 +9,7 @@ import { test } from 'node:test';
 
 import { batch, importPackage, noBatch } from './package.mjs';
 
-const { LineChecker, computeLines, computeMany, failureReport } =
+const { LineChecker, LineVerifier, computeLines, computeMany, failureReport, verifyLines } =
     await importPackage('pruefziffer.js');
 
 const modes = ['compute', 'append', 'verify'];
@@ -113,6 +113,98 @@ test(
         assert.ok(
             checked('verify', randomChunks(next, bytes), { name: 'list\t1.txt' }).equals(expected),
         );
+    },
+);
+
+// The failing lines of checkdigit-batch -c's reports, each as [number, reason].
+function reportedFailures(reports) {
+    const lines = Buffer.from(reports).toString('latin1').split('\n').slice(0, -1);
+    return lines.map((line) => {
+        const [, number, reason] = line.match(
+            /^-:(\d+): .*: (expected .|unsupported byte 0x[0-9A-F]{2} at column \d+|empty line)$/s,
+        );
+        return [Number(number), reason];
+    });
+}
+
+// The same of verifyLines' failures, in checkdigit-batch's words.
+const inWords = (failures) =>
+    failures.map((failure) => [
+        failure.line,
+        {
+            expected: () => `expected ${failure.expected}`,
+            unsupported: () =>
+                `unsupported byte 0x${failure.byte.toString(16).toUpperCase().padStart(2, '0')} at column ${failure.position + 1}`,
+            empty: () => 'empty line',
+        }[failure.reason](),
+    ]);
+
+// The verdicts of `lines` lines with these failures, in checkdigit-batch's words.
+const verdictsOf = (lines, failures) => {
+    const verdicts = Array(lines).fill('+');
+    for (const [line, reason] of failures)
+        verdicts[line - 1] = reason.startsWith('expected')
+            ? reason.slice(-1)
+            : reason.startsWith('unsupported')
+              ? '?'
+              : '-';
+    return verdicts.join('');
+};
+
+test(
+    "verifyLines and LineVerifier give checkdigit-batch -c's failing lines and reasons, and its count of lines",
+    withBatch,
+    () => {
+        assert.ok(batch, noBatch);
+        const next = random(2028);
+        for (let seed = 11; seed <= 18; seed++) {
+            const bytes = randomBytes(seed, 2000);
+            const expected = reportedFailures(batchOutput(bytes, 'verify'));
+            const lines = batchOutput(bytes, 'compute').length / 2;
+            const verdicts = verdictsOf(lines, expected);
+            assert.ok(expected.length > 100);
+            const whole = verifyLines(bytes);
+            assert.deepEqual(
+                { ...whole, failures: inWords(whole.failures) },
+                { lines, verdicts, failures: expected },
+                `seed ${seed}`,
+            );
+            const verifier = new LineVerifier();
+            const chunks = randomChunks(next, bytes);
+            const parts = [...chunks.map((chunk) => verifier.push(chunk)), verifier.end()];
+            assert.deepEqual(
+                {
+                    lines: parts.reduce((sum, part) => sum + part.lines, 0),
+                    verdicts: parts.map((part) => part.verdicts).join(''),
+                    failures: inWords(parts.flatMap((part) => part.failures)),
+                },
+                { lines, verdicts, failures: expected },
+                `seed ${seed}, ${chunks.length} chunks`,
+            );
+            assert.throws(() => verifier.push('1'), /after end/);
+        }
+        // A string is its UTF-8 bytes; a position in a line is that of its character too.
+        const text = '\ufeff12\r\n125\n\nx\u00e9\n\u{1f600}124\n12\u00e9';
+        assert.deepEqual(
+            { ...verifyLines(text) },
+            {
+                lines: 6,
+                verdicts: '+4-???',
+                failures: [
+                    { line: 2, reason: 'expected', expected: '4' },
+                    { line: 3, reason: 'empty' },
+                    { line: 4, reason: 'unsupported', position: 1, byte: 0xc3 },
+                    { line: 5, reason: 'unsupported', position: 0, byte: 0xf0 },
+                    { line: 6, reason: 'unsupported', position: 2, byte: 0xc3 },
+                ],
+            },
+        );
+        assert.deepEqual(
+            inWords(verifyLines(text).failures),
+            reportedFailures(batchOutput(new TextEncoder().encode(text), 'verify')),
+        );
+        assert.deepEqual({ ...verifyLines('') }, { lines: 0, verdicts: '', failures: [] });
+        assert.throws(() => verifyLines(['12']), TypeError);
     },
 );
 

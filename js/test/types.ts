@@ -9,6 +9,9 @@ import {
     InvalidCodeError,
     isValid,
     LineChecker,
+    LineVerifier,
+    verifyLines,
+    type LineFailure,
     checkTable,
     failureReport,
     readTable,
@@ -36,6 +39,14 @@ const eitherLines: string | Uint8Array = computeLines('12\n', lineMode);
 const checker = new LineChecker('verify', { name: 'codes.txt' });
 const pushed: Uint8Array = checker.push('12\n') && checker.push(Uint8Array.of(0x35));
 const ended: Uint8Array = checker.end();
+const verified: { lines: number; verdicts: string; failures: LineFailure[] } =
+    verifyLines('12\n5\n');
+const failure = verified.failures[0];
+const expectedCheck: string | undefined =
+    failure?.reason === 'expected' ? failure.expected : undefined;
+const verifier = new LineVerifier();
+const verifiedLater: LineFailure[] = verifier.push(Uint8Array.of(0x31, 0x0a)).failures;
+const verifiedCount: number = verifier.end().lines;
 const tableOut: Uint8Array = checkTable(Uint8Array.of(0x31), 'append', {
     column: 1,
     header: false,
@@ -90,6 +101,8 @@ state.length = 0;
 const wide: 'x' = compute('12');
 // @ts-expect-error validate gives back the code's own type
 const validatedWide: Uint8Array = validate('124');
+// @ts-expect-error verifyLines reads lines of text or bytes
+verifyLines(['12']);
 // @ts-expect-error only validate makes an InvalidCodeError
 new InvalidCodeError('expected 4');
 
@@ -107,6 +120,10 @@ export {
     eitherLines,
     pushed,
     ended,
+    verified,
+    expectedCheck,
+    verifiedLater,
+    verifiedCount,
     linesAsBytes,
     tableOut,
     report,

@@ -88,10 +88,40 @@ void report_failure(Output& out, const char* file, std::uint64_t line, std::stri
 }
 
 // An empty line has no code, and no check character before its last byte.
-void report_failing_line(Output& out, const char* file, std::uint64_t number,
-                         std::string_view line) {
+Failure failure_of_line(std::string_view line) {
     const char check =
         line.empty() ? '?' : checkdigit::compute_check_digit(line.substr(0, line.size() - 1));
-    report_failure(out, file, number, line.substr(0, shown_limit + 1),
-                   failure_of(line.size(), first_unsupported_in(line), check));
+    return failure_of(line.size(), first_unsupported_in(line), check);
+}
+
+void report_failing_line(Output& out, const char* file, std::uint64_t number,
+                         std::string_view line) {
+    report_failure(out, file, number, line.substr(0, shown_limit + 1), failure_of_line(line));
+}
+
+namespace {
+
+void write_little_endian(Output& out, std::uint64_t number) {
+    for (unsigned shift = 0; shift < 64; shift += 8) {
+        out.put(static_cast<char>((number >> shift) & 0xFFU));
+    }
+}
+
+} // namespace
+
+void write_failure_record(Output& out, std::uint64_t number, const Failure& failure) {
+    write_little_endian(out, number);
+    out.put(static_cast<char>(failure.kind));
+    switch (failure.kind) {
+    case Failure::Kind::expected:
+        out.put(failure.expected);
+        break;
+    case Failure::Kind::unsupported:
+        out.put(static_cast<char>(failure.unsupported.byte));
+        break;
+    case Failure::Kind::empty:
+        out.put('\0');
+        break;
+    }
+    write_little_endian(out, failure.unsupported.column);
 }

@@ -52,9 +52,19 @@ void write_reason(Output& out, const Failure& failure);
 void report_failure(Output& out, const char* file, std::uint64_t line, std::string_view shown,
                     const Failure& failure);
 
-// Writes the report of a whole line that fails its check, its bytes at hand: why it fails worked
-// out from them.
+// Why a whole line that fails its check fails, worked out from its bytes.
+Failure failure_of_line(std::string_view line);
+
+// Writes the report of a whole line that fails its check, its bytes at hand.
 void report_failing_line(Output& out, const char* file, std::uint64_t number,
                          std::string_view line);
+
+// A failing line as a record of failure_record_size bytes, for a caller that shows why each line
+// fails in words of its own: the line's number from 1 (8 bytes, little-endian), the kind of
+// failure in the order of Failure::Kind (1 byte), the unsupported byte or the expected check
+// character (1 byte; 0 for an empty line), and the unsupported byte's column from 1 (8 bytes,
+// little-endian; 0 for the other kinds).
+constexpr std::size_t failure_record_size = 18;
+void write_failure_record(Output& out, std::uint64_t number, const Failure& failure);
 
 #endif

@@ -21,7 +21,10 @@ std::unique_ptr<LineSink> make_line_sink(CheckMode mode, Output& out, const Kern
 }
 
 LineChecker::LineChecker(CheckMode mode, std::string name, Output& out, const KernelPathEntry& path)
-    : name_(std::move(name)), sink_(make_line_sink(mode, out, path)), reader_(*sink_) {
+    : LineChecker(make_line_sink(mode, out, path), std::move(name)) {}
+
+LineChecker::LineChecker(std::unique_ptr<LineSink> sink, std::string name)
+    : name_(std::move(name)), sink_(std::move(sink)), reader_(*sink_) {
     reader_.start_file(name_.c_str());
 }
 

@@ -27,6 +27,9 @@ class LineChecker {
     LineChecker(CheckMode mode, std::string name, Output& out,
                 const KernelPathEntry& path = fastest_path());
 
+    // The same with a sink of the caller's, such as a VerifySink that writes records.
+    LineChecker(std::unique_ptr<LineSink> sink, std::string name);
+
     // Takes the file's next `size` bytes. The answers of the lines that they end go to the
     // output; the caller flushes it when it wants them out.
     void push(const char* bytes, std::size_t size);

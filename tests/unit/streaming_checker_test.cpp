@@ -2,15 +2,19 @@
 // for a table: bytes pushed in pieces cut anywhere give what one push of them all gives.
 #include "check_digit.h"
 #include "check_mode.h"
+#include "failure_report.h"
 #include "line_checker.h"
+#include "line_failure.h"
 #include "output.h"
 #include "table_checker.h"
 #include "table_writer.h"
+#include "verify_sink.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -185,6 +189,68 @@ TEST(LineChecker, WritesEachModesAnswersAndNamesTheFileInReports) {
         checker.push(c.file.data(), c.file.size());
         checker.end();
         EXPECT_EQ(written.text(), c.written) << name_of(c.mode);
+    }
+}
+
+std::string recorded_failures(const std::vector<std::string>& pieces) {
+    Written written(Output::default_capacity);
+    LineChecker checker(
+        std::make_unique<VerifySink>(written.out(), fastest_path(), FailureForm::record), "-");
+    for (const std::string& piece : pieces) {
+        checker.push(piece.data(), piece.size());
+    }
+    checker.end();
+    return written.text();
+}
+
+TEST(LineChecker, RecordsEachFailingLineAsItsReportTellsIt) {
+    // Line 2 expects 4, line 3 is empty, line 4 holds 0x80 at column 2.
+    const std::string file = "124\n125\r\n\n1\x80";
+    const std::string records = recorded_failures({file});
+    const std::string expected = std::string("\2\0\0\0\0\0\0\0\0"
+                                             "4"
+                                             "\0\0\0\0\0\0\0\0",
+                                             18) +
+                                 std::string("\3\0\0\0\0\0\0\0\2\0\0\0\0\0\0\0\0\0", 18) +
+                                 std::string("\4\0\0\0\0\0\0\0\1\x80\2\0\0\0\0\0\0\0", 18);
+    EXPECT_EQ(records, expected);
+
+    // As many records as reports, whatever the lines and however they are cut.
+    std::mt19937 random(20270105);
+    for (int file_number = 0; file_number < 40; ++file_number) {
+        const std::string lines = random_lines(random);
+        LineCounts counts;
+        checked_lines(CheckMode::verify, {lines}, Output::default_capacity, counts);
+        const std::string whole = recorded_failures({lines});
+        EXPECT_EQ(whole.size(), counts.failed * failure_record_size) << "file " << file_number;
+        EXPECT_EQ(recorded_failures(pieces_of(lines, random_cuts(random, lines.size()))), whole)
+            << "file " << file_number;
+    }
+}
+
+// A whole line verified from its own check character, as the kernel's batches are, says what
+// verifying its bytes says: for every last byte after codes of each remainder and parity, after
+// codes with an unsupported byte, and for the empty line.
+TEST(LineVerdict, SaysWhatTheLinesBytesSay) {
+    const std::vector<std::string> codes{"",  "1",  "12", "DE-12*a", "DE-12*ab", "7",
+                                         "0", "9Z", " ",  "1\x80",   "12?3"};
+    for (const std::string& code : codes) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            for (const std::string& line : {code + static_cast<char>(byte), code}) {
+                const LineVerdict verdict = verdict_of(line, checkdigit::compute_check_digit(line));
+                EXPECT_EQ(verdict.holds, checkdigit::is_valid(line)) << line;
+                if (!verdict.holds) {
+                    const Failure failure = failure_of_line(line);
+                    EXPECT_EQ(static_cast<int>(verdict.failure.kind),
+                              static_cast<int>(failure.kind))
+                        << line;
+                    EXPECT_EQ(verdict.failure.expected, failure.expected) << line;
+                    EXPECT_EQ(verdict.failure.unsupported.byte, failure.unsupported.byte) << line;
+                    EXPECT_EQ(verdict.failure.unsupported.column, failure.unsupported.column)
+                        << line;
+                }
+            }
+        }
     }
 }
 

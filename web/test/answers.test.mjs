@@ -171,17 +171,17 @@ test("a text answered a piece at a time, each piece cut at an LF, gives its line
             .map(({ index }) => index)
             .filter((at, i) => text.length < 100 || i % 997 === 0);
         for (const mode of Object.keys(MODES)) {
-            let [checks, restChecks, start] = ['', '', 0];
+            let [checks, verdicts, start] = ['', '', 0];
             for (const end of [...cuts, text.length]) {
                 const piece = pieceChecks(textPiece(text, start, end), mode === 'verify');
-                [checks, restChecks, start] = [
+                [checks, verdicts, start] = [
                     checks + piece.checks,
-                    restChecks + piece.restChecks,
+                    verdicts + piece.verdicts,
                     end + 1,
                 ];
             }
             const answers = lines.map((line, i) =>
-                MODES[mode].answer(line, checks[i], restChecks[i]),
+                MODES[mode].answer(line, checks[i], verdicts[i]),
             );
             assert.deepEqual(
                 answers,

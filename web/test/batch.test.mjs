@@ -10,7 +10,17 @@ import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { pageModule } from './page-modules.mjs';
 
-const { ShownLines, batchOutput, shownLine, splitLines } = await pageModule('batch.js');
+const {
+    FileLines,
+    ShownLines,
+    filePieces,
+    listOutput,
+    shownLine,
+    splitLines,
+    textLines,
+    textPieces,
+} = await pageModule('batch.js');
+const { LineChecker, computeLines, computeMany, verifyLines } = await import('pruefziffer');
 
 const repository = fileURLToPath(new URL('../..', import.meta.url));
 const tool = process.env.CHECKDIGIT_BATCH ?? join(repository, 'build', 'dev', 'checkdigit-batch');
@@ -25,10 +35,14 @@ function batch(mode, bytes, name) {
     return new Uint8Array(run.stdout);
 }
 
-function page(mode, bytes, name) {
-    const { bom, lines } = splitLines(bytes);
-    return batchOutput(mode, lines, { bom, name: name === '-' ? '-' : basename(name) });
+// What the page downloads for a list, from its pieces.
+async function downloaded(mode, pieces, name) {
+    const parts = await listOutput(mode, pieces, name, async () => true);
+    return new Uint8Array(await new Blob(parts).arrayBuffer());
 }
+
+const page = (mode, bytes, name) =>
+    downloaded(mode, filePieces(bytes), name === '-' ? '-' : basename(name));
 
 // Bytes from which the lists are drawn: code characters, line ends, and what is not UTF-8 or is
 // easily mistaken, in UTF-8 and out of it.
@@ -76,7 +90,7 @@ function generator(seed) {
     };
 }
 
-test('random bytes give what checkdigit-batch writes, in each mode, from a file and from standard input', (t) => {
+test('random bytes give what checkdigit-batch writes, in each mode, from a file and from standard input', async (t) => {
     const dir = mkdtempSync(join(tmpdir(), 'checkdigit-lists-'));
     t.after(() => rmSync(dir, { recursive: true }));
     const name = join(dir, 'list \\ \xfc.txt');
@@ -93,12 +107,12 @@ test('random bytes give what checkdigit-batch writes, in each mode, from a file 
         for (const mode of Object.keys(OPTIONS)) {
             const shown = JSON.stringify(Buffer.from(bytes).toString('latin1'));
             assert.deepEqual(
-                page(mode, bytes, name),
+                await page(mode, bytes, name),
                 batch(mode, bytes, name),
                 `${mode} on a file: ${shown}`,
             );
             assert.deepEqual(
-                page(mode, bytes, '-'),
+                await page(mode, bytes, '-'),
                 batch(mode, bytes, '-'),
                 `${mode} on standard input: ${shown}`,
             );
@@ -106,7 +120,7 @@ test('random bytes give what checkdigit-batch writes, in each mode, from a file 
     }
 });
 
-test('a byte order mark at the start is not part of the first line; append writes it through', () => {
+test('a byte order mark at the start is not part of the first line; append writes it through', async () => {
     const bytes = new Uint8Array(Buffer.from('\xef\xbb\xbf12\n\xef\xbb\xbf12\n', 'latin1'));
     const { bom, lines } = splitLines(bytes);
     assert.equal(bom, true);
@@ -115,7 +129,55 @@ test('a byte order mark at the start is not part of the first line; append write
         ['12', '\xef\xbb\xbf12'],
     );
     for (const mode of Object.keys(OPTIONS))
-        assert.deepEqual(page(mode, bytes, '-'), batch(mode, bytes, '-'), mode);
+        assert.deepEqual(await page(mode, bytes, '-'), batch(mode, bytes, '-'), mode);
+});
+
+test('lines of text are downloaded as their UTF-8 bytes, a byte order mark the list had first', async () => {
+    const lines = ['12', '\ufeff125', '', 'x\u00e9', '\u{1f600}1\r', '12\r'];
+    const bom = '\ufeff';
+    const bytes = (text) => new TextEncoder().encode(text);
+    for (const mode of Object.keys(OPTIONS)) {
+        for (const [marked, file] of [
+            [false, lines.join('\r\n')],
+            [true, `${bom}${lines.join('\r\n')}\r\n`],
+        ]) {
+            assert.deepEqual(
+                await downloaded(mode, textPieces(lines, marked), '-'),
+                batch(mode, bytes(file), '-'),
+                `${mode}, ${marked}`,
+            );
+        }
+    }
+    assert.deepEqual(await downloaded('append', textPieces([], true), '-'), bytes(bom));
+});
+
+test("splitLines gives the lines that the package reads, each with the package's bytes", () => {
+    const random = generator(2028);
+    const lists = [
+        ...Array.from({ length: 300 }, (_, i) => randomList(random, i % 60)),
+        ...['', '\r', '\n', '\r\r\n', '\xef\xbb', '\xef\xbb\xbf', '\xef\xbb\xbf\r', '1\r\n\r'].map(
+            (text) => new Uint8Array(Buffer.from(text, 'latin1')),
+        ),
+    ];
+    for (const bytes of lists) {
+        // The package writes each line it reads, without its line end, with a check character and
+        // an LF after it, and a byte order mark it took off the first line before them.
+        const { bom, lines } = splitLines(bytes);
+        const checker = new LineChecker('append');
+        const read = Buffer.concat([checker.push(bytes), checker.end()]);
+        const checks = computeMany(lines);
+        const split = Buffer.concat([
+            Buffer.from(bom ? [0xef, 0xbb, 0xbf] : []),
+            ...lines.flatMap((line, i) => [line, Buffer.from(`${checks[i]}\n`)]),
+        ]);
+        const shown = JSON.stringify(Buffer.from(bytes).toString('latin1'));
+        assert.ok(split.equals(read), shown);
+        // As the page finds them, its bytes coming in a few pieces.
+        const found = new FileLines(bytes, bom);
+        for (let end = 0; end < bytes.length; end += 1 + Math.floor(random() * 8)) found.take(end);
+        found.take(bytes.length);
+        assert.deepEqual(found.finish(), { bom, lines }, shown);
+    }
 });
 
 test('bytes that are not UTF-8 are shown as escapes, and marked', () => {
@@ -170,7 +232,39 @@ test('bytes that are not UTF-8 are shown as escapes, and marked', () => {
     }
 });
 
-const { SHOWN_WHOLE, lineChecks, longLineOutput, unsupportedIn } = await pageModule('batch.js');
+test("a text's lines, split a piece at a time, are the package's, each with the package's bytes", () => {
+    const random = generator(2029);
+    const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+    const texts = [
+        ...Array.from({ length: 300 }, (_, i) => decoder.decode(randomList(random, i % 60))),
+        ...['', '\r', '\n', '\r\r\n', '\r\n\r', '1\r\n\r', '\ufeff\r\n'],
+    ];
+    for (const text of texts) {
+        // As the page reads a text: cut at some of its LFs, each piece's lines split; the editor has
+        // one more, empty, line after a last LF, and one in an empty text, which the package reads
+        // as none.
+        const ends = [...text.matchAll(/\n/g)]
+            .map(({ index }) => index)
+            .filter(() => random() < 0.3);
+        const lines = [];
+        let start = 0;
+        for (const end of [...ends, text.length]) {
+            lines.push(...textLines(text.slice(start, end), end === text.length));
+            start = end + 1;
+        }
+        if (lines.at(-1) === '' && (text === '' || text.endsWith('\n'))) lines.pop();
+        // The package writes each line it reads with a check character and an LF after it; the
+        // text is read after an LF, so that it takes no byte order mark off the first line.
+        const checker = new LineChecker('append');
+        const read = Buffer.concat([checker.push(`\n${text}`), checker.end()]).subarray(2);
+        const split = Buffer.from(
+            lines.map((line) => `${line}${computeMany([line])[0]}\n`).join(''),
+        );
+        assert.ok(split.equals(read), JSON.stringify(text));
+    }
+});
+
+const { SHOWN_WHOLE, lineChecks, unsupportedIn } = await pageModule('batch.js');
 
 // Lines longer than the page shows whole: one that holds its check character, one with a character
 // that no code may hold far in, one with a byte that is not UTF-8 there, and one whose ends are
@@ -242,7 +336,7 @@ test('a line too long to show whole is shown by its start and its end, never cut
     ]);
 });
 
-test('long lines, first after a byte order mark, are answered from their bytes as checkdigit-batch answers them', () => {
+test('long lines, first after a byte order mark, are answered from their bytes as checkdigit-batch answers them', async () => {
     const bytes = new Uint8Array(
         Buffer.concat([
             Buffer.from('\xef\xbb\xbf', 'latin1'),
@@ -253,28 +347,15 @@ test('long lines, first after a byte order mark, are answered from their bytes a
         ]),
     );
     const { lines } = splitLines(bytes);
-    for (const mode of Object.keys(OPTIONS)) {
-        let [checks, restChecks] = ['', ''];
-        for (const piece of lineChecks(bytes, lines, mode === 'verify')) {
-            [checks, restChecks] = [checks + piece.checks, restChecks + piece.restChecks];
-        }
-        const parts = lines.map((line, i) =>
-            line.length > SHOWN_WHOLE
-                ? longLineOutput(
-                      mode,
-                      line,
-                      line,
-                      { check: checks[i], restCheck: restChecks[i] },
-                      { first: i, bom: true },
-                  )
-                : [batchOutput(mode, [line], { first: i, bom: true })],
-        );
-        assert.deepEqual(
-            new Uint8Array(Buffer.concat(parts.flat().map((part) => Buffer.from(part)))),
-            batch(mode, bytes, '-'),
-            mode,
-        );
+    let [checks, verdicts] = ['', ''];
+    for (const piece of lineChecks(bytes, lines, true)) {
+        [checks, verdicts] = [checks + piece.checks, verdicts + piece.verdicts];
     }
+    assert.equal(checks, computeLines(bytes));
+    assert.equal(verdicts, verifyLines(bytes).verdicts);
+    assert.equal(verdicts, '+??+?');
+    for (const mode of Object.keys(OPTIONS))
+        assert.deepEqual(await page(mode, bytes, '-'), batch(mode, bytes, '-'), mode);
     assert.deepEqual(lines.map(unsupportedIn), [
         LONG_LINES[0].length,
         10_000_000,
