@@ -401,15 +401,21 @@ EXPORT(survey_push) void survey_push(TableSurvey* survey, const char* bytes, std
     survey->survey.out.flush();
 }
 
-// Ends the table, writes out the last values, and writes its facts at `facts`, and the row and
-// cell of each unclosed quote at `unclosed`, room that the package has made for as many as the
-// facts say (survey_unclosed_count).
-EXPORT(survey_end) void survey_end(TableSurvey* survey, Survey::Facts* facts) {
+// Ends the table and writes out the last values.
+EXPORT(survey_end) void survey_end(TableSurvey* survey) {
     survey->reader.finish();
     survey->survey.out.flush();
+}
+
+// Writes the facts of the table at `facts`: its separator, width, header and column are known
+// once the first values are out (the names, or the first row's cell), its rows and unclosed
+// quotes so far.
+EXPORT(survey_facts) void survey_facts(TableSurvey* survey, Survey::Facts* facts) {
     *facts = survey->survey.facts();
 }
 
+// Writes the row and cell of each unclosed quote at `unclosed`, room that the package has made
+// for as many as the facts say.
 EXPORT(survey_unclosed) void survey_unclosed(TableSurvey* survey, std::uint32_t* unclosed) {
     for (const auto& place : survey->survey.unclosed()) {
         *unclosed++ = place[0];

@@ -266,6 +266,31 @@ export function readTable(text: string, options?: ReadTableOptions): Table<strin
 export function readTable(text: Uint8Array, options?: ReadTableOptions): Table<Uint8Array>;
 
 /**
+ * A CSV or TSV table that arrives in chunks cut anywhere, such as the chunks of a stream, read as
+ * readTable reads it whole: the cells that push and end give, joined, are readTable's, and so are
+ * the facts that end gives. The chunks are all strings (their UTF-8 bytes), whose cells are
+ * strings, or all bytes.
+ * @throws {TypeError} if an option is wrong, as readTable's.
+ */
+export class TableReader<Value extends string | Uint8Array = Uint8Array> {
+    constructor(options?: ReadTableOptions);
+    /**
+     * Takes the next chunk of the table, and gives the cells of the rows that it ends (after the
+     * header).
+     * @throws {TypeError} if the chunk is neither a string nor a Uint8Array, or not of the first
+     * chunk's kind.
+     * @throws {Error} after end.
+     */
+    push(chunk: Value): Value[];
+    /**
+     * Ends the table, and gives it as readTable does, with the cells that no push gave.
+     * @throws {RangeError} if the table has no such column, as readTable.
+     * @throws {Error} after end.
+     */
+    end(): Table<Value>;
+}
+
+/**
  * What checkdigit-batch --column writes for a CSV or TSV table in the mode (-a for 'append', -c
  * for 'verify'): the check character of each row's code, one a line; the table again with a cell
  * added to each row, the header's 'with check character'; or the report `NAME:ROW: CODE: REASON`

@@ -934,74 +934,168 @@ export function readTable(text, options = {}) {
     if (!isText(text)) {
         throw notAText(text, 'readTable');
     }
-    const { columnName, columnNumber, separator, name } = tableOptions(options, 'readTable', false);
-    const header = options.header;
-    if (header !== undefined && typeof header !== 'boolean') {
-        throw new TypeError(
-            `pruefziffer: readTable's header is true or false, not ${describe(header)}`,
-        );
-    }
-    const { exports, withText } = getLineModule();
-    const gathered = new Gathered();
-    const { facts, unclosed } = withText(columnName, (columnAt, columnSize) =>
-        withText(name, (nameAt, nameSize) => {
-            const survey = exports.survey_create(
-                columnAt,
-                columnSize,
-                columnNumber,
-                header === undefined ? 2 : header ? 1 : 0,
-                separator,
-                nameAt,
-                nameSize,
+    const reader = new Survey(options, 'readTable');
+    const cells = reader.push(text);
+    const table = reader.end();
+    return { ...table, cells: cells.concat(table.cells) };
+}
+
+// A table read in chunks for `caller`, the TableReader that it is to users.
+class Survey {
+    #handle;
+    #given;
+    #columnName;
+    #columnNumber;
+    #caller;
+    #asStrings; // set by the first chunk
+    #columns; // the names of the columns, null without a header; undefined until they are known
+
+    constructor(options, caller) {
+        const { columnName, columnNumber, separator, name } = tableOptions(options, caller, false);
+        const header = options.header;
+        if (header !== undefined && typeof header !== 'boolean') {
+            throw new TypeError(
+                `pruefziffer: ${caller}'s header is true or false, not ${describe(header)}`,
             );
-            try {
-                return writingTo(gathered.add, null, () =>
-                    withTableRoom((at) => {
-                        feedText(text, at, chunkBytes, (bytesAt, size) =>
-                            exports.survey_push(survey, bytesAt, size),
-                        );
-                        exports.survey_end(survey, at);
-                        const facts = new Uint32Array(exports.memory.buffer.slice(at, at + 36));
-                        exports.survey_unclosed(survey, at);
-                        const places = new Uint32Array(
-                            exports.memory.buffer.slice(at, at + 8 * facts[8]),
-                        );
-                        return { facts, unclosed: places };
-                    }),
-                );
-            } finally {
-                exports.survey_drop(survey);
-            }
-        }),
-    );
-    const [separatorByte, width, hasHeader, column, byName, count, of, rows] = facts;
-    const values = readValues(gathered.bytes(), typeof text === 'string');
-    const columns = hasHeader ? values.slice(0, width) : null;
-    if (column === 0xffffffff && width > 0) {
-        const listed =
-            columns === null
-                ? 'no row names them'
-                : `the columns: ${columns.map((c) => `'${c}'`).join(', ')}`;
-        throw new RangeError(
-            `pruefziffer: readTable: the table has no column ${columnNumber !== 0 ? columnName : `named '${columnName}'`} (${width} wide; ${listed})`,
+        }
+        const { exports, withText } = getLineModule();
+        this.#handle = withText(columnName, (columnAt, columnSize) =>
+            withText(name, (nameAt, nameSize) =>
+                exports.survey_create(
+                    columnAt,
+                    columnSize,
+                    columnNumber,
+                    header === undefined ? 2 : header ? 1 : 0,
+                    separator,
+                    nameAt,
+                    nameSize,
+                ),
+            ),
         );
+        unended.register(this, { drop: exports.survey_drop, handle: this.#handle }, this);
+        this.#given = columnName !== '' || columnNumber !== 0;
+        this.#columnName = columnName;
+        this.#columnNumber = columnNumber;
+        this.#caller = caller;
     }
-    const given = columnName !== '' || columnNumber !== 0;
-    return {
-        delimiter: String.fromCharCode(separatorByte || 0x2c),
-        header: hasHeader === 1,
-        width,
-        columns,
-        column: width > 0 ? column + 1 : null,
-        by: given ? 'given' : byName ? 'name' : 'content',
-        ...(given || byName ? {} : { count, of }),
-        rows,
-        cells: values.slice(hasHeader ? width : 0),
-        unclosed: Array.from({ length: unclosed.length / 2 }, (_, i) => ({
-            row: unclosed[2 * i],
-            cell: unclosed[2 * i + 1],
-        })),
-    };
+
+    /** Takes the next chunk of the table, and gives the cells of the rows that it ends. */
+    push(chunk) {
+        if (!isText(chunk)) {
+            throw notAText(chunk, `${this.#caller}.push`);
+        }
+        const handle = this.#open('push');
+        const asStrings = typeof chunk === 'string';
+        if ((this.#asStrings ??= asStrings) !== asStrings) {
+            throw new TypeError(
+                `pruefziffer: ${this.#caller}.push takes chunks of one kind, strings or bytes`,
+            );
+        }
+        const { exports } = getLineModule();
+        const gathered = new Gathered();
+        writingTo(gathered.add, null, () =>
+            withTableRoom((at) =>
+                feedText(chunk, at, chunkBytes, (bytesAt, size) =>
+                    exports.survey_push(handle, bytesAt, size),
+                ),
+            ),
+        );
+        return this.#cells(gathered.bytes());
+    }
+
+    /**
+     * Ends the table, and gives its facts as readTable does, with the cells of its rows that no
+     * push gave.
+     * @throws {RangeError} if the table has no such column.
+     */
+    end() {
+        const handle = this.#open('end');
+        this.#handle = undefined;
+        unended.unregister(this);
+        const { exports } = getLineModule();
+        const gathered = new Gathered();
+        let facts, unclosed;
+        try {
+            writingTo(gathered.add, null, () => exports.survey_end(handle));
+            facts = surveyFacts(handle);
+            unclosed = withTableRoom((at) => {
+                exports.survey_unclosed(handle, at);
+                return new Uint32Array(exports.memory.buffer.slice(at, at + 8 * facts[8]));
+            });
+        } finally {
+            exports.survey_drop(handle);
+        }
+        this.#asStrings ??= true;
+        const [separatorByte, width, hasHeader, column, byName, count, of, rows] = facts;
+        const cells = this.#cells(gathered.bytes(), facts);
+        const columns = this.#columns;
+        if (column === 0xffffffff && width > 0) {
+            const listed =
+                columns === null
+                    ? 'no row names them'
+                    : `the columns: ${columns.map((c) => `'${c}'`).join(', ')}`;
+            const named =
+                this.#columnNumber !== 0 ? this.#columnName : `named '${this.#columnName}'`;
+            throw new RangeError(
+                `pruefziffer: ${this.#caller}: the table has no column ${named} (${width} wide; ${listed})`,
+            );
+        }
+        const given = this.#given;
+        return {
+            delimiter: String.fromCharCode(separatorByte || 0x2c),
+            header: hasHeader === 1,
+            width,
+            columns,
+            column: width > 0 ? column + 1 : null,
+            by: given ? 'given' : byName ? 'name' : 'content',
+            ...(given || byName ? {} : { count, of }),
+            rows,
+            cells,
+            unclosed: Array.from({ length: unclosed.length / 2 }, (_, i) => ({
+                row: unclosed[2 * i],
+                cell: unclosed[2 * i + 1],
+            })),
+        };
+    }
+
+    // The cells among the values in `bytes`, after the names of the columns, which come first,
+    // all at once, when the table has them; facts, the table's when they are at hand.
+    #cells(bytes, facts) {
+        const values = readValues(bytes, this.#asStrings);
+        if (this.#columns === undefined && (values.length > 0 || facts)) {
+            const [, width, hasHeader] = facts ?? surveyFacts(this.#handle);
+            this.#columns = hasHeader ? values.splice(0, width) : null;
+        }
+        return values;
+    }
+
+    #open(method) {
+        if (this.#handle === undefined) {
+            throw new Error(`pruefziffer: ${this.#caller}.${method} after end`);
+        }
+        return this.#handle;
+    }
+}
+
+/**
+ * A table that arrives in chunks cut anywhere, read as readTable reads it whole: push gives the
+ * cells of the rows that a chunk ends, end the rest and the table's facts. The cells are strings
+ * for chunks that are strings, bytes for bytes.
+ */
+export class TableReader extends Survey {
+    constructor(options = {}) {
+        super(options, 'TableReader');
+    }
+}
+
+// A survey's facts (Survey::Facts): separator, width, header, column, by name, count, of, rows and
+// unclosed quotes.
+function surveyFacts(handle) {
+    const { exports } = getLineModule();
+    return withTableRoom((at) => {
+        exports.survey_facts(handle, at);
+        return new Uint32Array(exports.memory.buffer.slice(at, at + 36));
+    });
 }
 
 // The values that a survey writes, each as its length (4 bytes, little-endian) and its bytes: as

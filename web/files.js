@@ -5,7 +5,7 @@
 // its encoding and separator, and shows its column of codes, one cell a line and read-only, with
 // the choice of separator, encoding, column and header row, and why that column.
 import { SHOWN_WHOLE, startsWithBom } from './batch.js';
-import { editor, loadUtf8, readLines, showLines } from './list.js';
+import { editor, loadUtf8, readLines, showLines, startReading } from './list.js';
 import { SNIFFED_BYTES } from './encoding.js';
 import { listOf, setList, typedList } from './list-state.js';
 import { isTableFile, readSheet } from './sheet.js';
@@ -23,15 +23,16 @@ const listNote = byId('list-note');
 const shownList = () => listOf(editor.view.state);
 
 // A plain file is read a piece at a time (see loadUtf8), never whole unless it is not UTF-8; a
-// table is read whole, and its bytes kept with its sheet, so that it can be read again another
-// way.
+// table's bytes are kept whole with its sheet, so that it can be read again another way, and read
+// as a table a piece at a time (see readSheet).
 export async function loadFile(file) {
     const start = new Uint8Array(await file.slice(0, SNIFFED_BYTES).arrayBuffer());
     const table = isTableFile(file, start);
     fileName.textContent = file.name;
     if (table) {
         const bytes = new Uint8Array(await file.arrayBuffer());
-        showSheet(file.name, readSheet(bytes, file.name), bytes);
+        const sheet = await readSheet(bytes, file.name, {}, startReading());
+        if (sheet) showSheet(file.name, sheet, bytes);
     } else {
         showPlain(file, startsWithBom(start));
     }
@@ -211,27 +212,30 @@ byId('file').addEventListener('change', (event) => {
     if (file) loadFile(file);
     event.target.value = ''; // so that choosing the same file again reads it again
 });
-// The shown table's file read again in the encoding and separator chosen, and as `options` say.
+// The shown table's file read again in the encoding and separator chosen, and as `options` say;
+// null if newer work stopped it.
 function readAgain({ fileName, sheet }, options) {
-    return readSheet(sheet.fileBytes, fileName, {
-        encoding: encodingChoice.value,
-        separator: separatorChoice.value,
-        ...options,
-    });
+    return readSheet(
+        sheet.fileBytes,
+        fileName,
+        { encoding: encodingChoice.value, separator: separatorChoice.value, ...options },
+        startReading(),
+    );
 }
 // Another separator or encoding reads the file again, and judges its header and column afresh;
 // another column or header row keeps the other, and why the page chose its column.
 for (const choice of [separatorChoice, encodingChoice]) {
-    choice.addEventListener('change', () => {
+    choice.addEventListener('change', async () => {
         const list = shownList();
-        showSheet(list.fileName, readAgain(list), list.sheet.fileBytes);
+        const sheet = await readAgain(list);
+        if (sheet) showSheet(list.fileName, sheet, list.sheet.fileBytes);
     });
 }
-function showChoice(options) {
+async function showChoice(options) {
     const list = shownList();
     const { column, header, chosen, fileBytes } = list.sheet;
-    const sheet = { ...readAgain(list, { column, header, ...options }), fileBytes, chosen };
-    showColumn({ ...list, sheet });
+    const read = await readAgain(list, { column, header, ...options });
+    if (read) showColumn({ ...list, sheet: { ...read, fileBytes, chosen } });
 }
 columnChoice.addEventListener('change', () => showChoice({ column: Number(columnChoice.value) }));
 headerBox.addEventListener('change', () => showChoice({ header: headerBox.checked }));

@@ -176,6 +176,13 @@ export function startListWork() {
     return startWork(showProgress);
 }
 
+// Starts reading a new list, which what is typed meanwhile does not stop (see readSheet).
+export function startReading() {
+    const pause = startListWork();
+    reader = pause;
+    return pause;
+}
+
 export function endWork() {
     working = false;
     progress.hidden = true;

@@ -4,7 +4,7 @@
 // as it was. Those rules read ASCII-compatible bytes (UTF-8, Windows-1252) as they are; a UTF-16
 // file goes to them as UTF-8, and its download back to UTF-16. What the new column holds depends
 // on the mode only, never on the page's language.
-import { readTable, tableWithColumn } from 'pruefziffer';
+import { TableReader, tableWithColumn } from 'pruefziffer';
 import { decode, detectEncoding, encode, utf16In } from './encoding.js';
 
 // Whether a file is a table, by its name or type, or by its first bytes (start): text in UTF-16
@@ -48,21 +48,27 @@ function ruleBytes(bytes, encoding) {
     return { bytes: isUtf16(encoding) ? new TextEncoder().encode(text) : bytes, bom };
 }
 
-// A file's bytes read as a table. The encoding and the separator are the file's own unless given,
-// and so are the header row and the column of codes (counted from 0). Returns { encoding, bom,
-// bytes, name, separator, header, width, names, column, chosen, codes, errors }: the bytes that
-// the table rules read; the names of the columns, or null without a header; why the column, as
-// readTable gives it ({ by, count, of }); the code of each row after the header, as the page
-// shows it; each unclosed quote's { row, cell }. Or { encoding, bytes: null } when the bytes are
-// not in the encoding given.
-export function readSheet(
+// The table rules read a table this many bytes at a time, each piece about half a slice's work
+// (for a table of three columns), and its cells are decoded as each piece gives them.
+const PIECE_BYTES = 1 << 20;
+
+// A file's bytes read as a table, a piece at a time, pause (startWork's) after each piece. The
+// encoding and the separator are the file's own unless given, and so are the header row and the
+// column of codes (counted from 0). Returns { encoding, bom, bytes, name, separator, header,
+// width, names, column, chosen, codes, errors }: the bytes that the table rules read; the names of
+// the columns, or null without a header; why the column, as readTable gives it ({ by, count, of
+// }); the code of each row after the header, as the page shows it; each unclosed quote's { row,
+// cell }. Or { encoding, bytes: null } when the bytes are not in the encoding given, or null when
+// pause says to stop.
+export async function readSheet(
     bytes,
     fileName,
     { encoding = detectEncoding(bytes), separator, column, header } = {},
+    pause = async () => true,
 ) {
     const read = ruleBytes(bytes, encoding);
     if (read === null) return { encoding, bytes: null };
-    const table = readTable(read.bytes, {
+    const reader = new TableReader({
         delimiter: separator,
         column: column === undefined ? undefined : column + 1,
         header,
@@ -71,6 +77,16 @@ export function readSheet(
     // Cells come as the bytes that the rules read: UTF-16's as UTF-8.
     const cellEncoding = isUtf16(encoding) ? 'utf-8' : encoding;
     const text = (cell) => (isAscii(cell) ? ascii.decode(cell) : decode(cell, cellEncoding).text);
+    const codes = [];
+    const decodeAll = (cells) => {
+        for (const cell of cells) codes.push(text(cell));
+    };
+    for (let start = 0; start < read.bytes.length; start += PIECE_BYTES) {
+        decodeAll(reader.push(read.bytes.subarray(start, start + PIECE_BYTES)));
+        if (!(await pause(start / read.bytes.length))) return null;
+    }
+    const table = reader.end();
+    decodeAll(table.cells);
     return {
         encoding,
         bom: read.bom,
@@ -82,7 +98,7 @@ export function readSheet(
         names: table.columns?.map(text) ?? null,
         column: (table.column ?? 1) - 1,
         chosen: { by: table.by, count: table.count, of: table.of },
-        codes: table.cells.map(text),
+        codes,
         errors: table.unclosed,
     };
 }

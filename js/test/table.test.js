@@ -9,7 +9,7 @@ import { test } from 'node:test';
 
 import { batch, importPackage, noBatch } from './package.mjs';
 
-const { checkTable, compute, computeMany, readTable, tableWithColumn } =
+const { checkTable, compute, computeMany, readTable, TableReader, tableWithColumn } =
     await importPackage('pruefziffer.js');
 
 const modes = ['compute', 'append', 'verify'];
@@ -42,12 +42,12 @@ function random(seed) {
 
 // A random table of three columns, codes in the second: cells quoted or not, with separators,
 // quotes and line breaks inside quotes, bytes outside ASCII, CR LF and LF row ends, short rows,
-// a byte order mark now and then.
-function randomTable(seed, separator) {
+// a byte order mark now and then; at most `most` rows after the header.
+function randomTable(seed, separator, most = 400) {
     const next = random(seed);
     const alphabet = ['0', '1', '5', '9', 'a', 'X', '*', '-', ' ', '\u00e9'];
     let table = `${next(3) === 0 ? '\ufeff' : ''}name${separator}code${separator}note\n`;
-    for (let row = next(400); row > 0; row--) {
+    for (let row = next(most); row > 0; row--) {
         const cells = [];
         for (let cell = next(8) === 0 ? 2 : 3; cell > 0; cell--) {
             let value = '';
@@ -271,6 +271,59 @@ test('readTable judges the delimiter, the header row and the column of codes', (
         rows: 0,
         cells: [],
     });
+});
+
+// The table read by a TableReader in chunks cut at random (empty ones too): its cells as push and
+// end give them, and the table that end gives with all the cells.
+function readInChunks(text, options, next) {
+    const reader = new TableReader(options);
+    const pushed = [];
+    for (let at = 0; at < text.length;) {
+        const end = Math.min(text.length, at + next(next(4) === 0 ? 3 : 40000));
+        pushed.push(...reader.push(text.slice(at, end)));
+        at = end;
+    }
+    const table = reader.end();
+    return { pushed: pushed.length, table: { ...table, cells: pushed.concat(table.cells) } };
+}
+
+test('a TableReader fed chunks cut anywhere reads the table as readTable does', () => {
+    for (let seed = 1; seed <= 12; seed++) {
+        const next = random(seed);
+        const separator = [',', ';', '\t'][seed % 3];
+        // Tables of more than the rows that the column is judged on give cells before the end.
+        const bytes = randomTable(seed, separator, seed % 4 === 0 ? 4000 : 400);
+        const options = [
+            {},
+            { column: 'code' },
+            { column: 2, delimiter: separator },
+            { column: '2', header: false },
+            { header: true },
+            { header: false },
+        ];
+        const text = new TextDecoder().decode(bytes);
+        for (const given of options) {
+            for (const table of [bytes, text]) {
+                const { pushed, table: read } = readInChunks(table, given, next);
+                const name = `seed ${seed}, ${JSON.stringify(given)}, ${typeof table}`;
+                assert.deepEqual(read, readTable(table, given), name);
+                if (read.rows > 1100 && read.unclosed.length === 0) {
+                    assert.ok(pushed > 0, name);
+                }
+            }
+        }
+    }
+    const reader = new TableReader({ column: 'Preis' });
+    assert.deepEqual(reader.push('Nr;Artikelnr\n1;'), []);
+    assert.throws(() => reader.push(Uint8Array.of(0x31)), TypeError);
+    assert.throws(
+        () => reader.end(),
+        new RangeError(
+            "pruefziffer: TableReader: the table has no column named 'Preis' (2 wide; the columns: 'Nr', 'Artikelnr')",
+        ),
+    );
+    assert.throws(() => reader.push('2\n'), /after end/);
+    assert.throws(() => new TableReader({ header: 1 }), TypeError);
 });
 
 test('the table functions refuse what checkdigit-batch refuses on its command line', () => {

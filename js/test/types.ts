@@ -15,6 +15,7 @@ import {
     checkTable,
     failureReport,
     readTable,
+    TableReader,
     tableWithColumn,
     validate,
     type CheckCharacter,
@@ -65,6 +66,9 @@ const table = readTable('a,b\n1,2\n', { header: true });
 const codeCells: string[] = table.cells;
 const names: string[] | null = table.columns;
 const byteCells: Uint8Array[] = readTable(Uint8Array.of(0x31)).cells;
+const streamed = new TableReader<string>({ delimiter: ';' });
+const pushedCells: string[] = streamed.push('a;b\n1;2\n');
+const streamedTable: string | null = streamed.end().columns?.[0] ?? null;
 const report: string | null = failureReport('125', { name: 'codes.txt', number: 2 });
 const state: CheckDigitState = new CheckDigitState().feed('DE-12').feed(Uint8Array.of(0x2a));
 const fedCheck: CheckCharacter = state.finish();

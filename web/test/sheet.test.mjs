@@ -6,6 +6,7 @@ import { pageModule } from './page-modules.mjs';
 
 const { readSheet, sheetText, sheetWithColumn } = await pageModule('sheet.js');
 const { decode, encode } = await pageModule('encoding.js');
+const { readTable } = await import('pruefziffer');
 
 const MODES = ['compute', 'append', 'verify'];
 
@@ -100,9 +101,9 @@ const FILES = [
     },
 ];
 
-test('each file is read in its encoding and separator, with its column of codes', () => {
+test('each file is read in its encoding and separator, with its column of codes', async () => {
     for (const file of FILES) {
-        const sheet = readSheet(file.bytes, file.name);
+        const sheet = await readSheet(file.bytes, file.name);
         const facts = { ...sheet, ...sheet.chosen };
         for (const [key, value] of Object.entries(file.read))
             assert.equal(facts[key], value, `${file.name}: ${key}`);
@@ -111,9 +112,9 @@ test('each file is read in its encoding and separator, with its column of codes'
     }
 });
 
-test('each download is the file with one column more, and the file itself without it', () => {
+test('each download is the file with one column more, and the file itself without it', async () => {
     for (const file of FILES) {
-        const sheet = readSheet(file.bytes, file.name);
+        const sheet = await readSheet(file.bytes, file.name);
         for (const mode of MODES) {
             const bytes = sheetWithColumn(sheet, mode);
             if (file[mode] !== undefined) {
@@ -121,7 +122,7 @@ test('each download is the file with one column more, and the file itself withou
                 assert.deepEqual(bytes, expected, `${file.name}, ${mode}`);
             }
             // Read again, the download is the file again, one column wider; copied, its text.
-            const again = readSheet(bytes, file.name, { separator: sheet.separator });
+            const again = await readSheet(bytes, file.name, { separator: sheet.separator });
             assert.equal(again.encoding, sheet.encoding);
             assert.equal(again.width, sheet.width + 1);
             assert.equal(sheetText(sheet, mode), decode(bytes, sheet.encoding).text);
@@ -129,27 +130,27 @@ test('each download is the file with one column more, and the file itself withou
     }
 });
 
-test('the encoding and separator may be chosen; bytes not in the encoding chosen give no table', () => {
+test('the encoding and separator may be chosen; bytes not in the encoding chosen give no table', async () => {
     const bytes = latin1('a,b;c;d\r\n1,2;3;4\r\n');
-    assert.equal(readSheet(bytes, 'x.csv', { separator: ',' }).width, 2);
-    assert.equal(readSheet(bytes, 'x.csv').width, 3);
+    assert.equal((await readSheet(bytes, 'x.csv', { separator: ',' })).width, 2);
+    assert.equal((await readSheet(bytes, 'x.csv')).width, 3);
     const excel = FILES.find((file) => file.name === 'excel.csv').bytes;
-    assert.deepEqual(readSheet(excel, 'excel.csv', { encoding: 'utf-8' }), {
+    assert.deepEqual(await readSheet(excel, 'excel.csv', { encoding: 'utf-8' }), {
         encoding: 'utf-8',
         bytes: null,
     });
-    assert.equal(readSheet(excel, 'excel.csv', { encoding: 'windows-1252' }).column, 2);
+    assert.equal((await readSheet(excel, 'excel.csv', { encoding: 'windows-1252' })).column, 2);
 });
 
-test('the column and the header row may be chosen, and the download adds to that column', () => {
+test('the column and the header row may be chosen, and the download adds to that column', async () => {
     const { bytes } = FILES.find((file) => file.name === 'stock.csv');
-    const ean = readSheet(bytes, 'stock.csv', { column: 4 });
+    const ean = await readSheet(bytes, 'stock.csv', { column: 4 });
     assert.deepEqual([ean.column, ean.chosen.by, ean.codes], [4, 'given', ['4006381333931']]);
     assert.equal(
         latin1String(sheetWithColumn(ean, 'verify')),
         'Pos,Lager,Bezeichnung,Art.-Nr.,EAN,verified\n1,A-12,Schraube,DE-124,4006381333931,expected 4\n',
     );
-    const noHeader = readSheet(bytes, 'stock.csv', { column: 0, header: false });
+    const noHeader = await readSheet(bytes, 'stock.csv', { column: 0, header: false });
     assert.deepEqual(
         [noHeader.header, noHeader.names, noHeader.codes],
         [false, null, ['Pos', '1']],
@@ -158,4 +159,32 @@ test('the column and the header row may be chosen, and the download adds to that
         latin1String(sheetWithColumn(noHeader, 'compute')),
         'Pos,Lager,Bezeichnung,Art.-Nr.,EAN,6\n1,A-12,Schraube,DE-124,4006381333931,2\n',
     );
+});
+
+test('a table larger than the pieces that it is read in gives each cell once, as read whole', async () => {
+    // Cells outside ASCII, quoted line breaks and separators, and rows of every length, so that
+    // the pieces end anywhere in a row.
+    let text = 'Nr;Code;Bezeichnung\r\n';
+    for (let row = 0; text.length < 3 << 20; row++)
+        text += `${row};DE-${row}*${'x'.repeat(row % 7)};"Gr\u00f6\u00dfe ${row % 13};\r\n${'\u00e9'.repeat(row % 5)}"\r\n`;
+    const bytes = latin1(text);
+    const whole = readTable(bytes);
+    const fractions = [];
+    const sheet = await readSheet(bytes, 'large.csv', {}, async (fraction) => {
+        fractions.push(fraction);
+        return true;
+    });
+    assert.deepEqual(
+        [sheet.separator, sheet.header, sheet.column, sheet.names],
+        [';', true, 1, ['Nr', 'Code', 'Bezeichnung']],
+    );
+    assert.deepEqual(
+        sheet.codes,
+        whole.cells.map((cell) => latin1String(cell)),
+    );
+    const column = await readSheet(bytes, 'large.csv', { column: 2 });
+    assert.equal(column.codes[70], `Gr\u00f6\u00dfe 5;\r\n`);
+    assert.ok(fractions.length > 2);
+    // Newer work stops the reading at its next pause.
+    assert.equal(await readSheet(bytes, 'large.csv', {}, async () => false), null);
 });

@@ -40,8 +40,8 @@ function batch(dir, name, bytes, args) {
 }
 
 // The cells that the page's download adds in a mode, read back from it as strings.
-function added(sheet, mode, name) {
-    const download = readSheet(sheetWithColumn(sheet, mode), name, {
+async function added(sheet, mode, name) {
+    const download = await readSheet(sheetWithColumn(sheet, mode), name, {
         encoding: sheet.encoding,
         separator: sheet.separator,
         column: sheet.width,
@@ -54,15 +54,15 @@ function added(sheet, mode, name) {
 // What the page makes of a file, in a mode, as checkdigit-batch would write it: the check
 // characters a line each, as the page shows them and as its download adds them; the download;
 // the reports of the rows whose download says they fail.
-function page(sheet, mode, name) {
+async function page(sheet, mode, name) {
     const { codes } = sheet;
     if (mode === 'compute') {
         const checks = computeMany(codes);
-        assert.deepEqual(added(sheet, mode, name), checks, name);
+        assert.deepEqual(await added(sheet, mode, name), checks, name);
         return new Uint8Array(Buffer.from(checks.map((c) => `${c}\n`).join('')));
     }
     if (mode === 'append') return asTool(sheetWithColumn(sheet, mode), sheet.encoding);
-    const reasons = added(sheet, mode, name);
+    const reasons = await added(sheet, mode, name);
     const first = sheet.header ? 2 : 1;
     const escaped = (code) =>
         Buffer.from(bytesOf(code, toolEncoding(sheet.encoding)))
@@ -116,7 +116,7 @@ const TABLES = [
     ],
 ];
 
-test('the page and checkdigit-batch agree on tables in each separator, encoding and mode', (t) => {
+test('the page and checkdigit-batch agree on tables in each separator, encoding and mode', async (t) => {
     const dir = mkdtempSync(join(tmpdir(), 'checkdigit-tables-'));
     t.after(() => rmSync(dir, { recursive: true }));
     let compared = 0;
@@ -132,7 +132,7 @@ test('the page and checkdigit-batch agree on tables in each separator, encoding 
                     const name = `table${index}.${separator === '\t' ? 'tsv' : 'csv'}`;
                     const text = written(table, separator, lineEnd) + (index === 1 ? '' : lineEnd);
                     const bytes = bytesOf(text, encoding);
-                    const sheet = readSheet(bytes, name);
+                    const sheet = await readSheet(bytes, name);
                     if (bytes.some((byte) => byte > 0x7f))
                         assert.equal(sheet.encoding, encoding, name);
                     assert.equal(sheet.separator, separator, name);
@@ -144,7 +144,11 @@ test('the page and checkdigit-batch agree on tables in each separator, encoding 
                     for (const mode of Object.keys(OPTIONS)) {
                         const run = batch(dir, name, toolBytes, [...OPTIONS[mode], ...args]);
                         const label = `${name}, ${JSON.stringify(separator)}, ${encoding}, ${mode}`;
-                        assert.deepEqual(latin1(run.out), latin1(page(sheet, mode, name)), label);
+                        assert.deepEqual(
+                            latin1(run.out),
+                            latin1(await page(sheet, mode, name)),
+                            label,
+                        );
                         assert.equal(
                             run.status,
                             mode === 'verify' && run.out.length > 0 ? 1 : 0,
@@ -208,7 +212,7 @@ function randomTable(random, separator) {
     return [['Nr', 'Code', 'Name', 'Preis'], ...rows];
 }
 
-test('the page and checkdigit-batch agree on random tables', (t) => {
+test('the page and checkdigit-batch agree on random tables', async (t) => {
     const dir = mkdtempSync(join(tmpdir(), 'checkdigit-tables-'));
     t.after(() => rmSync(dir, { recursive: true }));
     const random = generator(20270104);
@@ -220,7 +224,7 @@ test('the page and checkdigit-batch agree on random tables', (t) => {
                 const name = `random${index}.${separator === '\t' ? 'tsv' : 'csv'}`;
                 const text = written(rows, separator, lineEnd);
                 const bytes = bytesOf(text, encoding);
-                const sheet = readSheet(bytes, name, { encoding });
+                const sheet = await readSheet(bytes, name, { encoding });
                 const args = [
                     `--column=${sheet.column + 1}`,
                     ...(sheet.header ? [] : ['--no-header']),
@@ -230,7 +234,7 @@ test('the page and checkdigit-batch agree on random tables', (t) => {
                     const run = batch(dir, name, toolBytes, [...OPTIONS[mode], ...args]);
                     assert.deepEqual(
                         latin1(run.out),
-                        latin1(page(sheet, mode, name)),
+                        latin1(await page(sheet, mode, name)),
                         `${name}, ${encoding}, ${mode}: ${JSON.stringify(rows)}`,
                     );
                 }
@@ -239,7 +243,7 @@ test('the page and checkdigit-batch agree on random tables', (t) => {
     }
 });
 
-test('a quote that is not closed is told alike, with its row and cell', (t) => {
+test('a quote that is not closed is told alike, with its row and cell', async (t) => {
     const dir = mkdtempSync(join(tmpdir(), 'checkdigit-tables-'));
     t.after(() => rmSync(dir, { recursive: true }));
     for (const separator of [',', ';']) {
@@ -247,9 +251,9 @@ test('a quote that is not closed is told alike, with its row and cell', (t) => {
             .join('\r\n')
             .replaceAll(',', separator);
         const bytes = bytesOf(text, 'utf-8');
-        const sheet = readSheet(bytes, 'unclosed.csv');
+        const sheet = await readSheet(bytes, 'unclosed.csv');
         const run = batch(dir, 'unclosed.csv', bytes, ['-a', `--column=${sheet.column + 1}`]);
-        assert.equal(latin1(run.out), latin1(page(sheet, 'append', 'unclosed.csv')));
+        assert.equal(latin1(run.out), latin1(await page(sheet, 'append', 'unclosed.csv')));
         const told = [
             ...run.err.matchAll(/unclosed\.csv:(\d+): a quote in cell (\d+) is not closed/g),
         ].map(([, row, cell]) => ({ row: Number(row), cell: Number(cell) }));
@@ -259,7 +263,7 @@ test('a quote that is not closed is told alike, with its row and cell', (t) => {
     }
 });
 
-test('a TSV file as LibreOffice writes it and prices with decimal commas are read as checkdigit-batch reads them', (t) => {
+test('a TSV file as LibreOffice writes it and prices with decimal commas are read as checkdigit-batch reads them', async (t) => {
     const dir = mkdtempSync(join(tmpdir(), 'checkdigit-tables-'));
     t.after(() => rmSync(dir, { recursive: true }));
 
@@ -268,7 +272,7 @@ test('a TSV file as LibreOffice writes it and prices with decimal commas are rea
         'Nr\tName\tCode\n1\t"Anna\nMaria"\t124\n2\t"Bert, B."\t125\n3\t"Carl"\t126\n',
         'utf-8',
     );
-    const tsv = readSheet(libreoffice, 'export.tsv');
+    const tsv = await readSheet(libreoffice, 'export.tsv');
     assert.deepEqual([tsv.separator, tsv.codes], ['\t', ['124', '125', '126']]);
     const appended =
         'Nr\tName\tCode\twith check character\n1\t"Anna\nMaria"\t124\t1242\n' +
@@ -281,7 +285,7 @@ test('a TSV file as LibreOffice writes it and prices with decimal commas are rea
 
     // Without a header, prices with decimal commas beside the codes.
     const prices = bytesOf('0124;1,50\n0125;2,75\n', 'utf-8');
-    const csv = readSheet(prices, 'prices.csv');
+    const csv = await readSheet(prices, 'prices.csv');
     assert.deepEqual([csv.separator, csv.header, csv.codes], [';', false, ['0124', '0125']]);
     const withChecks = '0124;1,50;01249\n0125;2,75;01250\n';
     assert.equal(latin1(sheetWithColumn(csv, 'append')), withChecks);
