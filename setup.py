@@ -90,19 +90,9 @@ setup(
     ext_modules=[
         Extension(
             "pruefziffer._pruefziffer",
-            sources=[
-                "python/_pruefziffer.cpp",
-                "src/check_digit.cpp",
-                "src/lines/failure_report.cpp",
-                "src/lines/output.cpp",
-            ],
+            sources=["python/_pruefziffer.cpp", "src/check_digit.cpp"],
             include_dirs=["include", "src/lines"],
-            depends=[
-                "include/check_digit.h",
-                "src/lines/failure_report.h",
-                "src/lines/line_failure.h",
-                "src/lines/output.h",
-            ],
+            depends=["include/check_digit.h", "src/lines/line_failure.h"],
             language="c++",
             define_macros=[("Py_LIMITED_API", "0x030B0000")] if USE_LIMITED_API else [],
             py_limited_api=USE_LIMITED_API,

@@ -5,16 +5,13 @@
 #include <Python.h>
 
 #include "check_digit.h"
-#include "failure_report.h"
 #include "line_failure.h"
-#include "output.h"
 
 #include <cmath>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 
 namespace {
@@ -441,41 +438,6 @@ PyObject* compute_many(PyObject* module, PyObject* codes) {
     return checks;
 }
 
-// Bytes in printable ASCII, as checkdigit-batch shows a name or an argument in a message.
-PyObject* escaped_bytes(PyObject* /*module*/, PyObject* arguments) {
-    const char* bytes = nullptr;
-    Py_ssize_t size = 0;
-    if (PyArg_ParseTuple(arguments, "y#:_escaped", &bytes, &size) == 0) {
-        return nullptr;
-    }
-    const std::string text = escaped(std::string_view(bytes, static_cast<std::size_t>(size)));
-    return PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
-}
-
-// The line that checkdigit-batch --check writes for a failing line of a file `name` at `number`,
-// from the same function, or None when the line holds.
-PyObject* report(PyObject* /*module*/, PyObject* arguments) {
-    const char* name = nullptr;
-    unsigned long long number = 0;
-    const char* line = nullptr;
-    Py_ssize_t size = 0;
-    if (PyArg_ParseTuple(arguments, "yKy#:_report", &name, &number, &line, &size) == 0) {
-        return nullptr;
-    }
-    const std::string_view bytes(line, static_cast<std::size_t>(size));
-    if (checkdigit::is_valid(bytes)) {
-        Py_RETURN_NONE;
-    }
-    std::string written;
-    Output out([&written](const char* text, std::size_t length) {
-        written.append(text, length);
-        return static_cast<long>(length);
-    });
-    report_failing_line(out, name, number, bytes);
-    out.flush();
-    return PyUnicode_FromStringAndSize(written.data(), static_cast<Py_ssize_t>(written.size()));
-}
-
 PyDoc_STRVAR(compute_doc,
              "compute($module, code, /)\n--\n\n"
              "Return the check character of code: '0' to '9', or '?' when code holds a\n"
@@ -515,14 +477,6 @@ PyDoc_STRVAR(failure_doc,
              "validate() to raise: ('empty',), ('expected', check) or ('unsupported', index,\n"
              "character), where character is code_with_check[index].");
 
-PyDoc_STRVAR(escaped_doc, "_escaped($module, bytes, /)\n--\n\n"
-                          "Return bytes in printable ASCII, as checkdigit-batch shows a name.");
-
-PyDoc_STRVAR(report_doc,
-             "_report($module, name, number, line, /)\n--\n\n"
-             "Return None when the bytes line hold, as for is_valid(), or the report that\n"
-             "checkdigit-batch --check writes for it as line number of file name, with its LF.");
-
 PyMethodDef methods[] = {
     {"compute", compute, METH_O, compute_doc},
     {"is_valid", is_valid, METH_O, is_valid_doc},
@@ -530,8 +484,6 @@ PyMethodDef methods[] = {
     {"first_unsupported", first_unsupported, METH_O, first_unsupported_doc},
     {"compute_many", compute_many, METH_O, compute_many_doc},
     {"_failure", failure, METH_O, failure_doc},
-    {"_report", report, METH_VARARGS, report_doc},
-    {"_escaped", escaped_bytes, METH_VARARGS, escaped_doc},
     {nullptr, nullptr, 0, nullptr},
 };
 

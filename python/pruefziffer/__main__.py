@@ -7,10 +7,40 @@ import os
 import sys
 
 import pruefziffer
-from pruefziffer._pruefziffer import _escaped, _report
 
 PROGRAM = "python -m pruefziffer"
 NAME = "argument"
+# As checkdigit-batch shows a line: a longer code by this many bytes and "...".
+SHOWN_LIMIT = 1 << 16
+ESCAPES = {ord("\\"): "\\\\", ord("\t"): "\\t", ord("\r"): "\\r", ord("\n"): "\\n"}
+
+
+def escaped(code):
+    """The bytes of a code in printable ASCII, as checkdigit-batch writes them in a report."""
+    return "".join(
+        ESCAPES.get(byte) or (chr(byte) if 0x20 <= byte <= 0x7E else f"\\x{byte:02X}")
+        for byte in code
+    )
+
+
+def reason(error):
+    """Why a code fails, in checkdigit-batch's words, from validate()'s exception for its bytes."""
+    if isinstance(error, pruefziffer.WrongCheckCharacter):
+        return f"expected {error.expected}"
+    if isinstance(error, pruefziffer.UnsupportedCharacter):
+        return f"unsupported byte 0x{error.character:02X} at column {error.index + 1}"
+    return "empty line"
+
+
+def failure_report(number, code):
+    """The report of the code given as argument `number` (from 1), or None when it holds."""
+    try:
+        pruefziffer.validate(code)
+    except pruefziffer.InvalidCode as error:
+        shown = escaped(code[:SHOWN_LIMIT]) + ("..." if len(code) > SHOWN_LIMIT else "")
+        return f"{NAME}:{number}: {shown}: {reason(error)}"
+    return None
+
 
 USAGE = f"""usage: {PROGRAM} [-c] CODE...
 See {PROGRAM} --help for the options.
@@ -60,7 +90,7 @@ def main(arguments):
         sys.stdout.write(HELP)
         return 0
     if alone is not None or not codes:
-        shown = None if alone is None else _escaped(os.fsencode(alone))
+        shown = None if alone is None else escaped(os.fsencode(alone))
         problem = "no CODE given" if shown is None else f"unknown option '{shown}'"
         sys.stderr.write(f"{PROGRAM}: {problem}\n{USAGE}")
         return 2
@@ -70,9 +100,9 @@ def main(arguments):
         checks = pruefziffer.compute_many(codes)
         sys.stdout.write("".join(character + "\n" for character in checks))
         return 0
-    reports = [_report(NAME.encode(), number, code) for number, code in enumerate(codes, 1)]
+    reports = [failure_report(number, code) for number, code in enumerate(codes, 1)]
     failures = [report for report in reports if report is not None]
-    sys.stdout.write("".join(failures))
+    sys.stdout.write("".join(report + "\n" for report in failures))
     if not failures:
         return 0
     counted = f"{len(codes)} {NAME}" + ("" if len(codes) == 1 else "s")
