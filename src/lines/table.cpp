@@ -625,6 +625,10 @@ TableReader::TableReader(RowHandler& handler, char separator, bool tsv_name)
     }
 }
 
+TableReader::TableReader(RowHandler& handler, char separator, std::uint64_t rows_before)
+    : handler_(handler), separator_(separator), tsv_name_(false), phase_(Phase::rows),
+      rows_(rows_before) {}
+
 void TableReader::take(std::string_view bytes) {
     if (phase_ == Phase::stopped) {
         return;

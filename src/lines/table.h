@@ -186,11 +186,25 @@ class TableReader {
     // A separator of 0 asks for the file's own; tsv_name says the file's name ends in .tsv.
     TableReader(RowHandler& handler, char separator, bool tsv_name);
 
+    // A reader of rows that follow the first `rows_before` rows of a table of that separator,
+    // from the start of a row on: no byte order mark, no sample, and the rows numbered on.
+    TableReader(RowHandler& handler, char separator, std::uint64_t rows_before);
+
     // Takes the next bytes of the file.
     void take(std::string_view bytes);
 
     // The file has ended: so do its rows.
     void finish();
+
+    // The rows given so far, and those before them.
+    std::uint64_t rows() const {
+        return rows_;
+    }
+
+    // Whether every byte taken is in a row given: the rows have started and none is open.
+    bool between_rows() const {
+        return phase_ == Phase::rows && next_ == held_.size();
+    }
 
   private:
     // How far the rows of one separator have been read in the held bytes.
