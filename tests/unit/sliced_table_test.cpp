@@ -157,8 +157,9 @@ void expect_as_one_reader(const FakeFile& file, const std::string& what,
 // its third slice on.
 enum class Quotes { none, header, first_slice, later_slice };
 
-// A quoted cell that holds an LF just after the end of slice `slice`, and after it what would
-// read as a row with a failing code if the LF were taken as the row's end.
+// A quoted cell from before the end of slice `slice`, which the text reaches, that holds an LF
+// just after it, and after that LF what would read as a row with a failing code and a cell left
+// unclosed if the LF were taken as the row's end.
 void add_quoted_across(std::string& text, std::size_t slice, char separator) {
     const std::size_t end = slice * slice_size;
     text += std::string("8") + separator + "\"";
@@ -192,12 +193,13 @@ std::string table_of_slices(std::size_t slices, std::uint32_t seed, Quotes quote
     };
     for (std::size_t slice = 1; slice <= slices; ++slice) {
         const std::size_t end = slice * slice_size;
-        const std::size_t near = end - 40 + random() % 80U;
+        const bool quoted = (quotes == Quotes::first_slice && slice == 1) ||
+                            (quotes == Quotes::later_slice && slice == 3);
+        const std::size_t near = quoted ? end - 60 : end - 40 + random() % 80U;
         while (text.size() < near) {
             add_row(random() % 20U);
         }
-        if ((quotes == Quotes::first_slice && slice == 1) ||
-            (quotes == Quotes::later_slice && slice == 3)) {
+        if (quoted) {
             add_quoted_across(text, slice, separator);
             continue;
         }
