@@ -655,6 +655,13 @@ void TableReader::finish() {
     take({});
 }
 
+void TableReader::give_whole_rows() {
+    if (phase_ == Phase::rows && next_ < held_.size()) {
+        retry_ = 0;
+        give_held_rows();
+    }
+}
+
 // The mark is held back until its bytes have come, or bytes that are not it.
 bool TableReader::take_mark() {
     const std::size_t same = std::min(held_.size(), byte_order_mark.size());

@@ -196,14 +196,23 @@ class TableReader {
     // The file has ended: so do its rows.
     void finish();
 
+    // Gives every row that the bytes taken hold whole, which it may otherwise hold until more
+    // bytes come: for a caller that reads on elsewhere from where a row ends.
+    void give_whole_rows();
+
     // The rows given so far, and those before them.
     std::uint64_t rows() const {
         return rows_;
     }
 
+    // Whether the rows have started: the handler has taken the sample and asked for them.
+    bool started() const {
+        return phase_ == Phase::rows;
+    }
+
     // Whether every byte taken is in a row given: the rows have started and none is open.
     bool between_rows() const {
-        return phase_ == Phase::rows && next_ == held_.size();
+        return started() && next_ == held_.size();
     }
 
   private:

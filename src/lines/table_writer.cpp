@@ -61,10 +61,10 @@ void TableWriter::continue_table(const Layout& layout) {
     column_ = layout.column;
 }
 
-void TableWriter::add_counts(const TableWriter& other) {
-    rows_verified_ += other.rows_verified_;
-    rows_failed_ += other.rows_failed_;
-    status_ = std::max(status_, other.status_);
+void TableWriter::add_counts(const Counts& counts) {
+    rows_verified_ += counts.verified;
+    rows_failed_ += counts.failed;
+    status_ = std::max(status_, counts.status);
 }
 
 bool TableWriter::choose_column(const table::Rows& sample, std::size_t width) {

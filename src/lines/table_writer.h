@@ -62,8 +62,17 @@ class TableWriter final : public table::RowHandler {
     }
     // Answers the rows after the first ones of a table that another writer started.
     void continue_table(const Layout& layout);
-    // Adds what another writer of the same table counted, and its status.
-    void add_counts(const TableWriter& other);
+    // What a writer has counted, and its status; and those of another writer of the same table,
+    // added.
+    struct Counts {
+        std::uint64_t verified;
+        std::uint64_t failed;
+        int status;
+    };
+    Counts counts() const {
+        return {rows_verified_, rows_failed_, status_};
+    }
+    void add_counts(const Counts& counts);
     // Whether what it writes holds the rows' numbers (verify mode's reports).
     bool writes_row_numbers() const {
         return mode_ == TableMode::verify;
