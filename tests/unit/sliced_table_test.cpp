@@ -88,7 +88,8 @@ void take_counts(Outcome& outcome, const TableWriter& writer, Told& told) {
     outcome.told = told.text;
 }
 
-// One reader through the file from its start, read by read, as the tool reads a pipe.
+// One reader through the file from its start, read by read, as the tool reads a pipe or a small
+// file.
 Outcome read_by_one(const FakeFile& file, TableMode mode, const TableOptions& options) {
     Outcome outcome;
     Told told;
@@ -100,6 +101,7 @@ Outcome read_by_one(const FakeFile& file, TableMode mode, const TableOptions& op
         const long got = file.read_at(buffer.data(), buffer.size(), at);
         if (got < 0) {
             outcome.error = errno;
+            reader.give_whole_rows(); // as the tool does: every row read whole is answered
             writer.flush();
             break;
         }
@@ -298,12 +300,16 @@ TEST(SlicedTable, AReadErrorStopsAtTheRowItCuts) {
     for (const Quotes quotes : {Quotes::none, Quotes::later_slice}) {
         const std::string bytes = table_of_slices(5, 5U, quotes);
         // In the first slice, between rows, inside a row, inside the row longer than a slice,
-        // at a slice's start, inside a quoted cell.
+        // at a slice's start, inside a quoted cell; and right after a row that a read a few bytes
+        // long ends, whose reader may hold it until more bytes come.
         const std::size_t long_row = bytes.find(std::string(1000, '7'), slice_size + 1000);
+        const std::size_t read = std::size_t{1} << 18U;
         for (const std::uint64_t failing :
              {std::uint64_t{slice_size / 2}, std::uint64_t{bytes.find('\n', 3 * slice_size) + 1},
-              std::uint64_t{2 * slice_size + 17}, std::uint64_t{long_row + slice_size / 2},
-              std::uint64_t{4 * slice_size}, std::uint64_t{3 * slice_size + 2}}) {
+              std::uint64_t{bytes.find('\n', 3 * read) + 1},
+              std::uint64_t{bytes.find('\n', 11 * read) + 1}, std::uint64_t{2 * slice_size + 17},
+              std::uint64_t{long_row + slice_size / 2}, std::uint64_t{4 * slice_size},
+              std::uint64_t{3 * slice_size + 2}}) {
             const FakeFile file{bytes, failing};
             for (const TableMode mode : modes) {
                 const Outcome one = read_by_one(file, mode, code_column());

@@ -241,8 +241,7 @@ class TableSliceRun {
         changed_.notify_all();
     }
 
-    // Takes the slices after the first in order, as many ahead of the one being written as the
-    // run allows.
+    // Takes the slices in order, as many ahead of the one being written as the run allows.
     void work() {
         Worker worker(make_writer_);
         for (;;) {
@@ -396,7 +395,8 @@ class TableSliceRun {
                 return {};
             } else if (errno != EINTR) {
                 const int error = errno;
-                writer.flush(); // the rows read whole are answered
+                reader.give_whole_rows(); // the rows read whole are answered
+                writer.flush();
                 return {error};
             }
         }

@@ -101,7 +101,9 @@ bool read_table(int fd, const char* name, table::TableReader& reader, TableWrite
             return true;
         } else if (errno != EINTR) {
             const int error = errno;
-            writer.flush(); // the rows read whole are answered
+            // The rows read whole are answered, however few bytes the last read brought.
+            reader.give_whole_rows();
+            writer.flush();
             tell(escaped(name) + ": " + std::strerror(error));
             return false;
         }
