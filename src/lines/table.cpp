@@ -625,9 +625,9 @@ TableReader::TableReader(RowHandler& handler, char separator, bool tsv_name)
     }
 }
 
-TableReader::TableReader(RowHandler& handler, char separator, std::uint64_t rows_before)
-    : handler_(handler), separator_(separator), tsv_name_(false), phase_(Phase::rows),
-      rows_(rows_before) {}
+TableReader::TableReader(RowHandler& handler, RowsAfter after)
+    : handler_(handler), separator_(after.separator), tsv_name_(false), phase_(Phase::rows),
+      rows_(after.rows_before) {}
 
 void TableReader::take(std::string_view bytes) {
     if (phase_ == Phase::stopped) {

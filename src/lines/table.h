@@ -186,9 +186,16 @@ class TableReader {
     // A separator of 0 asks for the file's own; tsv_name says the file's name ends in .tsv.
     TableReader(RowHandler& handler, char separator, bool tsv_name);
 
-    // A reader of rows that follow the first `rows_before` rows of a table of that separator,
-    // from the start of a row on: no byte order mark, no sample, and the rows numbered on.
-    TableReader(RowHandler& handler, char separator, std::uint64_t rows_before);
+    // Where a reader of the rows after a table's first ones starts: the table's separator, and
+    // how many rows come before.
+    struct RowsAfter {
+        char separator;
+        std::uint64_t rows_before;
+    };
+
+    // A reader of those rows, from the start of a row on: no byte order mark, no sample, and the
+    // rows numbered on.
+    TableReader(RowHandler& handler, RowsAfter after);
 
     // Takes the next bytes of the file.
     void take(std::string_view bytes);

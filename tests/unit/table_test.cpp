@@ -383,7 +383,7 @@ TEST(Table, AReaderAtARowsEndGivesTheRowsItHoldsAndAnotherNumbersOnFromThere) {
     EXPECT_EQ(read_in_pieces(open + "22\n", 7, ';'), recorder.log);
     // A reader of the rows after those numbers them on, without a sample or a header.
     Recorder next;
-    table::TableReader after(next, ';', reader.rows());
+    table::TableReader after(next, {';', reader.rows()});
     after.take("\xEF\xBB\xBFz;3\r\n");
     after.finish();
     EXPECT_EQ(next.log, "1103: [\xEF\xBB\xBFz;3] 2 [\r\n] [3]\n");

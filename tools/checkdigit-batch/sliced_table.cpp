@@ -190,7 +190,7 @@ class TableSliceRun {
             }
             if (slice.bytes.quoted) {
                 stop();
-                table::TableReader rest(writer, layout_.separator, rows_written);
+                table::TableReader rest(writer, {layout_.separator, rows_written});
                 return read_on(rows_end, rest, writer, out);
             }
             out.write(slice.output);
@@ -349,7 +349,7 @@ class TableSliceRun {
         worker.wrote = false;
         TableWriter& writer = *worker.writer;
         writer.continue_table(layout_);
-        table::TableReader reader(writer, layout_.separator, rows_before);
+        table::TableReader reader(writer, {layout_.separator, rows_before});
         reader.take(std::string_view(worker.bytes.data() + bytes.first, bytes.end - bytes.first));
         if (bytes.at_end) {
             reader.finish();
