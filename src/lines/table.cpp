@@ -625,6 +625,10 @@ TableReader::TableReader(RowHandler& handler, char separator, bool tsv_name)
     }
 }
 
+TableReader::TableReader(RowHandler& handler, RowsAfter after)
+    : handler_(handler), separator_(after.separator), tsv_name_(false), phase_(Phase::rows),
+      rows_(after.rows_before) {}
+
 void TableReader::take(std::string_view bytes) {
     if (phase_ == Phase::stopped) {
         return;
@@ -649,6 +653,13 @@ void TableReader::finish() {
     at_end_ = true;
     retry_ = 0;
     take({});
+}
+
+void TableReader::give_whole_rows() {
+    if (phase_ == Phase::rows && next_ < held_.size()) {
+        retry_ = 0;
+        give_held_rows();
+    }
 }
 
 // The mark is held back until its bytes have come, or bytes that are not it.

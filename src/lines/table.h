@@ -186,11 +186,41 @@ class TableReader {
     // A separator of 0 asks for the file's own; tsv_name says the file's name ends in .tsv.
     TableReader(RowHandler& handler, char separator, bool tsv_name);
 
+    // Where a reader of the rows after a table's first ones starts: the table's separator, and
+    // how many rows come before.
+    struct RowsAfter {
+        char separator;
+        std::uint64_t rows_before;
+    };
+
+    // A reader of those rows, from the start of a row on: no byte order mark, no sample, and the
+    // rows numbered on.
+    TableReader(RowHandler& handler, RowsAfter after);
+
     // Takes the next bytes of the file.
     void take(std::string_view bytes);
 
     // The file has ended: so do its rows.
     void finish();
+
+    // Gives every row that the bytes taken hold whole, which it may otherwise hold until more
+    // bytes come: for a caller that reads on elsewhere from where a row ends.
+    void give_whole_rows();
+
+    // The rows given so far, and those before them.
+    std::uint64_t rows() const {
+        return rows_;
+    }
+
+    // Whether the rows have started: the handler has taken the sample and asked for them.
+    bool started() const {
+        return phase_ == Phase::rows;
+    }
+
+    // Whether every byte taken is in a row given: the rows have started and none is open.
+    bool between_rows() const {
+        return started() && next_ == held_.size();
+    }
 
   private:
     // How far the rows of one separator have been read in the held bytes.

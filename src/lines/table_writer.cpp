@@ -34,12 +34,8 @@ TableWriter::TableWriter(Output& out, const TableOptions& options, TableMode mod
 
 bool TableWriter::start(char separator, bool byte_order_mark_seen, const table::Rows& sample,
                         std::size_t width) {
-    separator_ = separator;
+    set_separator(separator);
     width_ = width;
-    for (std::size_t byte = 0; byte < bare_bytes_.size(); ++byte) {
-        const auto value = static_cast<char>(byte);
-        bare_bytes_[byte] = table::written_bare(std::string_view(&value, 1), separator);
-    }
     // A file without rows has no column to look for.
     if (!sample.empty() && !choose_column(sample, width)) {
         status_ = 2;
@@ -49,6 +45,26 @@ bool TableWriter::start(char separator, bool byte_order_mark_seen, const table::
         out_.write(table::byte_order_mark);
     }
     return true;
+}
+
+void TableWriter::set_separator(char separator) {
+    separator_ = separator;
+    for (std::size_t byte = 0; byte < bare_bytes_.size(); ++byte) {
+        const auto value = static_cast<char>(byte);
+        bare_bytes_[byte] = table::written_bare(std::string_view(&value, 1), separator);
+    }
+}
+
+void TableWriter::continue_table(const Layout& layout) {
+    set_separator(layout.separator);
+    width_ = layout.width;
+    column_ = layout.column;
+}
+
+void TableWriter::add_counts(const Counts& counts) {
+    rows_verified_ += counts.verified;
+    rows_failed_ += counts.failed;
+    status_ = std::max(status_, counts.status);
 }
 
 bool TableWriter::choose_column(const table::Rows& sample, std::size_t width) {

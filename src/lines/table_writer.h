@@ -50,6 +50,33 @@ class TableWriter final : public table::RowHandler {
     // The kernel runs on `path`, which must be available.
     TableWriter(Output& out, const TableOptions& options, TableMode mode, const char* name,
                 Tell tell, const KernelPathEntry& path = fastest_path());
+
+    // What start() found: how the rows after the first ones are read and answered.
+    struct Layout {
+        char separator;
+        std::size_t width;
+        std::size_t column;
+    };
+    Layout layout() const {
+        return {separator_, width_, column_};
+    }
+    // Answers the rows after the first ones of a table that another writer started.
+    void continue_table(const Layout& layout);
+    // What a writer has counted, and its status; and those of another writer of the same table,
+    // added.
+    struct Counts {
+        std::uint64_t verified;
+        std::uint64_t failed;
+        int status;
+    };
+    Counts counts() const {
+        return {rows_verified_, rows_failed_, status_};
+    }
+    void add_counts(const Counts& counts);
+    // Whether what it writes holds the rows' numbers (verify mode's reports).
+    bool writes_row_numbers() const {
+        return mode_ == TableMode::verify;
+    }
     bool start(char separator, bool byte_order_mark, const table::Rows& sample,
                std::size_t width) override;
     void row(const table::Row& row, std::uint64_t number) override;
@@ -82,6 +109,7 @@ class TableWriter final : public table::RowHandler {
     }
 
   private:
+    void set_separator(char separator);
     bool choose_column(const table::Rows& sample, std::size_t width);
     void answer(const table::Cell* cell, const table::Row& row, std::uint64_t number);
     // Adds a code, and the LF that ends it, to the codes for the kernel; `readable` bytes may be

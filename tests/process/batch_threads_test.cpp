@@ -1,6 +1,7 @@
-// checkdigit-batch on a file of several slices, which it answers on several threads: the same
-// bytes, messages and status as on one thread, in every mode. Apart from the process tests, which
-// run on every kernel path and under valgrind, where a few runs over megabytes would take minutes.
+// checkdigit-batch on a file or a table of several slices, which it answers on several threads:
+// the same bytes, messages and status as on one thread, in every mode. Apart from the process
+// tests, which run on every kernel path and under valgrind, where a few runs over megabytes would
+// take minutes.
 #include "reference.h"
 #include "run_process.h"
 
@@ -77,6 +78,54 @@ TEST(BatchThreads, ALargeFileOnAnyNumberOfThreadsAsOnOne) {
         }
     }
     const Outcome outcome = run_batch({"--threads=4", file}, {}, Stdout::failing);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err.rfind("checkdigit-batch: write error: ", 0), 0U) << outcome.err;
+}
+
+// A table of several slices: a quoted header, rows with and without their check characters, CR
+// LF, short rows, and in its fourth slice a quoted cell that holds line feeds; a last row without
+// LF.
+std::string table_for_threads() {
+    std::mt19937 random(39U);
+    std::string text = "\"Nr\";\"Code\";\"Preis\"\r\n";
+    for (std::size_t row = 1; text.size() < (std::size_t{13} << 20U); ++row) {
+        std::string code;
+        for (std::size_t i = random() % 16U; i > 0; --i) {
+            code += "0123456789ABCXYZ-"[random() % 17U];
+        }
+        if (random() % 5U != 0) {
+            code += check_of(code);
+        }
+        text += std::to_string(row) + (random() % 50U == 0 ? "" : ";" + code + ";1,50") +
+                (random() % 7U == 0 ? "\r\n" : "\n");
+        if (row == 400000) {
+            text += "0;\"12\n3;4\n\";\"x\"\"\n\"\n";
+        }
+    }
+    return text + "9;DE-12*ab";
+}
+
+TEST(BatchThreads, ALargeTableOnAnyNumberOfThreadsAsOnOne) {
+    const std::string file = file_with("threads.csv", table_for_threads());
+    for (const std::vector<std::string>& mode : {std::vector<std::string>{"--column=Code"},
+                                                 std::vector<std::string>{"-a", "--column=Code"},
+                                                 std::vector<std::string>{"-c", "--column=Code"}}) {
+        std::vector<std::string> one = mode;
+        one.insert(one.end(), {"--threads=1", file, file});
+        const Outcome expected = run_batch(one);
+        ASSERT_GT(expected.out.size(), 500000U);
+        for (const char* threads : {"--threads=2", "--threads=3", "--threads=8"}) {
+            std::vector<std::string> arguments = mode;
+            arguments.insert(arguments.end(), {threads, file, file});
+            const Outcome outcome = run_batch(arguments);
+            EXPECT_TRUE(outcome.out == expected.out)
+                << mode[0] << " " << threads << " " << outcome.out.size() << " bytes, not "
+                << expected.out.size();
+            EXPECT_EQ(outcome.err, expected.err) << threads;
+            EXPECT_EQ(outcome.status, expected.status) << threads;
+        }
+    }
+    const Outcome outcome = run_batch({"--column=Code", "--threads=4", file}, {}, Stdout::failing);
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.err.rfind("checkdigit-batch: write error: ", 0), 0U) << outcome.err;
 }

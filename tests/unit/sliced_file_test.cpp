@@ -3,6 +3,7 @@
 // where slices end; a read error stops both at the same line, with the lines before it written;
 // a failed write stops the threads.
 #include "batch_modes.h"
+#include "fake_file.h"
 #include "line_sink.h"
 #include "output.h"
 #include "reader.h"
@@ -23,27 +24,6 @@
 namespace {
 
 constexpr Mode modes[] = {Mode::compute, Mode::append, Mode::verify};
-
-// A file in memory whose reads fail from `failing_from` on, as a disk's would: a read that
-// reaches that offset brings the bytes before it, and the next fails.
-struct FakeFile {
-    std::string bytes;
-    std::uint64_t failing_from = UINT64_MAX;
-
-    long read_at(char* buffer, std::size_t size, std::uint64_t offset) const {
-        if (offset >= failing_from) {
-            errno = EIO;
-            return -1;
-        }
-        if (offset >= bytes.size()) {
-            return 0;
-        }
-        const std::size_t got = static_cast<std::size_t>(
-            std::min<std::uint64_t>({size, bytes.size() - offset, failing_from - offset}));
-        std::memcpy(buffer, bytes.data() + offset, got);
-        return static_cast<long>(got);
-    }
-};
 
 // What a run writes and counts, and how its reading ended.
 struct Outcome {

@@ -363,4 +363,30 @@ TEST(Table, AReaderGivesTheSameRowsWhateverPiecesTheBytesComeIn) {
     EXPECT_EQ(stopping.log, "start , 2 rows 2 wide\n");
 }
 
+TEST(Table, AReaderAtARowsEndGivesTheRowsItHoldsAndAnotherNumbersOnFromThere) {
+    // An open row that the next bytes end is held until the bytes held have doubled; at a row's
+    // end, asked to, the reader gives it and is between rows.
+    std::string rows = "a;b\n";
+    for (int row = 0; row < 1100; ++row) {
+        rows += "x;1\n";
+    }
+    const std::string open = rows + "y;" + std::string(1000, '2');
+    Recorder recorder;
+    table::TableReader reader(recorder, ';', false);
+    reader.take(open);
+    reader.take("22\n");
+    EXPECT_FALSE(reader.between_rows());
+    EXPECT_EQ(reader.rows(), 1101U);
+    reader.give_whole_rows();
+    EXPECT_TRUE(reader.between_rows());
+    EXPECT_EQ(reader.rows(), 1102U);
+    EXPECT_EQ(read_in_pieces(open + "22\n", 7, ';'), recorder.log);
+    // A reader of the rows after those numbers them on, without a sample or a header.
+    Recorder next;
+    table::TableReader after(next, {';', reader.rows()});
+    after.take("\xEF\xBB\xBFz;3\r\n");
+    after.finish();
+    EXPECT_EQ(next.log, "1103: [\xEF\xBB\xBFz;3] 2 [\r\n] [3]\n");
+}
+
 } // namespace

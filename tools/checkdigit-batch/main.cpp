@@ -379,7 +379,8 @@ int run(const std::vector<Argument>& arguments) {
     };
     Output out(write_standard_output);
     if (command.table.on) {
-        return run_tables(command.files, command.table, mode, *path, out, standard_output_file());
+        return run_tables(command.files, command.table, mode, *path, command.threads, out,
+                          standard_output_file());
     }
     const std::unique_ptr<LineSink> sink = make_sink(out);
     const int status =

@@ -4,11 +4,15 @@
 #include "failure_report.h"
 #include "line_failure.h"
 #include "platform_io.h"
+#ifdef CHECKDIGIT_BATCH_THREADS
+#include "sliced_table.h"
+#endif
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -97,39 +101,82 @@ bool read_table(int fd, const char* name, table::TableReader& reader, TableWrite
             return true;
         } else if (errno != EINTR) {
             const int error = errno;
-            writer.flush(); // the rows read whole are answered
+            // The rows read whole are answered, however few bytes the last read brought.
+            reader.give_whole_rows();
+            writer.flush();
             tell(escaped(name) + ": " + std::strerror(error));
             return false;
         }
     }
 }
 
+// What the files of a run are read with, and where their answers go.
+struct TableRun {
+    const TableOptions& options;
+    TableMode mode;
+    const KernelPathEntry& path;
+    unsigned threads; // 0 for the default
+    Output& out;
+    const std::optional<FilePlace>& output_file;
+    std::vector<char>& buffer;
+};
+
+// Reads an open file to its end through the reader, on the run's threads where it is a regular
+// file of two slices or more: false, with a message, when a read fails.
+bool read_open_table(int fd, const char* name, table::TableReader& reader, TableWriter& writer,
+                     const TableRun& run) {
+#ifdef CHECKDIGIT_BATCH_THREADS
+    const std::optional<FileExtent> extent =
+        run.threads != 1 ? regular_file_extent(fd) : std::nullopt;
+    if (extent && extent->size >= 2 * slice_size) {
+        const unsigned threads = run.threads != 0 ? run.threads : default_threads();
+        if (threads > 1) {
+            const std::uint64_t offset = extent->offset;
+            const SlicedFile file{name, extent->size,
+                                  [fd, offset](char* bytes, std::size_t size, std::uint64_t at) {
+                                      return read_at(fd, bytes, size, offset + at);
+                                  }};
+            const TableWriterMaker make_writer = [&run, name](Output& slice_out) {
+                return std::make_unique<TableWriter>(slice_out, run.options, run.mode, name, tell,
+                                                     run.path);
+            };
+            const SlicedTableRead read =
+                read_table_in_slices(file, threads, reader, writer, make_writer, run.out);
+            // Standard input is left at its end, as reading it through would leave it.
+            skip_to_end(fd);
+            if (read.error != 0) {
+                tell(escaped(name) + ": " + std::strerror(read.error));
+                return false;
+            }
+            return true;
+        }
+    }
+#endif
+    return read_table(fd, name, reader, writer, run.buffer, run.out);
+}
+
 // One open file as a table, unless reading it would read back what is written: its exit status.
-int run_open_table(int fd, const char* name, const TableOptions& options, Output& out,
-                   const std::optional<FilePlace>& output_file, std::vector<char>& buffer,
-                   TableWriter& writer) {
-    if (output_file && reads_back(fd, *output_file)) {
+int run_open_table(int fd, const char* name, const TableRun& run, TableWriter& writer) {
+    if (run.output_file && reads_back(fd, *run.output_file)) {
         tell(escaped(name) + ": input file is output file");
         return 1;
     }
-    table::TableReader reader(writer, options.separator, ends_in_tsv(name));
-    const bool read = read_table(fd, name, reader, writer, buffer, out);
+    table::TableReader reader(writer, run.options.separator, ends_in_tsv(name));
+    const bool read = read_open_table(fd, name, reader, writer, run);
     return read ? writer.status() : std::max(writer.status(), 1);
 }
 
 // One file as a table: its exit status.
-int run_table(const Argument& file, const TableOptions& options, Output& out,
-              const std::optional<FilePlace>& output_file, std::vector<char>& buffer,
-              TableWriter& writer) {
+int run_table(const Argument& file, const TableRun& run, TableWriter& writer) {
     if (std::strcmp(file.text, "-") == 0) {
-        return run_open_table(0, file.text, options, out, output_file, buffer, writer);
+        return run_open_table(0, file.text, run, writer);
     }
     const int fd = open_file(file.path);
     if (fd < 0) {
         tell(escaped(file.text) + ": " + std::strerror(errno));
         return 1;
     }
-    const int status = run_open_table(fd, file.text, options, out, output_file, buffer, writer);
+    const int status = run_open_table(fd, file.text, run, writer);
     close_file(fd);
     return status;
 }
@@ -137,18 +184,19 @@ int run_table(const Argument& file, const TableOptions& options, Output& out,
 } // namespace
 
 int run_tables(const std::vector<Argument>& files, const TableOptions& options, TableMode mode,
-               const KernelPathEntry& path, Output& out,
+               const KernelPathEntry& path, unsigned threads, Output& out,
                const std::optional<FilePlace>& output_file) {
     if (mode == TableMode::append) {
         write_standard_output_as_bytes(); // the file's own line ends, not the platform's
     }
     std::vector<char> buffer(std::size_t{1} << 18U);
+    const TableRun run{options, mode, path, threads, out, output_file, buffer};
     int status = 0;
     std::uint64_t verified = 0;
     std::uint64_t failed = 0;
     for (const Argument& file : files) {
         TableWriter writer(out, options, mode, file.text, tell, path);
-        status = std::max(status, run_table(file, options, out, output_file, buffer, writer));
+        status = std::max(status, run_table(file, run, writer));
         verified += writer.rows_verified();
         failed += writer.rows_failed();
         if (!out.flush()) {

@@ -24,10 +24,11 @@ std::string take_table_option(std::string_view setting, TableOptions& options);
 std::string table_options_problem(const TableOptions& options);
 
 // Reads each file, or standard input for "-", as a table into `out`, but a file that `out` writes
-// to (at `output_file`) and that is still to be read: the exit status, the highest of the files',
-// 1 for a file that could not be read or was the output, or a failed write.
+// to (at `output_file`) and that is still to be read, a large regular file on `threads` threads (0
+// for the default): the exit status, the highest of the files', 1 for a file that could not be
+// read or was the output, or a failed write.
 int run_tables(const std::vector<Argument>& files, const TableOptions& options, TableMode mode,
-               const KernelPathEntry& path, Output& out,
+               const KernelPathEntry& path, unsigned threads, Output& out,
                const std::optional<FilePlace>& output_file);
 
 #endif
