@@ -467,6 +467,13 @@ class Gathered {
     }
 }
 
+// What the line module writes during call(), gathered as bytes, and what call() gives.
+function writtenDuring(call) {
+    const gathered = new Gathered();
+    const result = writingTo(gathered.add, null, call);
+    return { bytes: gathered.bytes(), result };
+}
+
 // Why a code fails its check, as the line module says it from the few of its bytes that hold its
 // first unsupported byte, if it has one (from its `before`th byte on), its length, and the check
 // character of all of it but its last character.
@@ -568,11 +575,8 @@ export class LineChecker {
         if (!isText(chunk)) {
             throw notAText(chunk, 'LineChecker.push');
         }
-        const { exports } = getLineModule();
         const handle = this.#open('push');
-        const gathered = new Gathered();
-        writingTo(gathered.add, null, () => pushChunk(handle, chunk));
-        return gathered.bytes();
+        return writtenDuring(() => pushChunk(handle, chunk)).bytes;
     }
 
     /** Ends the file, and gives the answer of a last line without LF. */
@@ -581,9 +585,7 @@ export class LineChecker {
         const handle = this.#open('end');
         this.#handle = undefined;
         unended.unregister(this);
-        const gathered = new Gathered();
-        writingTo(gathered.add, null, () => exports.lines_end(handle));
-        return gathered.bytes();
+        return writtenDuring(() => exports.lines_end(handle)).bytes;
     }
 
     #open(method) {
@@ -655,9 +657,8 @@ export class LineVerifier {
         }
         const { exports } = getLineModule();
         const handle = this.#open('push');
-        const gathered = new Gathered();
-        writingTo(gathered.add, null, () => pushChunk(handle, chunk));
-        return this.#verified(gathered.bytes(), exports.lines_count(handle));
+        const { bytes } = writtenDuring(() => pushChunk(handle, chunk));
+        return this.#verified(bytes, exports.lines_count(handle));
     }
 
     /** Ends the file: { lines, verdicts, failures } of a last line without LF, if there is one. */
@@ -666,9 +667,8 @@ export class LineVerifier {
         const handle = this.#open('end');
         this.#handle = undefined;
         unended.unregister(this);
-        const gathered = new Gathered();
-        const lines = writingTo(gathered.add, null, () => exports.lines_end_counted(handle));
-        return this.#verified(gathered.bytes(), lines);
+        const { bytes, result } = writtenDuring(() => exports.lines_end_counted(handle));
+        return this.#verified(bytes, result);
     }
 
     #verified(records, lines) {
