@@ -961,7 +961,7 @@ export class ColumnAdder {
         unended.register(this, { drop: exports.download_drop, handle: this.#handle }, this);
     }
 
-    /** Takes the next chunk of the table, and gives its rows that the chunk ends, each with its cell. */
+    /** Takes the next chunk of the table, and gives the rows that it ends, cells added. */
     push(chunk) {
         if (!isText(chunk)) {
             throw notAText(chunk, 'ColumnAdder.push');
