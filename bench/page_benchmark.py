@@ -7,13 +7,13 @@ compute mode, files of as many lines that the page reads otherwise: a plain list
 is not UTF-8 in every thousandth line, beside the UTF-8 list again, each with the renderer's
 largest resident memory. Then the same for a file of a short line and a very long one, which the
 page shows by its start and its end, not for editing, with the time to download the results and
-the longest task while it is made. Then a semicolon CSV file in Windows-1252 of three columns,
-opened in each mode, with the same times and the renderer's memory (its resident size once all
-is shown and downloaded, and the most it ever held). The window is 1280x900, in which a table's
-controls leave the editor below the fold.
+the longest task while it is made. Then a semicolon CSV file in Windows-1252 (or UTF-16) of three
+columns, opened in each mode, with the same times and the renderer's memory (its resident size
+once all is shown and downloaded, and the most it ever held). The window is 1280x900, in which a
+table's controls leave the editor below the fold.
 
 usage: /usr/bin/python3 bench/page_benchmark.py [--lines N] [--repeat R] [--long-mb M]
-       [--table-rows T]
+       [--table-rows T] [--table-encoding cp1252|utf-16]
        (after the wasm workflow; --lines 0, --long-mb 0 or --table-rows 0 leaves that part out)
 
 The targets: 10^6 lines answered within 0.5 s from a UTF-8 file and 1 s from a paste or a file
@@ -241,13 +241,14 @@ def long_line(driver, megabytes, repeat, directory):
         )
 
 
-def table_file(rows, directory):
-    """A semicolon CSV file in Windows-1252 as Excel writes it: a header, then a row number, a code
-    and a name with letters outside ASCII, CR LF after each row."""
+def table_file(rows, encoding, directory):
+    """A semicolon CSV file in Windows-1252 as Excel writes it, or in UTF-16 with its byte order
+    mark: a header, then a row number, a code and a name with letters outside ASCII, CR LF after
+    each row."""
     generator = random.Random(21)
     path = Path(directory) / "articles.csv"
     names = ["Schraube", "Dübel", "Mutter", "Unterlegscheibe", "Straßenkappe", "Zähler"]
-    with path.open("w", encoding="cp1252", newline="") as out:
+    with path.open("w", encoding=encoding, newline="") as out:
         out.write("Nr;Artikelnummer;Bezeichnung\r\n")
         for row in range(1, rows + 1):
             code = "".join(generator.choices(ALPHABET, k=generator.randint(8, 14)))
@@ -282,13 +283,13 @@ def renderer_memory():
     return now, most
 
 
-def table(driver, rows, repeat, directory):
-    print(f"\na table of {rows} rows, median of {repeat} runs (ms, MiB)")
+def table(driver, rows, encoding, repeat, directory):
+    print(f"\na table of {rows} rows in {encoding}, median of {repeat} runs (ms, MiB)")
     print(
         f"{'mode':8} {'all results':>12} {'longest task':>13} {'download':>9} {'longest task':>13}"
         f" {'renderer':>9} {'at most':>8}"
     )
-    path = table_file(rows, directory)
+    path = table_file(rows, encoding, directory)
     downloads = Path(directory) / "table-downloads"
     downloads.mkdir()
     open_fresh(driver, "compute")
@@ -318,6 +319,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=3)
     parser.add_argument("--long-mb", type=int, default=200)
     parser.add_argument("--table-rows", type=int, default=1_000_000)
+    parser.add_argument("--table-encoding", choices=("cp1252", "utf-16"), default="cp1252")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as directory, chromium(directory) as driver:
         if args.lines:
@@ -326,7 +328,7 @@ def main():
         if args.long_mb:
             long_line(driver, args.long_mb, args.repeat, directory)
         if args.table_rows:
-            table(driver, args.table_rows, args.repeat, directory)
+            table(driver, args.table_rows, args.table_encoding, args.repeat, directory)
 
 
 if __name__ == "__main__":

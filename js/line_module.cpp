@@ -258,6 +258,11 @@ EXPORT(download_end) std::uint32_t download_end(Download* download) {
     return static_cast<std::uint32_t>(download->download.status());
 }
 
+// The status of the table so far: 2 once the first rows have shown that it has no such column.
+EXPORT(download_status) std::uint32_t download_status(const Download* download) {
+    return static_cast<std::uint32_t>(download->download.status());
+}
+
 EXPORT(download_drop) void download_drop(Download* download) {
     delete download;
 }

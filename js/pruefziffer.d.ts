@@ -322,6 +322,36 @@ export function tableWithColumn(
 ): Uint8Array;
 
 /**
+ * A CSV or TSV table that arrives in chunks cut anywhere, such as the pieces of a large file, given
+ * again with a cell added to each row as tableWithColumn gives it whole: what push and end give,
+ * joined, is tableWithColumn's answer for the chunks joined. Strings for chunks that are strings,
+ * bytes for bytes.
+ */
+export class ColumnAdder<Value extends string | Uint8Array = Uint8Array> {
+    /**
+     * @throws {TypeError} if the mode is none of the three, or an option is wrong, as
+     * tableWithColumn.
+     */
+    constructor(mode: LineMode, options: CheckTableOptions);
+    /**
+     * Takes the next chunk of the table, and gives its rows that the chunk ends, each with its
+     * added cell (none until the first rows, which the column is found on, have come).
+     * @throws {RangeError} once the first rows show that the table has no such column, with
+     * checkdigit-batch's message; the adder is then ended.
+     * @throws {TypeError} if the chunk is neither a string nor a Uint8Array, or not of the first
+     * chunk's kind.
+     * @throws {Error} after end.
+     */
+    push(chunk: Value): Value;
+    /**
+     * Ends the table, and gives its rows that no push gave.
+     * @throws {RangeError} if the table has no such column, as push.
+     * @throws {Error} after end.
+     */
+    end(): Value;
+}
+
+/**
  * A code that arrives in pieces, such as a long line read a slice at a time. What is fed is read
  * as compute reads a code, and the pieces count as joined: the check character is compute's of
  * them all, whatever the cuts, even one between the two halves of a surrogate pair.

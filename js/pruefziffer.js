@@ -877,6 +877,33 @@ function answerTable(kind, caller, text, mode, options) {
     if (!isText(text)) {
         throw notAText(text, caller);
     }
+    const { exports } = getLineModule();
+    const table = openTable(kind, caller, mode, options);
+    const told = [];
+    const gathered = new Gathered();
+    let status;
+    try {
+        status = writingTo(
+            gathered.add,
+            (message) => told.push(message),
+            () => {
+                pushTable(kind, table, text);
+                return exports[`${kind}_end`](table);
+            },
+        );
+    } finally {
+        exports[`${kind}_drop`](table);
+    }
+    if (status === 2) {
+        throw noSuchColumn(told);
+    }
+    const bytes = gathered.bytes();
+    return typeof text === 'string' ? lineDecoder.decode(bytes) : bytes;
+}
+
+// A table's answerer of a kind in the line module, for `caller`, in a mode, with the options of
+// checkTable.
+function openTable(kind, caller, mode, options) {
     const number = modeNumber(mode, caller);
     const { columnName, columnNumber, separator, name } = tableOptions(options, caller, true);
     const header = options.header ?? true;
@@ -886,11 +913,9 @@ function answerTable(kind, caller, text, mode, options) {
         );
     }
     const { exports, withText } = getLineModule();
-    const told = [];
-    const gathered = new Gathered();
-    const status = withText(columnName, (columnAt, columnSize) =>
-        withText(name, (nameAt, nameSize) => {
-            const table = exports[`${kind}_create`](
+    return withText(columnName, (columnAt, columnSize) =>
+        withText(name, (nameAt, nameSize) =>
+            exports[`${kind}_create`](
                 number,
                 columnAt,
                 columnSize,
@@ -899,30 +924,93 @@ function answerTable(kind, caller, text, mode, options) {
                 header ? 0 : 1,
                 nameAt,
                 nameSize,
-            );
-            try {
-                return writingTo(
-                    gathered.add,
-                    (message) => told.push(message),
-                    () => {
-                        withTableRoom((at) =>
-                            feedText(text, at, chunkBytes, (bytesAt, size) =>
-                                exports[`${kind}_push`](table, bytesAt, size),
-                            ),
-                        );
-                        return exports[`${kind}_end`](table);
-                    },
-                );
-            } finally {
-                exports[`${kind}_drop`](table);
-            }
-        }),
+            ),
+        ),
     );
-    if (status === 2) {
-        throw new RangeError(`pruefziffer: ${told.join('; ')}`);
+}
+
+// Pushes a text, a string or bytes, into a table's answerer of a kind, a chunk at a time.
+function pushTable(kind, table, text) {
+    const { exports } = getLineModule();
+    withTableRoom((at) =>
+        feedText(text, at, chunkBytes, (bytesAt, size) =>
+            exports[`${kind}_push`](table, bytesAt, size),
+        ),
+    );
+}
+
+// The error of a table without the column, with what the line module told of it.
+function noSuchColumn(told) {
+    return new RangeError(`pruefziffer: ${told.join('; ')}`);
+}
+
+/**
+ * A table that arrives in chunks cut anywhere, such as the pieces of a large file, given again
+ * with a cell added to each row as tableWithColumn gives it whole: what push and end give,
+ * joined, is tableWithColumn's answer for the chunks joined.
+ */
+export class ColumnAdder {
+    #handle;
+    #asStrings; // set by the first chunk
+    // A string chunk's answer is decoded as it comes, which no cut between chunks can split.
+    #decoder = new TextDecoder('utf-8', { ignoreBOM: true });
+
+    constructor(mode, options) {
+        this.#handle = openTable('download', 'ColumnAdder', mode, options);
+        const { exports } = getLineModule();
+        unended.register(this, { drop: exports.download_drop, handle: this.#handle }, this);
     }
-    const bytes = gathered.bytes();
-    return typeof text === 'string' ? lineDecoder.decode(bytes) : bytes;
+
+    /** Takes the next chunk of the table, and gives the rows that it ends, cells added. */
+    push(chunk) {
+        if (!isText(chunk)) {
+            throw notAText(chunk, 'ColumnAdder.push');
+        }
+        const handle = this.#open('push');
+        const asStrings = typeof chunk === 'string';
+        if ((this.#asStrings ??= asStrings) !== asStrings) {
+            throw new TypeError(
+                'pruefziffer: ColumnAdder.push takes chunks of one kind, strings or bytes',
+            );
+        }
+        return this.#answer(() => pushTable('download', handle, chunk), false);
+    }
+
+    /** Ends the table, and gives its rows that no push gave. */
+    end() {
+        const { exports } = getLineModule();
+        const handle = this.#open('end');
+        this.#asStrings ??= true;
+        return this.#answer(() => exports.download_end(handle), true);
+    }
+
+    // What the line module writes during call(), as a string or as bytes; the answerer is
+    // dropped at the end, or once it finds that the table has no such column.
+    #answer(call, last) {
+        const { exports } = getLineModule();
+        const handle = this.#handle;
+        const told = [];
+        const gathered = new Gathered();
+        writingTo(gathered.add, (message) => told.push(message), call);
+        const status = exports.download_status(handle);
+        if (last || status === 2) {
+            this.#handle = undefined;
+            unended.unregister(this);
+            exports.download_drop(handle);
+        }
+        if (status === 2) {
+            throw noSuchColumn(told);
+        }
+        const bytes = gathered.bytes();
+        return this.#asStrings ? this.#decoder.decode(bytes, { stream: !last }) : bytes;
+    }
+
+    #open(method) {
+        if (this.#handle === undefined) {
+            throw new Error(`pruefziffer: ColumnAdder.${method} after end`);
+        }
+        return this.#handle;
+    }
 }
 
 /**

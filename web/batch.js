@@ -210,19 +210,12 @@ export function* textPieces(lines, bom) {
 const OUTPUT_LINES = 65536;
 
 // What checkdigit-batch writes in a mode for a list, whose bytes come as pieces (filePieces,
-// textPieces), as the parts of a Blob, made a piece at a time, each a Blob itself, so that the
-// whole is never copied in one task: pause(fraction done) lets the page answer between them and
-// says whether to go on; null if it said not to. name is the file's name in verify mode's failure
-// lines, '-' for standard input.
-export async function listOutput(mode, pieces, name, pause) {
+// textPieces), made a piece at a time: each as [its bytes, the fraction of the list done]. name is
+// the file's name in verify mode's failure lines, '-' for standard input.
+export function* listOutput(mode, pieces, name) {
     const checker = new LineChecker(mode, { name });
-    const parts = [];
-    for (const [piece, done] of pieces) {
-        parts.push(new Blob([checker.push(piece)]));
-        if (!(await pause(done))) return null;
-    }
-    parts.push(new Blob([checker.end()]));
-    return parts;
+    for (const [piece, done] of pieces) yield [checker.push(piece), done];
+    yield [checker.end(), 1];
 }
 
 // The length of the UTF-8 sequence that starts at bytes[i] when it is a whole and valid one (no

@@ -5,7 +5,7 @@ import { filePieces, listOutput, textPieces } from './batch.js';
 import { copy } from './clipboard.js';
 import { editor, endWork, startListWork } from './list.js';
 import { lineCount, listOf } from './list-state.js';
-import { sheetText, sheetWithColumn } from './sheet.js';
+import { sheetPieces } from './sheet.js';
 
 const byId = (id) => document.getElementById(id);
 const copyResults = byId('copy-results');
@@ -25,19 +25,32 @@ async function results(asText) {
     const count = lineCount(state);
     const { mode } = state.field(answerField);
     const list = listOf(state);
-    let parts;
-    if (list.sheet) {
-        // The table rules answer the cells as the file holds them, and write the file again.
-        parts = [(asText ? sheetText : sheetWithColumn)(list.sheet, mode)];
-    } else {
-        // A list of bytes as its file holds them, a list of text as its UTF-8 bytes.
-        const pieces = list.bytes
-            ? filePieces(list.bytes.bytes)
-            : textPieces(linesOf(state, count), list.bom);
-        parts = await listOutput(mode, pieces, list.fileName || '-', pause);
-        if (parts === null) return null;
-    }
+    // The table rules answer the cells as the file holds them, and write the file again; a list
+    // of bytes is answered as its file holds them, a list of text as its UTF-8 bytes.
+    const pieces = list.sheet
+        ? sheetPieces(list.sheet, mode, asText)
+        : listOutput(
+              mode,
+              list.bytes
+                  ? filePieces(list.bytes.bytes)
+                  : textPieces(linesOf(state, count), list.bom),
+              list.fileName || '-',
+          );
+    const parts = await inParts(pieces, pause);
+    if (parts === null) return null;
     endWork();
+    return parts;
+}
+
+// The parts of a file whose pieces come as [piece, fraction done], each a Blob itself, made a
+// piece at a time, so that the whole is never copied in one task: pause(fraction done) lets the
+// page answer between them and says whether to go on; null if it said not to.
+async function inParts(pieces, pause) {
+    const parts = [];
+    for (const [piece, done] of pieces) {
+        parts.push(new Blob([piece]));
+        if (!(await pause(done))) return null;
+    }
     return parts;
 }
 const DOWNLOAD_NAMES = {

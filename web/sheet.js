@@ -4,7 +4,7 @@
 // as it was. Those rules read ASCII-compatible bytes (UTF-8, Windows-1252) as they are; a UTF-16
 // file goes to them as UTF-8, and its download back to UTF-16. What the new column holds depends
 // on the mode only, never on the page's language.
-import { TableReader, tableWithColumn } from 'pruefziffer';
+import { ColumnAdder, TableReader } from 'pruefziffer';
 import { decode, detectEncoding, encode, utf16In } from './encoding.js';
 
 // Whether a file is a table, by its name or type, or by its first bytes (start): text in UTF-16
@@ -103,26 +103,47 @@ export async function readSheet(
     };
 }
 
+// The table rules write a file again from this many of its bytes at a time, each piece about a
+// slice's work (for a table of three columns).
+const OUTPUT_PIECE = 1 << 20;
+
 // The file again with one column more in a mode, as the table rules write it: its header "check
 // character", "with check character" or "verified", and for each row the check character, the
 // code with it, or ok and else why the code fails, as checkdigit-batch -c words it. In append
-// mode it is what checkdigit-batch -a --column writes. The rules' bytes, or the file's text.
-function withColumn(sheet, mode) {
-    return tableWithColumn(sheet.bytes, mode, {
+// mode it is what checkdigit-batch -a --column writes. Made a piece of the rules' bytes at a time,
+// each as [part, the fraction of the file done]: the file's bytes, in its encoding, a UTF-16 one
+// after its byte order mark if it had one; or, when asText, its text.
+export function* sheetPieces(sheet, mode, asText, pieceBytes = OUTPUT_PIECE) {
+    const adder = new ColumnAdder(mode, {
         column: sheet.column + 1,
         delimiter: sheet.separator,
         header: sheet.header,
         name: sheet.name,
     });
+    const part = partOf(sheet, asText);
+    const { bytes } = sheet;
+    for (let at = 0; at < bytes.length; at += pieceBytes) {
+        const piece = bytes.subarray(at, at + pieceBytes);
+        yield [part(adder.push(piece), false), (at + piece.length) / bytes.length];
+    }
+    yield [part(adder.end(), true), 1];
 }
 
-export function sheetText(sheet, mode) {
-    return decode(withColumn(sheet, mode), isUtf16(sheet.encoding) ? 'utf-8' : sheet.encoding).text;
-}
-
-// That file's bytes: in its encoding, a UTF-16 one after its byte order mark if it had one.
-export function sheetWithColumn(sheet, mode) {
-    const bytes = withColumn(sheet, mode);
-    if (!isUtf16(sheet.encoding)) return bytes;
-    return encode(decode(bytes, 'utf-8').text, sheet.encoding, sheet.bom);
+// What the download, or the copy when asText, makes of what the rules write for each piece, the
+// last one last. The rules write whole rows, but UTF-8 is decoded as a stream all the same, which
+// holds a character cut at a piece's end for the next; the download keeps a byte order mark at the
+// start of the rules' bytes (UTF-16 text that starts with U+FEFF), which the text leaves out.
+function partOf(sheet, asText) {
+    const { encoding } = sheet;
+    if (!asText && !isUtf16(encoding)) return (bytes) => bytes;
+    if (asText && encoding === 'windows-1252') return (bytes) => decode(bytes, encoding).text;
+    const decoder = new TextDecoder('utf-8', { fatal: true, ignoreBOM: !asText });
+    let bom = sheet.bom;
+    return (bytes, last) => {
+        const text = decoder.decode(bytes, { stream: !last });
+        if (asText) return text;
+        const part = encode(text, encoding, bom);
+        bom = false;
+        return part;
+    };
 }

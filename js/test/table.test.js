@@ -9,7 +9,7 @@ import { test } from 'node:test';
 
 import { batch, importPackage, noBatch } from './package.mjs';
 
-const { checkTable, compute, computeMany, readTable, TableReader, tableWithColumn } =
+const { checkTable, ColumnAdder, compute, computeMany, readTable, TableReader, tableWithColumn } =
     await importPackage('pruefziffer.js');
 
 const modes = ['compute', 'append', 'verify'];
@@ -324,6 +324,61 @@ test('a TableReader fed chunks cut anywhere reads the table as readTable does', 
     );
     assert.throws(() => reader.push('2\n'), /after end/);
     assert.throws(() => new TableReader({ header: 1 }), TypeError);
+});
+
+// The table given to a ColumnAdder in chunks cut at random (empty ones too), what push and end
+// give joined, and how many pushes gave rows.
+function addedInChunks(table, mode, options, next) {
+    const adder = new ColumnAdder(mode, options);
+    const given = [];
+    for (let at = 0; at < table.length;) {
+        const end = Math.min(table.length, at + next(next(4) === 0 ? 3 : 40000));
+        given.push(adder.push(table.slice(at, end)));
+        at = end;
+    }
+    const rows = given.filter((piece) => piece.length > 0).length;
+    given.push(adder.end());
+    const joined =
+        typeof table === 'string' ? given.join('') : new Uint8Array(Buffer.concat(given));
+    return { joined, rows };
+}
+
+test('a ColumnAdder fed chunks cut anywhere gives the table that one push gives', () => {
+    for (let seed = 31; seed <= 39; seed++) {
+        const next = random(seed);
+        const separator = [',', ';', '\t'][seed % 3];
+        const bytes = randomTable(seed, separator, seed % 3 === 0 ? 4000 : 400);
+        const text = new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes);
+        const [options] = settings[seed % settings.length];
+        for (const mode of modes) {
+            for (const table of [bytes, text]) {
+                const whole = new ColumnAdder(mode, options);
+                const once = whole.push(table);
+                const expected =
+                    typeof table === 'string'
+                        ? once + whole.end()
+                        : new Uint8Array(Buffer.concat([once, whole.end()]));
+                const name = `seed ${seed}, ${mode}, ${typeof table}`;
+                assert.deepEqual(expected, tableWithColumn(table, mode, options), name);
+                const { joined, rows } = addedInChunks(table, mode, options, next);
+                assert.deepEqual(joined, expected, name);
+                // A table of more than the rows that the column is found on gives rows before
+                // the end.
+                const { rows: read, unclosed } = readTable(table, options);
+                if (read > 1100 && unclosed.length === 0) assert.ok(rows > 0, name);
+            }
+        }
+    }
+    const adder = new ColumnAdder('compute', { column: 'Preis' });
+    assert.deepEqual(adder.push('Nr;Artikelnr\n1;'), '');
+    assert.throws(() => adder.push(Uint8Array.of(0x31)), TypeError);
+    assert.throws(() => adder.end(), {
+        name: 'RangeError',
+        message: "pruefziffer: -: no column is named 'Preis'; the columns: 'Nr', 'Artikelnr'",
+    });
+    assert.throws(() => adder.push('2\n'), /after end/);
+    assert.throws(() => new ColumnAdder('check', { column: 1 }), TypeError);
+    assert.throws(() => new ColumnAdder('append', { column: 'a', header: false }), TypeError);
 });
 
 test('the table functions refuse what checkdigit-batch refuses on its command line', () => {

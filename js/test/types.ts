@@ -13,6 +13,7 @@ import {
     verifyLines,
     type LineFailure,
     checkTable,
+    ColumnAdder,
     failureReport,
     readTable,
     TableReader,
@@ -62,6 +63,11 @@ const downloaded: Uint8Array = tableWithColumn(Uint8Array.of(0x31), 'verify', {
     header: false,
 });
 const downloadedText: string = tableWithColumn('a\n1\n', 'compute', { column: 'a' });
+const adder = new ColumnAdder<string>('verify', { column: 'a', delimiter: ';' });
+const adderRows: string = adder.push('a;b\n') + adder.end();
+const adderBytes: Uint8Array = new ColumnAdder('append', { column: 1, header: false }).push(
+    Uint8Array.of(0x31),
+);
 const table = readTable('a,b\n1,2\n', { header: true });
 const codeCells: string[] = table.cells;
 const names: string[] | null = table.columns;
@@ -97,6 +103,8 @@ new LineChecker('check');
 const linesAsBytes: Uint8Array = computeLines('12\n', 'append');
 // @ts-expect-error checkTable needs the column
 checkTable('a\n', 'compute', {});
+// @ts-expect-error an adder of string chunks takes no bytes
+adder.push(Uint8Array.of(0x31));
 // @ts-expect-error a piece is a code too
 state.feed(12);
 // @ts-expect-error what has been fed is counted by feeding
@@ -134,6 +142,8 @@ export {
     tableText,
     downloaded,
     downloadedText,
+    adderRows,
+    adderBytes,
     codeCells,
     names,
     byteCells,

@@ -37,7 +37,7 @@ function batch(mode, bytes, name) {
 
 // What the page downloads for a list, from its pieces.
 async function downloaded(mode, pieces, name) {
-    const parts = await listOutput(mode, pieces, name, async () => true);
+    const parts = Array.from(listOutput(mode, pieces, name), ([part]) => part);
     return new Uint8Array(await new Blob(parts).arrayBuffer());
 }
 

@@ -18,3 +18,10 @@ export async function resolve(specifier, context, next) {
 
 // The module web/NAME.
 export const pageModule = (name) => import(pathToFileURL(join(web, name)).href);
+
+// What a generator of the page's gives as [part, fraction done], the parts joined: strings as a
+// string, bytes as bytes.
+export function joined(pieces) {
+    const parts = Array.from(pieces, ([part]) => part);
+    return typeof parts[0] === 'string' ? parts.join('') : new Uint8Array(Buffer.concat(parts));
+}

@@ -2,9 +2,13 @@
 // separator, byte order mark and line ends, the new column the same in every language.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { pageModule } from './page-modules.mjs';
+import { joined, pageModule } from './page-modules.mjs';
 
-const { readSheet, sheetText, sheetWithColumn } = await pageModule('sheet.js');
+const { readSheet, sheetPieces } = await pageModule('sheet.js');
+// A download, and the text that a copy gives, made whole when the pieces are of any size.
+const sheetWithColumn = (sheet, mode, size = Infinity) =>
+    joined(sheetPieces(sheet, mode, false, size));
+const sheetText = (sheet, mode, size = Infinity) => joined(sheetPieces(sheet, mode, true, size));
 const { decode, encode } = await pageModule('encoding.js');
 const { readTable } = await import('pruefziffer');
 
@@ -187,4 +191,33 @@ test('a table larger than the pieces that it is read in gives each cell once, as
     assert.ok(fractions.length > 2);
     // Newer work stops the reading at its next pause.
     assert.equal(await readSheet(bytes, 'large.csv', {}, async () => false), null);
+});
+
+test('a download made in pieces is the one made whole, though a piece ends within a character', async () => {
+    // UTF-16 whose text starts with a second byte order mark, which the download keeps.
+    const marked = utf16le('\ufeffName\tCode\r\n\u00c4\u20ac\ud83d\ude00\t124\r\nb\t12 4\r\n');
+    const files = [...FILES, { name: 'marked.tsv', bytes: marked }];
+    for (const file of files) {
+        const sheet = await readSheet(file.bytes, file.name);
+        for (const mode of MODES) {
+            const whole = sheetWithColumn(sheet, mode);
+            const text = sheetText(sheet, mode);
+            for (const size of [1, 2, 3, 5, 64]) {
+                const shows = `${file.name}, ${mode}, pieces of ${size}`;
+                assert.deepEqual(sheetWithColumn(sheet, mode, size), whole, shows);
+                assert.equal(sheetText(sheet, mode, size), text, shows);
+            }
+        }
+    }
+    const sheet = await readSheet(marked, 'marked.tsv');
+    assert.deepEqual(
+        sheetWithColumn(sheet, 'append'),
+        utf16le(
+            '\ufeffName\tCode\twith check character\r\n\u00c4\u20ac\ud83d\ude00\t124\t1242\r\nb\t12 4\t12 4?\r\n',
+        ),
+    );
+    assert.equal(
+        sheetText(sheet, 'verify'),
+        'Name\tCode\tverified\r\n\u00c4\u20ac\ud83d\ude00\t124\tok\r\nb\t12 4\tunsupported byte 0x20 at column 3\r\n',
+    );
 });

@@ -11,9 +11,11 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { pageModule } from './page-modules.mjs';
+import { joined, pageModule } from './page-modules.mjs';
 
-const { readSheet, sheetWithColumn } = await pageModule('sheet.js');
+const { readSheet, sheetPieces } = await pageModule('sheet.js');
+// The page's download, made in pieces of a few bytes, which end anywhere in a row or a character.
+const sheetWithColumn = (sheet, mode) => joined(sheetPieces(sheet, mode, false, 7));
 const { decode, encode } = await pageModule('encoding.js');
 const { computeMany } = await import('pruefziffer');
 

@@ -354,6 +354,41 @@ def test_spreadsheet_file_read_as_it_is_and_downloaded_with_a_column_more(
     assert page.get_log("browser") == []
 
 
+def test_table_larger_than_a_piece_is_downloaded_whole(page_from_disk, tmp_path):
+    """A UTF-16 table whose UTF-8 bytes, which the table rules write it again from, are some
+    pieces long, with letters outside ASCII throughout: each download is the file with its column,
+    encoded back."""
+    page = page_from_disk
+    count = 50_000
+    sheet = Sheet(
+        "large.csv",
+        ["Nr;Artikelnummer;Bezeichnung"]
+        + [f"{n};DE-{n}*ab;Dübel Größe {n % 97}" for n in range(1, count + 1)],
+        ";",
+        [f"DE-{n}*ab" for n in range(1, count + 1)],
+        1,
+        "Codes from the column “Artikelnummer”: its name says so.",
+        encoding="utf-16le",
+        bom=True,
+    )
+    path = tmp_path / sheet.name
+    path.write_bytes(sheet.file())
+
+    def answered(driver):
+        return (
+            f"{count} rows" in text_of(driver, "summary")
+            and not element(driver, "progress").is_displayed()
+            and element(driver, "download-results").is_enabled()
+        )
+
+    element(page, "file").send_keys(str(path))
+    for mode in MODES:
+        choose_mode(page, mode)
+        WebDriverWait(page, 60, poll_frequency=0.2).until(answered)
+        assert download(page, tmp_path / "out", sheet.name) == sheet.download(mode), mode
+    assert page.get_log("browser") == []
+
+
 def test_download_is_the_same_in_every_language(page_from_disk, tmp_path):
     page = page_from_disk
     sheet = SHEETS[0]
