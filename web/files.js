@@ -136,7 +136,9 @@ function showColumn(list) {
     showTableTexts(list);
     const codes = sheet.bytes === null ? [] : sheet.codes;
     showLines(
-        codes.map((code) => code.replace(/[\r\n]/g, '␤')),
+        codes.map((code) =>
+            code.includes('\n') || code.includes('\r') ? code.replace(/[\r\n]/g, '␤') : code,
+        ),
         list,
     );
 }
