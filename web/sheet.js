@@ -40,14 +40,8 @@ function isAscii(bytes) {
 // byte as Windows-1252 reads it, and cut. A UTF-8 cell reads so too when it is ASCII, as most
 // are; any other is decoded on its own.
 function cellTexts(cells, encoding) {
-    const block = new Uint8Array(cells.reduce((length, cell) => length + cell.length, 0));
+    const text = decode(joined(cells), 'windows-1252').text;
     let at = 0;
-    for (const cell of cells) {
-        block.set(cell, at);
-        at += cell.length;
-    }
-    const text = decode(block, 'windows-1252').text;
-    at = 0;
     return cells.map((cell) => {
         const start = at;
         at += cell.length;
@@ -83,6 +77,7 @@ async function ruleBytes(bytes, encoding, pause) {
     return { bytes: isUtf16(encoding) ? joined(pieces) : bytes, bom };
 }
 
+// The bytes of pieces one after another.
 function joined(pieces) {
     const bytes = new Uint8Array(pieces.reduce((length, piece) => length + piece.length, 0));
     let at = 0;
