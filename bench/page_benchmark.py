@@ -9,8 +9,9 @@ largest resident memory. Then the same for a file of a short line and a very lon
 page shows by its start and its end, not for editing, with the time to download the results and
 the longest task while it is made. Then a semicolon CSV file in Windows-1252 of three columns,
 opened in each mode, with the same times and the renderer's memory (its resident size once all
-is shown and downloaded, and the most it ever held). The window is 1280x900, in which a table's
-controls leave the editor below the fold.
+is shown and downloaded, and the most it ever held), and the same rows in UTF-16 as Excel's
+"Unicode Text", in compute mode. The window is 1280x900, in which a table's controls leave the
+editor below the fold.
 
 usage: /usr/bin/python3 bench/page_benchmark.py [--lines N] [--repeat R] [--long-mb M]
        [--table-rows T]
@@ -241,17 +242,20 @@ def long_line(driver, megabytes, repeat, directory):
         )
 
 
-def table_file(rows, directory):
+def table_file(rows, directory, encoding="cp1252"):
     """A semicolon CSV file in Windows-1252 as Excel writes it: a header, then a row number, a code
-    and a name with letters outside ASCII, CR LF after each row."""
+    and a name with letters outside ASCII, CR LF after each row. In UTF-16 (encoding "utf-16"), the
+    same rows tab-separated after a byte order mark, as Excel writes "Unicode Text"."""
     generator = random.Random(21)
-    path = Path(directory) / "articles.csv"
+    separator = ";" if encoding == "cp1252" else "\t"
+    path = Path(directory) / ("articles.csv" if encoding == "cp1252" else "articles.txt")
     names = ["Schraube", "Dübel", "Mutter", "Unterlegscheibe", "Straßenkappe", "Zähler"]
-    with path.open("w", encoding="cp1252", newline="") as out:
-        out.write("Nr;Artikelnummer;Bezeichnung\r\n")
+    with path.open("w", encoding=encoding, newline="") as out:
+        out.write(separator.join(["Nr", "Artikelnummer", "Bezeichnung"]) + "\r\n")
         for row in range(1, rows + 1):
             code = "".join(generator.choices(ALPHABET, k=generator.randint(8, 14)))
-            out.write(f"{row};{code};{generator.choice(names)} {generator.randint(1, 99)} mm\r\n")
+            name = f"{generator.choice(names)} {generator.randint(1, 99)} mm"
+            out.write(separator.join([str(row), code, name]) + "\r\n")
     return path
 
 
@@ -289,16 +293,19 @@ def table(driver, rows, repeat, directory):
         f" {'renderer':>9} {'at most':>8}"
     )
     path = table_file(rows, directory)
+    utf16 = table_file(rows, directory, "utf-16")
     downloads = Path(directory) / "table-downloads"
     downloads.mkdir()
     open_fresh(driver, "compute")
     driver.find_element(By.ID, "file").send_keys(str(path))
     wait_done(driver)
-    for mode in ("compute", "append", "verify"):
+    for mode, table in [(mode, path) for mode in ("compute", "append", "verify")] + [
+        ("UTF-16", utf16)
+    ]:
         runs = []
         for _ in range(repeat):
-            open_fresh(driver, mode)
-            driver.find_element(By.ID, "file").send_keys(str(path))
+            open_fresh(driver, "compute" if table == utf16 else mode)
+            driver.find_element(By.ID, "file").send_keys(str(table))
             load, longest = wait_done(driver)
             download = download_time(driver, str(downloads))
             runs.append((load, longest, *download, *renderer_memory()))
