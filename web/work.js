@@ -7,9 +7,10 @@ export const SLICE_MS = 40;
 const PROGRESS_MS = 500;
 
 let newest = 0;
-// When the slice under way began. Work that starts within a slice, as the showing of a list does
-// when its reading ends, goes on in it rather than in a slice of its own: each started afresh
-// made one task of both, up to three times as long as a slice.
+// When the last slice began. Work that starts within a slice, as the showing of a list does when
+// its reading ends, goes on in it rather than in a slice of its own, since one started afresh made
+// one task of both, up to three times as long as a slice; work that starts in a task of its own
+// may so let the page answer at its first pause.
 let sliceStarted = -Infinity;
 
 const nextTask = () =>
