@@ -7,8 +7,9 @@ compute mode, files of as many lines that the page reads otherwise: a plain list
 is not UTF-8 in every thousandth line, beside the UTF-8 list again, each with the renderer's
 largest resident memory. Then the same for a file of a short line and a very long one, which the
 page shows by its start and its end, not for editing, with the time to download the results and
-the longest task while it is made. Then a semicolon CSV file in Windows-1252 (or UTF-16) of three
-columns, opened in each mode, with the same times and the renderer's memory (its resident size
+the longest task while it is made. Then a semicolon CSV file in Windows-1252 of three columns
+(or the same rows in UTF-16, tab-separated after a byte order mark, as Excel writes "Unicode
+Text"), opened in each mode, with the same times and the renderer's memory (its resident size
 once all is shown and downloaded, and the most it ever held). The window is 1280x900, in which a
 table's controls leave the editor below the fold.
 
@@ -242,17 +243,19 @@ def long_line(driver, megabytes, repeat, directory):
 
 
 def table_file(rows, encoding, directory):
-    """A semicolon CSV file in Windows-1252 as Excel writes it, or in UTF-16 with its byte order
-    mark: a header, then a row number, a code and a name with letters outside ASCII, CR LF after
-    each row."""
+    """A semicolon CSV file in Windows-1252 as Excel writes it: a header, then a row number, a code
+    and a name with letters outside ASCII, CR LF after each row. In UTF-16 (encoding "utf-16"), the
+    same rows tab-separated after a byte order mark, as Excel writes "Unicode Text"."""
     generator = random.Random(21)
-    path = Path(directory) / "articles.csv"
+    separator = ";" if encoding == "cp1252" else "\t"
+    path = Path(directory) / ("articles.csv" if encoding == "cp1252" else "articles.txt")
     names = ["Schraube", "Dübel", "Mutter", "Unterlegscheibe", "Straßenkappe", "Zähler"]
     with path.open("w", encoding=encoding, newline="") as out:
-        out.write("Nr;Artikelnummer;Bezeichnung\r\n")
+        out.write(separator.join(["Nr", "Artikelnummer", "Bezeichnung"]) + "\r\n")
         for row in range(1, rows + 1):
             code = "".join(generator.choices(ALPHABET, k=generator.randint(8, 14)))
-            out.write(f"{row};{code};{generator.choice(names)} {generator.randint(1, 99)} mm\r\n")
+            name = f"{generator.choice(names)} {generator.randint(1, 99)} mm"
+            out.write(separator.join([str(row), code, name]) + "\r\n")
     return path
 
 

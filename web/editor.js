@@ -158,16 +158,8 @@ function lineDecorations(view, resultOf, marksOf) {
 // or null where there is none; the lines' answers are the state's answerField. marksOf(state, n)
 // gives the stretches of line n that stand for bytes which are not their text, each [from, to,
 // className, title]; numberOf(state, n) the number shown for line n. onUpdate(update) hears every
-// update. handlers are DOM event handlers, which come before the editor's own.
-export function createEditor({
-    parent,
-    attributes,
-    resultOf,
-    marksOf,
-    numberOf,
-    onUpdate,
-    handlers,
-}) {
+// update.
+export function createEditor({ parent, attributes, resultOf, marksOf, numberOf, onUpdate }) {
     const marks = ViewPlugin.fromClass(
         class {
             constructor(view) {
@@ -216,7 +208,6 @@ export function createEditor({
         EditorView.clipboardInputFilter.of((text) => text.replace(/\r\n/g, '\n')),
         EditorView.lineWrapping,
         EditorView.contentAttributes.of(attributes),
-        EditorView.domEventHandlers(handlers),
         EditorView.updateListener.of(onUpdate),
     ];
     const view = new EditorView({ parent, state: EditorState.create({ extensions }) });
@@ -245,7 +236,7 @@ export function createEditor({
         redraw() {
             view.dispatch({ effects: resultsChanged.of(null) });
         },
-        // More DOM event handlers, which come before the editor's own too.
+        // DOM event handlers, which come before the editor's own.
         handle(handlers) {
             more(EditorView.domEventHandlers(handlers));
         },

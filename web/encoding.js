@@ -56,14 +56,10 @@ function fromWindows1252(bytes) {
 // The text of bytes in an encoding, and whether they start with its byte order mark, which is not
 // part of the text; null when the bytes are not that encoding's.
 export function decode(bytes, encoding) {
-    const bom = startsWith(bytes, MARKS[encoding]);
-    const body = bom ? bytes.subarray(MARKS[encoding].length) : bytes;
-    if (encoding === 'windows-1252') return { text: fromWindows1252(body), bom };
+    if (encoding === 'windows-1252') return { text: fromWindows1252(bytes), bom: false };
     try {
-        return {
-            text: new TextDecoder(encoding, { fatal: true, ignoreBOM: true }).decode(body),
-            bom,
-        };
+        const [{ text, bom }] = decodePieces(bytes, encoding, Infinity);
+        return { text, bom };
     } catch {
         return null;
     }
@@ -94,17 +90,31 @@ export function utf16In(bytes) {
     return startsWith(bytes, MARKS['utf-8']) ? null : unmarkedUtf16(bytes);
 }
 
-// The encoding that a file's bytes are most likely in: the one whose byte order mark they start
-// with, else UTF-16 when they look like it (see unmarkedUtf16), else UTF-8 when they are valid
-// UTF-8, else Windows-1252, which reads any bytes. Bytes that the encoding so judged cannot read
-// are judged again as if it had not been.
-export function detectEncoding(bytes) {
-    for (const encoding of ['utf-8', 'utf-16le', 'utf-16be']) {
-        if (startsWith(bytes, MARKS[encoding]) && decode(bytes, encoding) !== null) return encoding;
-    }
-    const utf16 = unmarkedUtf16(bytes);
-    if (utf16 !== null && decode(bytes, utf16) !== null) return utf16;
-    return decode(bytes, 'utf-8') === null ? 'windows-1252' : 'utf-8';
+// The encodings that a file's bytes may be in, the likeliest first: the one whose byte order mark
+// they start with, UTF-16 when they look like it (see unmarkedUtf16), UTF-8, and Windows-1252,
+// which reads any bytes. They are in the first of these that can read them.
+export function likelyEncodings(bytes) {
+    const marked = ['utf-8', 'utf-16le', 'utf-16be'].filter((encoding) =>
+        startsWith(bytes, MARKS[encoding]),
+    );
+    return [...new Set([...marked, unmarkedUtf16(bytes), 'utf-8', 'windows-1252'])].filter(Boolean);
+}
+
+// The text of bytes in UTF-8 or UTF-16, as decode reads it, a piece of pieceBytes bytes at a time,
+// so that a large file is read between the page's tasks: a generator of { text, bom, done }, each
+// piece's text, whether the bytes start with the byte order mark, and the fraction of them read.
+// Throws a TypeError where the bytes are not that encoding's.
+export function* decodePieces(bytes, encoding, pieceBytes) {
+    const bom = startsWith(bytes, MARKS[encoding]);
+    const body = bom ? bytes.subarray(MARKS[encoding].length) : bytes;
+    const decoder = new TextDecoder(encoding, { fatal: true, ignoreBOM: true });
+    let start = 0;
+    do {
+        const end = start + pieceBytes;
+        const text = decoder.decode(body.subarray(start, end), { stream: end < body.length });
+        yield { text, bom, done: Math.min(1, end / body.length) };
+        start = end;
+    } while (start < body.length);
 }
 
 const utf8 = new TextEncoder();

@@ -5,7 +5,8 @@
 // its encoding and separator, and shows its column of codes, one cell a line and read-only, with
 // the choice of separator, encoding, column and header row, and why that column.
 import { SHOWN_WHOLE, startsWithBom } from './batch.js';
-import { editor, loadUtf8, readLines, showLines, startReading } from './list.js';
+import { editor, startReading } from './list.js';
+import { loadUtf8, readLines, showLines } from './new-list.js';
 import { SNIFFED_BYTES } from './encoding.js';
 import { listOf, setList, typedList } from './list-state.js';
 import { isTableFile, readSheet } from './sheet.js';
@@ -135,7 +136,9 @@ function showColumn(list) {
     showTableTexts(list);
     const codes = sheet.bytes === null ? [] : sheet.codes;
     showLines(
-        codes.map((code) => code.replace(/[\r\n]/g, '␤')),
+        codes.map((code) =>
+            code.includes('\n') || code.includes('\r') ? code.replace(/[\r\n]/g, '␤') : code,
+        ),
         list,
     );
 }

@@ -5,7 +5,7 @@
 // file goes to them as UTF-8, and its download back to UTF-16. What the new column holds depends
 // on the mode only, never on the page's language.
 import { ColumnAdder, TableReader } from 'pruefziffer';
-import { decode, detectEncoding, encode, utf16In } from './encoding.js';
+import { decode, decodePieces, encode, likelyEncodings, utf16In } from './encoding.js';
 
 // Whether a file is a table, by its name or type, or by its first bytes (start): text in UTF-16
 // that holds tabs is what Excel writes as "Unicode Text", whatever it is named.
@@ -29,28 +29,64 @@ export function isTableFile(file, start) {
 
 const isUtf16 = (encoding) => encoding.startsWith('utf-16');
 
-// Most cells are ASCII, which reads the same in each encoding that the rules read: such a cell is
-// decoded by the browser's own decoder, a sixth of the time that Windows-1252's takes a cell.
-const ascii = new TextDecoder();
 function isAscii(bytes) {
     for (const byte of bytes) if (byte > 0x7f) return false;
     return true;
 }
 
-// The bytes that the table rules read for a file's bytes in an encoding, and whether they start
-// with its byte order mark; null when the bytes are not that encoding's. Any bytes are
-// Windows-1252, which has no mark.
-function ruleBytes(bytes, encoding) {
-    if (encoding === 'windows-1252') return { bytes, bom: false };
-    const decoded = decode(bytes, encoding);
-    if (decoded === null) return null;
-    const { text, bom } = decoded;
-    return { bytes: isUtf16(encoding) ? new TextEncoder().encode(text) : bytes, bom };
+// The texts of cells, the bytes of each in an encoding that the rules read (Windows-1252 or
+// UTF-8). A decoder called for each cell took most of the time that a table of a million rows
+// took to show: the cells are copied into one block, which is decoded at once, one character a
+// byte as Windows-1252 reads it, and cut. A UTF-8 cell reads so too when it is ASCII, as most
+// are; any other is decoded on its own.
+function cellTexts(cells, encoding) {
+    const text = decode(joined(cells), 'windows-1252').text;
+    let at = 0;
+    return cells.map((cell) => {
+        const start = at;
+        at += cell.length;
+        const byByte = encoding === 'windows-1252' || isAscii(cell);
+        return byByte ? text.slice(start, at) : decode(cell, encoding).text;
+    });
 }
 
 // The table rules read a table this many bytes at a time, each piece about half a slice's work
-// (for a table of three columns), and its cells are decoded as each piece gives them.
+// (for a table of three columns), and its cells are decoded as each piece gives them. A file in
+// UTF-8 or UTF-16 is decoded first, as many bytes at a time.
 const PIECE_BYTES = 1 << 20;
+
+const utf8 = new TextEncoder();
+
+// The bytes that the table rules read for a file's bytes in an encoding, and whether they start
+// with its byte order mark, pause after each piece: { bytes, bom }, { bytes: null } when the bytes
+// are not that encoding's, or null when pause says to stop. Any bytes are Windows-1252, which has
+// no mark; a UTF-16 file's text goes to the rules as UTF-8.
+async function ruleBytes(bytes, encoding, pause) {
+    if (encoding === 'windows-1252') return { bytes, bom: false };
+    const pieces = [];
+    let bom = false;
+    try {
+        for (const piece of decodePieces(bytes, encoding, PIECE_BYTES)) {
+            if (isUtf16(encoding)) pieces.push(utf8.encode(piece.text));
+            bom = piece.bom;
+            if (!(await pause(0.1 * piece.done))) return null;
+        }
+    } catch {
+        return { bytes: null };
+    }
+    return { bytes: isUtf16(encoding) ? joined(pieces) : bytes, bom };
+}
+
+// The bytes of pieces one after another.
+function joined(pieces) {
+    const bytes = new Uint8Array(pieces.reduce((length, piece) => length + piece.length, 0));
+    let at = 0;
+    for (const piece of pieces) {
+        bytes.set(piece, at);
+        at += piece.length;
+    }
+    return bytes;
+}
 
 // A file's bytes read as a table, a piece at a time, pause (startWork's) after each piece. The
 // encoding and the separator are the file's own unless given, and so are the header row and the
@@ -63,11 +99,17 @@ const PIECE_BYTES = 1 << 20;
 export async function readSheet(
     bytes,
     fileName,
-    { encoding = detectEncoding(bytes), separator, column, header } = {},
+    { encoding, separator, column, header } = {},
     pause = async () => true,
 ) {
-    const read = ruleBytes(bytes, encoding);
-    if (read === null) return { encoding, bytes: null };
+    // Unless given, the encoding is the likeliest that reads the bytes.
+    let read;
+    for (encoding of encoding ? [encoding] : likelyEncodings(bytes)) {
+        read = await ruleBytes(bytes, encoding, pause);
+        if (read?.bytes !== null) break;
+    }
+    if (read === null) return null;
+    if (read.bytes === null) return { encoding, bytes: null };
     const reader = new TableReader({
         delimiter: separator,
         column: column === undefined ? undefined : column + 1,
@@ -76,14 +118,13 @@ export async function readSheet(
     });
     // Cells come as the bytes that the rules read: UTF-16's as UTF-8.
     const cellEncoding = isUtf16(encoding) ? 'utf-8' : encoding;
-    const text = (cell) => (isAscii(cell) ? ascii.decode(cell) : decode(cell, cellEncoding).text);
     const codes = [];
     const decodeAll = (cells) => {
-        for (const cell of cells) codes.push(text(cell));
+        for (const code of cellTexts(cells, cellEncoding)) codes.push(code);
     };
     for (let start = 0; start < read.bytes.length; start += PIECE_BYTES) {
         decodeAll(reader.push(read.bytes.subarray(start, start + PIECE_BYTES)));
-        if (!(await pause(start / read.bytes.length))) return null;
+        if (!(await pause(0.1 + (0.9 * start) / read.bytes.length))) return null;
     }
     const table = reader.end();
     decodeAll(table.cells);
@@ -95,7 +136,7 @@ export async function readSheet(
         separator: table.delimiter,
         header: table.header,
         width: table.width,
-        names: table.columns?.map(text) ?? null,
+        names: table.columns && cellTexts(table.columns, cellEncoding),
         column: (table.column ?? 1) - 1,
         chosen: { by: table.by, count: table.count, of: table.of },
         codes,

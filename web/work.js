@@ -7,6 +7,11 @@ export const SLICE_MS = 40;
 const PROGRESS_MS = 500;
 
 let newest = 0;
+// When the last slice began. Work that starts within a slice, as the showing of a list does when
+// its reading ends, goes on in it rather than in a slice of its own, since one started afresh made
+// one task of both, up to three times as long as a slice; work that starts in a task of its own
+// may so let the page answer at its first pause.
+let sliceStarted = -Infinity;
 
 const nextTask = () =>
     new Promise((resolve) => {
@@ -21,12 +26,11 @@ const nextTask = () =>
 export function startWork(showProgress) {
     const job = ++newest;
     const started = performance.now();
-    let slice = started;
     return async (fraction) => {
-        if (performance.now() - slice < SLICE_MS) return job === newest;
+        if (performance.now() - sliceStarted < SLICE_MS) return job === newest;
         if (performance.now() - started > PROGRESS_MS) showProgress(fraction);
         await nextTask();
-        slice = performance.now();
+        sliceStarted = performance.now();
         return job === newest;
     };
 }

@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { pageModule } from './page-modules.mjs';
 
-const { ENCODINGS, decode, detectEncoding, encode } = await pageModule('encoding.js');
+const { ENCODINGS, decode, encode } = await pageModule('encoding.js');
+const { readSheet } = await pageModule('sheet.js');
 
 const bytes = (...parts) =>
     Uint8Array.from(
@@ -13,7 +14,7 @@ const bytes = (...parts) =>
         ),
     );
 
-test('the encoding and the byte order mark are told from the bytes', () => {
+test('the encoding and the byte order mark are told from the bytes', async () => {
     const cases = [
         [
             bytes('code;name\n124;M', [0xc3, 0xbc], 'ller\n'),
@@ -45,7 +46,7 @@ test('the encoding and the byte order mark are told from the bytes', () => {
         [bytes(''), 'utf-8', false, ''],
     ];
     for (const [input, encoding, bom, text] of cases) {
-        assert.equal(detectEncoding(input), encoding, text);
+        assert.equal((await readSheet(input, 'table.csv')).encoding, encoding, text);
         assert.deepEqual(decode(input, encoding), { text, bom });
     }
 });

@@ -296,3 +296,41 @@ test('a TSV file as LibreOffice writes it and prices with decimal commas are rea
         withChecks,
     );
 });
+
+// A large file is decoded and read a mebibyte at a time (see readSheet): a character whose bytes
+// the end of a piece cuts, and bytes after the first piece that are not of the encoding, are read
+// as in a small file.
+test('a table of several pieces is read as a small one, a character cut between them and all', async () => {
+    const piece = 1 << 20;
+    const rows = Array.from({ length: 40000 }, (_, i) => `${i};${i}ü€😀`);
+    // The character's bytes cut after `before` of them (the byte order mark before the piece).
+    for (const [encoding, before] of [
+        ['utf-8', 1],
+        ['utf-8', 3],
+        ['utf-16le', 2],
+        ['utf-16be', 2],
+    ]) {
+        const unit = encoding === 'utf-8' ? 1 : 2;
+        const filler = 'x'.repeat((piece - before) / unit - 'Name;Code\r\n;12'.length);
+        const text = [`Name;Code`, `${filler};12😀`, ...rows].join('\r\n');
+        const sheet = await readSheet(bytesOf(text, encoding), 'large.csv', { column: 1 });
+        const label = `${encoding}, ${before}`;
+        assert.equal(sheet.encoding, encoding, label);
+        assert.deepEqual(sheet.codes, ['12😀', ...rows.map((row) => row.split(';')[1])], label);
+        if (encoding !== 'utf-8') assert.deepEqual(sheet.bytes, bytesOf(text, 'utf-8'), label);
+    }
+    const text = ['Name;Code', ...rows].join('\r\n');
+    for (const [encoding, wrong] of [
+        ['utf-8', [0xff]],
+        ['utf-16le', [0x00, 0xd8]], // a lone surrogate
+    ]) {
+        const bytes = bytesOf(text, encoding);
+        const at = bytes.length - 100;
+        const broken = Uint8Array.from([...bytes.subarray(0, at), ...wrong, ...bytes.subarray(at)]);
+        assert.equal((await readSheet(broken, 'broken.csv')).encoding, 'windows-1252', encoding);
+        assert.deepEqual(await readSheet(broken, 'broken.csv', { encoding }), {
+            encoding,
+            bytes: null,
+        });
+    }
+});
