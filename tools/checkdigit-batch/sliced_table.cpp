@@ -15,6 +15,10 @@ namespace {
 // The reads of the part of a table that one thread reads through.
 constexpr std::size_t read_size = std::size_t{1} << 18U;
 
+// The reads of the first slice, which one thread reads as it reads a table: small, so that the
+// sample is taken soon.
+constexpr std::size_t first_read_size = std::size_t{1} << 16U;
+
 // The reads of a slice's last row past its end, which most often ends within a few bytes.
 constexpr std::size_t row_read_size = std::size_t{1} << 12U;
 
@@ -30,6 +34,29 @@ struct SliceBytes {
     bool quoted = false;        // a quote stands in its rows
     int error = 0;              // the errno of a read that failed, or 0
 };
+
+// Reads on from `offset`, in a row that goes on past a slice's end, into `bytes` from `got` on, to
+// the LF that ends the row or to the end of the file: how many bytes it then holds, and in
+// `offset` where they end.
+std::size_t read_row_end(const SlicedFile& file, std::vector<char>& bytes, std::size_t got,
+                         std::uint64_t& offset, int& error) {
+    for (;;) {
+        bytes.resize(got + row_read_size);
+        const std::size_t more = file.read_fully(bytes.data() + got, row_read_size, offset, error);
+        const void* lf = std::memchr(bytes.data() + got, '\n', more);
+        if (lf != nullptr) {
+            const auto taken =
+                static_cast<std::size_t>(static_cast<const char*>(lf) - (bytes.data() + got)) + 1;
+            offset += taken;
+            return got + taken;
+        }
+        got += more;
+        offset += more;
+        if (error != 0 || more < row_read_size) {
+            return got;
+        }
+    }
+}
 
 SliceBytes read_slice(const SlicedFile& file, std::size_t index, std::vector<char>& bytes) {
     SliceBytes slice;
@@ -54,26 +81,7 @@ SliceBytes read_slice(const SlicedFile& file, std::size_t index, std::vector<cha
     std::uint64_t offset = start + size;
     bool ended = got == 0 || bytes[got - 1] == '\n';
     if (slice.error == 0 && slice.first < got && !ended && offset < file.size) {
-        bytes.resize(got + row_read_size);
-        for (;;) {
-            const std::size_t more =
-                file.read_fully(bytes.data() + got, row_read_size, offset, slice.error);
-            const void* lf = std::memchr(bytes.data() + got, '\n', more);
-            if (lf != nullptr) {
-                const auto taken =
-                    static_cast<std::size_t>(static_cast<const char*>(lf) - (bytes.data() + got)) +
-                    1;
-                got += taken;
-                offset += taken;
-                break;
-            }
-            got += more;
-            offset += more;
-            if (slice.error != 0 || more < row_read_size) {
-                break;
-            }
-            bytes.resize(got + row_read_size);
-        }
+        got = read_row_end(file, bytes, got, offset, slice.error);
     }
     slice.end = got;
     slice.rows_end = offset;
@@ -212,25 +220,30 @@ class TableSliceRun {
         queue_.answered(index);
     }
 
-    // Gives the first slice to the run's reader, in pieces, so that the other slices are answered
-    // as soon as the sample is taken (what they write is kept only if the rows of this one end
-    // where theirs start); its writer writes into the run's output.
+    // Gives the first slice to the run's reader as it is read, in small pieces, so that the other
+    // slices are answered as soon as the sample is taken (what they write is kept only if the
+    // rows of this one end where theirs start); its writer writes into the run's output.
     void answer_first(Worker& worker) {
-        const SliceBytes bytes = read_slice(file_, 0, worker.bytes);
-        bool published = false;
-        for (std::size_t at = 0; at < bytes.end && first_.out.error() == 0; at += read_size) {
-            first_.reader.take(
-                std::string_view(worker.bytes.data() + at, std::min(read_size, bytes.end - at)));
-            first_.writer.flush();
-            first_.out.flush();
-            if (first_.reader.started() && !published) {
-                queue_.changed([this] {
-                    layout_ = first_.writer.layout();
-                    started_ = true;
-                });
-                published = true;
+        SliceBytes bytes;
+        std::vector<char>& buffer = worker.bytes;
+        buffer.resize(first_read_size);
+        std::size_t got = 0; // in the last read
+        for (std::uint64_t at = 0; at < slice_size && first_.out.error() == 0; at += got) {
+            const auto asked =
+                static_cast<std::size_t>(std::min<std::uint64_t>(first_read_size, slice_size - at));
+            got = file_.read_fully(buffer.data(), asked, at, bytes.error);
+            give_first(buffer.data(), got);
+            if (got < asked) {
+                break;
             }
         }
+        std::uint64_t offset = slice_size;
+        if (bytes.error == 0 && got > 0 && buffer[got - 1] != '\n' && offset < file_.size &&
+            first_.out.error() == 0) {
+            give_first(buffer.data(), read_row_end(file_, buffer, 0, offset, bytes.error));
+        }
+        bytes.rows_end = offset;
+        bytes.at_end = bytes.error == 0 && offset == file_.size;
         if (bytes.at_end) {
             first_.reader.finish();
         } else {
@@ -240,6 +253,23 @@ class TableSliceRun {
         first_.out.flush();
         slices_[0].bytes = bytes;
         queue_.answered(0);
+    }
+
+    // Gives the next bytes of the first slice to the run's reader: once it has taken the sample,
+    // the other slices may be answered.
+    void give_first(const char* bytes, std::size_t size) {
+        if (size == 0) {
+            return;
+        }
+        first_.reader.take(std::string_view(bytes, size));
+        first_.writer.flush();
+        first_.out.flush();
+        if (!started_ && first_.reader.started()) {
+            queue_.changed([this] {
+                layout_ = first_.writer.layout();
+                started_ = true;
+            });
+        }
     }
 
     // Gives the slice's rows to the worker's writer through a reader that numbers them on from
