@@ -12,7 +12,9 @@
 
 namespace {
 
-// The reads of the part of a table that one thread reads through.
+// The reads of a table's slices, and of the part of it that one thread reads through: into a
+// buffer of this size that each thread keeps, rather than a slice's size, whose fresh pages would
+// each cost a fault.
 constexpr std::size_t read_size = std::size_t{1} << 18U;
 
 // The reads of the first slice, which one thread reads as it reads a table: small, so that the
@@ -22,76 +24,78 @@ constexpr std::size_t first_read_size = std::size_t{1} << 16U;
 // The reads of a slice's last row past its end, which most often ends within a few bytes.
 constexpr std::size_t row_read_size = std::size_t{1} << 12U;
 
-// A slice's rows are those that start in [index * slice_size, its end): the first is the row that
-// starts there, or after the first LF in it when a row of an earlier slice crosses its start; the
-// last goes on past its end to the next LF, or to the end of the file. Its bytes as read: its rows
-// stand in bytes[first, end).
-struct SliceBytes {
-    std::size_t first = 0;
-    std::size_t end = 0;
-    std::uint64_t rows_end = 0; // the file's offset where its rows end, when read without error
-    bool at_end = false;        // its rows end the file
-    bool quoted = false;        // a quote stands in its rows
-    int error = 0;              // the errno of a read that failed, or 0
-};
-
-// Reads on from `offset`, in a row that goes on past a slice's end, into `bytes` from `got` on, to
-// the LF that ends the row or to the end of the file: how many bytes it then holds, and in
-// `offset` where they end.
-std::size_t read_row_end(const SlicedFile& file, std::vector<char>& bytes, std::size_t got,
-                         std::uint64_t& offset, int& error) {
-    for (;;) {
-        bytes.resize(got + row_read_size);
-        const std::size_t more = file.read_fully(bytes.data() + got, row_read_size, offset, error);
-        const void* lf = std::memchr(bytes.data() + got, '\n', more);
-        if (lf != nullptr) {
-            const auto taken =
-                static_cast<std::size_t>(static_cast<const char*>(lf) - (bytes.data() + got)) + 1;
-            offset += taken;
-            return got + taken;
-        }
-        got += more;
-        offset += more;
-        if (error != 0 || more < row_read_size) {
-            return got;
+// Reads the file's bytes from `offset` to `end` into `buffer`, `piece` bytes at a time, and gives
+// each piece and its offset to `take`, which says how many of its bytes it took, and reads on
+// only if it took them all: where the bytes taken end. A read that fails ends the reading, and
+// its errno goes into `error`.
+template <class Take>
+std::uint64_t read_pieces(const SlicedFile& file, std::uint64_t offset, std::uint64_t end,
+                          std::size_t piece, std::vector<char>& buffer, int& error, Take take) {
+    buffer.resize(std::max(buffer.size(), piece));
+    while (offset < end) {
+        const auto asked = static_cast<std::size_t>(std::min<std::uint64_t>(piece, end - offset));
+        const std::size_t got = file.read_fully(buffer.data(), asked, offset, error);
+        const std::size_t taken = got == 0 ? 0 : take(offset, std::string_view(buffer.data(), got));
+        offset += taken;
+        if (taken < asked) {
+            break;
         }
     }
+    return offset;
 }
 
-SliceBytes read_slice(const SlicedFile& file, std::size_t index, std::vector<char>& bytes) {
-    SliceBytes slice;
+// Where a slice's rows stand in the file, from `start` to `end`: the first is the row that starts
+// at the slice's start, or after the first LF in it when a row of an earlier slice crosses its
+// start; the last goes on past its end to the next LF, or to the end of the file. When no row
+// starts in it, or a read fails, they end where the bytes read do.
+struct SliceRows {
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    bool at_end = false; // its rows end the file
+    bool quoted = false; // a quote stands in its rows
+    int error = 0;       // the errno of a read that failed, or 0
+};
+
+// Finds where the rows of slice `index`, after the first, stand, and whether a quote stands in
+// them, reading through them into `buffer`.
+SliceRows find_rows(const SlicedFile& file, std::size_t index, std::vector<char>& buffer) {
+    SliceRows rows;
     const std::uint64_t start = index * std::uint64_t{slice_size};
-    const auto size =
-        static_cast<std::size_t>(std::min<std::uint64_t>(slice_size, file.size - start));
+    const std::uint64_t end = std::min<std::uint64_t>(start + slice_size, file.size);
+    bool found = false; // the first row's start
+    char last = 0;      // the last byte read
+    const auto look = [&](std::uint64_t offset, std::string_view bytes) {
+        std::size_t from = 0;
+        if (!found) {
+            from = bytes.find('\n');
+            found = from != std::string_view::npos;
+            from = found ? from + 1 : bytes.size();
+            rows.start = offset + from;
+        }
+        rows.quoted = rows.quoted || bytes.find('"', from) != std::string_view::npos;
+        last = bytes.back();
+        return bytes.size();
+    };
     // The byte before the slice tells whether a row starts at its start.
-    const std::size_t before_start = index == 0 ? 0 : 1;
-    // Room for the end of its last row too, so that the slice is not copied for it.
-    bytes.reserve(before_start + size + row_read_size);
-    bytes.resize(before_start + size);
-    std::size_t got =
-        file.read_fully(bytes.data(), before_start + size, start - before_start, slice.error);
-    slice.first = std::min(before_start, got);
-    if (index > 0 && (got == 0 || bytes[0] != '\n')) {
-        const void* lf = std::memchr(bytes.data() + slice.first, '\n', got - slice.first);
-        slice.first =
-            lf == nullptr
-                ? got
-                : static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+    rows.end = read_pieces(file, start - 1, end, read_size, buffer, rows.error, look);
+    if (!found) {
+        rows.start = rows.end;
+    } else if (rows.error == 0 && rows.start < rows.end && last != '\n' && end < file.size) {
+        rows.end = read_pieces(file, end, file.size, row_read_size, buffer, rows.error,
+                               [&](std::uint64_t offset, std::string_view bytes) {
+                                   const std::size_t lf = bytes.find('\n');
+                                   const std::size_t taken =
+                                       lf == std::string_view::npos ? bytes.size() : lf + 1;
+                                   look(offset, bytes.substr(0, taken));
+                                   return taken;
+                               });
     }
-    std::uint64_t offset = start + size;
-    bool ended = got == 0 || bytes[got - 1] == '\n';
-    if (slice.error == 0 && slice.first < got && !ended && offset < file.size) {
-        got = read_row_end(file, bytes, got, offset, slice.error);
-    }
-    slice.end = got;
-    slice.rows_end = offset;
-    slice.at_end = slice.error == 0 && offset == file.size;
-    slice.quoted = std::memchr(bytes.data() + slice.first, '"', slice.end - slice.first) != nullptr;
-    return slice;
+    rows.at_end = rows.error == 0 && rows.end == file.size;
+    return rows;
 }
 
 struct Slice {
-    SliceBytes bytes;
+    SliceRows span;               // where its rows stand
     std::uint64_t rows = 0;       // the rows that start in it
     TableWriter::Counts counts{}; // what its writer counted
 };
@@ -122,7 +126,7 @@ class TableSliceRun {
         table::TableReader& reader = first_.reader;
         TableWriter& writer = first_.writer;
         Output& out = first_.out;
-        const SliceBytes& first = slices_[0].bytes;
+        const SliceRows& first = slices_[0].span;
         if (out.error() != 0 || first.error != 0 || first.at_end) {
             return {first.error};
         }
@@ -130,28 +134,28 @@ class TableSliceRun {
         // to start where theirs seem to.
         if (!reader.between_rows()) {
             queue_.stop();
-            return read_on(first.rows_end, reader, writer, out);
+            return read_on(first.end, reader, writer, out);
         }
         std::uint64_t rows_written = reader.rows();
-        std::uint64_t rows_end = first.rows_end;
+        std::uint64_t rows_end = first.end;
         queue_.count(0, rows_written);
         queue_.written(0);
         for (std::size_t index = 1; index < slices_.size(); ++index) {
             const Slice& slice = slices_[index];
             queue_.wait_answered(index);
-            if (slice.bytes.quoted) {
+            if (slice.span.quoted) {
                 queue_.stop();
                 table::TableReader rest(writer, {layout_.separator, rows_written});
                 return read_on(rows_end, rest, writer, out);
             }
             queue_.write(index);
             writer.add_counts(slice.counts);
-            if (out.error() != 0 || slice.bytes.error != 0) {
-                return {slice.bytes.error};
+            if (out.error() != 0 || slice.span.error != 0) {
+                return {slice.span.error};
             }
             rows_written += slice.rows;
-            if (slice.bytes.first < slice.bytes.end) {
-                rows_end = slice.bytes.rows_end;
+            if (slice.span.start < slice.span.end) {
+                rows_end = slice.span.end;
             }
             queue_.written(index);
         }
@@ -170,7 +174,7 @@ class TableSliceRun {
         std::size_t index = 0; // the slice it answers
         Output output;
         std::unique_ptr<TableWriter> writer;
-        std::vector<char> bytes;
+        std::vector<char> bytes; // a piece of the file read
     };
 
     void work() {
@@ -191,27 +195,27 @@ class TableSliceRun {
         }
         Slice& slice = slices_[index];
         worker.index = index;
-        slice.bytes = read_slice(file_, index, worker.bytes);
-        const SliceBytes& bytes = slice.bytes;
-        const bool answered = queue_.wait_until([this] { return started_; }) && !bytes.quoted &&
-                              bytes.first < bytes.end;
+        slice.span = find_rows(file_, index, worker.bytes);
+        const SliceRows& span = slice.span;
+        const bool answered =
+            queue_.wait_until([this] { return started_; }) && !span.quoted && span.start < span.end;
         TableWriter::Counts before = worker.writer->counts();
         std::uint64_t rows = 0;
         const bool dropped = answered && numbered_;
         if (answered) {
             queue_.drop(index, dropped);
-            answer_rows(bytes, 1, worker, rows);
+            answer_rows(slice, 1, worker, rows);
         }
         slice.rows = rows;
         // A quoted slice's rows are not known: those after it are read on one thread.
-        queue_.count(index, bytes.quoted ? std::nullopt : std::optional<std::uint64_t>(rows));
+        queue_.count(index, span.quoted ? std::nullopt : std::optional<std::uint64_t>(rows));
         if (dropped) {
             queue_.drop(index, false);
             const std::optional<std::uint64_t> rows_before =
                 queue_.wrote_dropped(index) ? queue_.counted_before(index) : std::nullopt;
             if (rows_before) {
                 before = worker.writer->counts();
-                answer_rows(bytes, *rows_before, worker, rows);
+                answer_rows(slice, *rows_before, worker, rows);
             }
         }
         const TableWriter::Counts after = worker.writer->counts();
@@ -224,44 +228,39 @@ class TableSliceRun {
     // slices are answered as soon as the sample is taken (what they write is kept only if the
     // rows of this one end where theirs start); its writer writes into the run's output.
     void answer_first(Worker& worker) {
-        SliceBytes bytes;
-        std::vector<char>& buffer = worker.bytes;
-        buffer.resize(first_read_size);
-        std::size_t got = 0; // in the last read
-        for (std::uint64_t at = 0; at < slice_size && first_.out.error() == 0; at += got) {
-            const auto asked =
-                static_cast<std::size_t>(std::min<std::uint64_t>(first_read_size, slice_size - at));
-            got = file_.read_fully(buffer.data(), asked, at, bytes.error);
-            give_first(buffer.data(), got);
-            if (got < asked) {
-                break;
-            }
+        SliceRows& rows = slices_[0].span;
+        char last = 0; // the last byte given
+        const auto give = [this, &last](std::uint64_t /*offset*/, std::string_view bytes) {
+            give_first(bytes);
+            last = bytes.back();
+            return first_.out.error() == 0 ? bytes.size() : 0;
+        };
+        rows.end =
+            read_pieces(file_, 0, slice_size, first_read_size, worker.bytes, rows.error, give);
+        if (rows.error == 0 && rows.end == slice_size && last != '\n' && rows.end < file_.size) {
+            rows.end = read_pieces(
+                file_, rows.end, file_.size, row_read_size, worker.bytes, rows.error,
+                [&give](std::uint64_t offset, std::string_view bytes) {
+                    const std::size_t lf = bytes.find('\n');
+                    return give(offset, bytes.substr(0, lf == std::string_view::npos ? bytes.size()
+                                                                                     : lf + 1));
+                });
         }
-        std::uint64_t offset = slice_size;
-        if (bytes.error == 0 && got > 0 && buffer[got - 1] != '\n' && offset < file_.size &&
-            first_.out.error() == 0) {
-            give_first(buffer.data(), read_row_end(file_, buffer, 0, offset, bytes.error));
-        }
-        bytes.rows_end = offset;
-        bytes.at_end = bytes.error == 0 && offset == file_.size;
-        if (bytes.at_end) {
+        rows.at_end = rows.error == 0 && rows.end == file_.size;
+        if (rows.at_end) {
             first_.reader.finish();
         } else {
             first_.reader.give_whole_rows();
         }
         first_.writer.flush();
         first_.out.flush();
-        slices_[0].bytes = bytes;
         queue_.answered(0);
     }
 
     // Gives the next bytes of the first slice to the run's reader: once it has taken the sample,
     // the other slices may be answered.
-    void give_first(const char* bytes, std::size_t size) {
-        if (size == 0) {
-            return;
-        }
-        first_.reader.take(std::string_view(bytes, size));
+    void give_first(std::string_view bytes) {
+        first_.reader.take(bytes);
         first_.writer.flush();
         first_.out.flush();
         if (!started_ && first_.reader.started()) {
@@ -272,16 +271,25 @@ class TableSliceRun {
         }
     }
 
-    // Gives the slice's rows to the worker's writer through a reader that numbers them on from
-    // `rows_before`: in `rows` how many there were.
-    void answer_rows(const SliceBytes& bytes, std::uint64_t rows_before, Worker& worker,
-                     std::uint64_t& rows) {
+    // Gives the slice's rows to the worker's writer, as they are read again, through a reader
+    // that numbers them on from `rows_before`: in `rows` how many there were. A read that fails
+    // now ends them there.
+    void answer_rows(Slice& slice, std::uint64_t rows_before, Worker& worker, std::uint64_t& rows) {
         TableWriter& writer = *worker.writer;
         writer.continue_table(layout_);
         table::TableReader reader(writer, {layout_.separator, rows_before});
-        reader.take(std::string_view(worker.bytes.data() + bytes.first, bytes.end - bytes.first));
-        if (bytes.at_end) {
+        SliceRows& span = slice.span;
+        read_pieces(file_, span.start, span.end, read_size, worker.bytes, span.error,
+                    [&reader](std::uint64_t /*offset*/, std::string_view piece) {
+                        reader.take(piece);
+                        return piece.size();
+                    });
+        // The reader may hold a row that crossed from one piece into the next until more bytes
+        // come: none will.
+        if (span.at_end && span.error == 0) {
             reader.finish();
+        } else {
+            reader.give_whole_rows();
         }
         writer.flush();
         worker.output.flush();
