@@ -131,9 +131,13 @@ void SliceQueue::write(std::size_t index) {
 }
 
 void SliceQueue::written(std::size_t index) {
+    std::string output;
+    output.swap(slices_[index].output);
+    output.clear();
     std::lock_guard<std::mutex> lock(mutex_);
-    slices_[index].output.clear();
-    spare_outputs_.push_back(std::move(slices_[index].output));
+    if (next_ < slices_.size()) {
+        spare_outputs_.push_back(std::move(output));
+    }
     written_ = index + 1;
     changed_.notify_all();
 }

@@ -67,7 +67,9 @@ class SliceQueue {
     void wait_answered(std::size_t index);
     // Writes the output held for the slice, once answered, and flushes the run's output.
     void write(std::size_t index);
-    // The slice's output is written: its memory goes to a slice to come, which may be taken.
+    // The slice's output is written: its memory goes to a slice still to be taken, which may now
+    // be, or back to the system when none is left, while the threads answer the last slices
+    // rather than after them.
     void written(std::size_t index);
 
     // Either side.
