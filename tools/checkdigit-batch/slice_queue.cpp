@@ -18,7 +18,7 @@ constexpr std::size_t slices_ahead = 2;
 
 } // namespace
 
-SliceQueue::SliceQueue(std::size_t slices, unsigned threads, Output& out)
+SliceQueue::SliceQueue(std::size_t slices, Output& out, unsigned threads)
     : out_(out), slices_(slices), ahead_(threads + slices_ahead), threads_count_(threads) {}
 
 SliceQueue::~SliceQueue() {

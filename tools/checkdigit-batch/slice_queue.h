@@ -20,7 +20,7 @@
 class SliceQueue {
   public:
     // `slices` slices for `threads` threads, whose outputs go into `out`.
-    SliceQueue(std::size_t slices, unsigned threads, Output& out);
+    SliceQueue(std::size_t slices, Output& out, unsigned threads);
 
     SliceQueue(const SliceQueue&) = delete;
     SliceQueue& operator=(const SliceQueue&) = delete;

@@ -43,7 +43,7 @@ class SliceRun {
     SliceRun(const SlicedFile& file, unsigned threads, const SinkMaker& make_sink, Output& out)
         : file_(file), make_sink_(make_sink), out_(out),
           slices_(static_cast<std::size_t>((file.size + slice_size - 1) / slice_size)),
-          queue_(slices_.size(), threads, out) {
+          queue_(slices_.size(), out, threads) {
         queue_.start([this] { work(); });
     }
 

@@ -114,7 +114,7 @@ class TableSliceRun {
         : file_(file), first_(first), make_writer_(make_writer),
           numbered_(first.writer.writes_row_numbers()),
           slices_(static_cast<std::size_t>((file.size + slice_size - 1) / slice_size)),
-          queue_(slices_.size(), threads, first.out) {
+          queue_(slices_.size(), first.out, threads) {
         queue_.start([this] { work(); });
     }
 
