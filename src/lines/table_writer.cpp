@@ -203,7 +203,9 @@ void TableWriter::gather(std::string_view code, std::size_t readable) {
 // needs quotes, or a row that does not fit into the room left, goes the general way. A value is
 // written as it stands when its code and its check character would be, each alone: the code's
 // bytes are looked at where they were read, not where they were just written, which the
-// processor would have to wait for.
+// processor would have to wait for. A code read in bulk holds no separator and no line end and
+// does not start with a quote, so that it would be written as it stands unless a quote stands in
+// it where the separator is not a tab.
 void TableWriter::append_plain(const table::PlainRow* rows, std::size_t count, const char* end) {
     // The moves of a row's bytes and of its code that may write past them.
     constexpr std::size_t row_chunk = 64;
@@ -222,7 +224,7 @@ void TableWriter::append_plain(const table::PlainRow* rows, std::size_t count, c
         const char check = checks_[2 * at];
         char* out = out_.next();
         if (static_cast<std::size_t>(out_.end() - out) >= size + row_chunk &&
-            table::written_bare(row.cell, separator_) &&
+            (separator_ == '\t' || std::memchr(row.cell.data(), '"', row.cell.size()) == nullptr) &&
             bare_bytes_[static_cast<unsigned char>(check)]) {
             copy_in_chunk<row_chunk>(out, row.bytes, readable(row.bytes.data(), end));
             out += row.bytes.size();

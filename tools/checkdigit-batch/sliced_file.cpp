@@ -2,41 +2,40 @@
 
 #include "line_kernel.h"
 #include "reader.h"
+#include "slice_queue.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <mutex>
-#include <string>
-#include <string_view>
-#include <thread>
+#include <optional>
 #include <vector>
 
+std::size_t SlicedFile::read_fully(char* into, std::size_t count, std::uint64_t offset,
+                                   int& error) const {
+    std::size_t got = 0;
+    while (got < count) {
+        const long read = read_at(into + got, count - got, offset + got);
+        if (read > 0) {
+            got += static_cast<std::size_t>(read);
+        } else if (read == 0) {
+            break;
+        } else if (errno != EINTR) {
+            error = errno;
+            break;
+        }
+    }
+    return got;
+}
+
 namespace {
-
-// A slice's output is held until its turn to be written up to this size; past it (a long line in
-// append mode) the slice waits for its turn and writes the rest itself, so memory stays bounded.
-constexpr std::size_t held_output_limit = 2 * slice_size + Output::default_capacity;
-
-// The slices taken beyond one for each thread, ahead of the one being written: so that a thread
-// that finishes early finds work, while few outputs wait in memory.
-constexpr std::size_t slices_ahead = 2;
 
 // A slice is the lines that start in [index * slice_size, its end): the first is the line that
 // starts there, or after the first LF in it when a line of an earlier slice crosses its start.
 struct Slice {
-    std::uint64_t newlines = 0; // LFs in the slice's bytes, once `counted`
-    bool counted = false;
-    bool unnumbered = false;       // answered with its lines counted from its own first: dropped
-    bool wrote_unnumbered = false; // what it dropped was not nothing
-    std::uint64_t lines = 0;       // the lines that ended in it
-    std::string output;            // what its lines wrote, until its turn
-    bool wants_turn = false;       // its output outgrew held_output_limit
-    bool has_turn = false; // every slice before it is written: it writes into the run's output
-    LineCounts counts;     // what its sink counted
-    SlicedRead read;       // a read that failed in it
-    bool done = false;
+    bool counted = false;    // the slice queue has its LFs
+    std::uint64_t lines = 0; // the lines that ended in it
+    LineCounts counts;       // what its sink counted
+    SlicedRead read;         // a read that failed in it
 };
 
 class SliceRun {
@@ -44,44 +43,17 @@ class SliceRun {
     SliceRun(const SlicedFile& file, unsigned threads, const SinkMaker& make_sink, Output& out)
         : file_(file), make_sink_(make_sink), out_(out),
           slices_(static_cast<std::size_t>((file.size + slice_size - 1) / slice_size)),
-          ahead_(threads + slices_ahead) {
-        threads_.reserve(threads);
-        for (unsigned i = 0; i < threads; ++i) {
-            threads_.emplace_back([this] { work(); });
-        }
-    }
-
-    SliceRun(const SliceRun&) = delete;
-    SliceRun& operator=(const SliceRun&) = delete;
-    SliceRun(SliceRun&&) = delete;
-    SliceRun& operator=(SliceRun&&) = delete;
-
-    ~SliceRun() {
-        stop();
-        for (std::thread& thread : threads_) {
-            thread.join();
-        }
+          queue_(slices_.size(), out, threads) {
+        queue_.start([this] { work(); });
     }
 
     // Writes the slices' outputs in order: how the reading ended.
     SlicedRead write_in_order(LineSink& sink) {
         std::uint64_t lines_written = 0;
         for (std::size_t index = 0; index < slices_.size(); ++index) {
-            Slice& slice = slices_[index];
-            std::string output;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [&] { return slice.done || slice.wants_turn; });
-                if (!slice.done) {
-                    slice.has_turn = true; // out_ is flushed: the slice writes into it now
-                    changed_.notify_all();
-                    changed_.wait(lock, [&] { return slice.done; });
-                }
-                output.swap(slice.output);
-            }
-            out_.write(output);
-            out_.flush();
-            output.clear();
+            const Slice& slice = slices_[index];
+            queue_.wait_answered(index);
+            queue_.write(index);
             sink.add_counts(slice.counts);
             if (out_.error() != 0 || slice.read.error != 0) {
                 SlicedRead read = slice.read;
@@ -89,10 +61,7 @@ class SliceRun {
                 return read;
             }
             lines_written += slice.lines;
-            std::lock_guard<std::mutex> lock(mutex_);
-            written_ = index + 1;
-            spare_outputs_.push_back(std::move(output));
-            changed_.notify_all();
+            queue_.written(index);
         }
         return {};
     }
@@ -102,74 +71,27 @@ class SliceRun {
     struct Worker {
         explicit Worker(SliceRun& run)
             : output([&run, this](const char* written, std::size_t size) {
-                  return run.hold(*slice, written, size);
+                  return run.queue_.hold(index, written, size);
               }),
               sink(run.make_sink_(output)), reader(*sink) {}
 
-        Slice* slice = nullptr;
+        std::size_t index = 0; // the slice it answers
         Output output;
         std::unique_ptr<LineSink> sink;
         Reader reader;
         std::vector<char> bytes; // the slice's bytes, with the byte before it and the padding
     };
 
-    void stop() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopped_ = true;
-        changed_.notify_all();
-    }
-
-    bool stopped() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return stopped_;
-    }
-
-    // Takes the slices in order, as many ahead of the one being written as the run allows.
     void work() {
         Worker worker(*this);
-        for (;;) {
-            std::size_t index = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                changed_.wait(lock, [&] { return stopped_ || next_ < written_ + ahead_; });
-                if (stopped_ || next_ == slices_.size()) {
-                    return;
-                }
-                index = next_++;
-                // The memory of an output written before, so that none is taken from the system
-                // again, page by page, for each slice.
-                if (!spare_outputs_.empty()) {
-                    slices_[index].output.swap(spare_outputs_.back());
-                    spare_outputs_.pop_back();
-                }
-                // and grown at once to what it may hold, rather than copied as it grows.
-                slices_[index].output.reserve(held_output_limit);
-            }
-            answer(index, worker);
+        while (const std::optional<std::size_t> index = queue_.take()) {
+            answer(*index, worker);
         }
-    }
-
-    // Reads `size` bytes from `offset` into `into`: how many came before the end of the file or
-    // a failed read, whose errno goes into `error`.
-    std::size_t read_fully(char* into, std::size_t size, std::uint64_t offset, int& error) const {
-        std::size_t got = 0;
-        while (got < size) {
-            const long read = file_.read_at(into + got, size - got, offset + got);
-            if (read > 0) {
-                got += static_cast<std::size_t>(read);
-            } else if (read == 0) {
-                break;
-            } else if (errno != EINTR) {
-                error = errno;
-                break;
-            }
-        }
-        return got;
     }
 
     void answer(std::size_t index, Worker& worker) {
         Slice& slice = slices_[index];
-        worker.slice = &slice;
+        worker.index = index;
         const std::uint64_t start = index * std::uint64_t{slice_size};
         const auto size =
             static_cast<std::size_t>(std::min<std::uint64_t>(slice_size, file_.size - start));
@@ -177,8 +99,8 @@ class SliceRun {
         const std::size_t before_start = index == 0 ? 0 : 1;
         worker.bytes.resize(before_start + size + line_kernel_padding);
         int read_error = 0;
-        const std::size_t got =
-            read_fully(worker.bytes.data(), before_start + size, start - before_start, read_error);
+        const std::size_t got = file_.read_fully(worker.bytes.data(), before_start + size,
+                                                 start - before_start, read_error);
         const char* const text = worker.bytes.data() + before_start;
         const std::size_t available = got > before_start ? got - before_start : 0;
         std::size_t first = 0; // where its first line starts
@@ -197,32 +119,33 @@ class SliceRun {
         // nothing, and they need not wait. One that does write is answered again once the
         // slices before it have counted their lines.
         const bool numbered = index > 0 && worker.sink->writes_line_numbers();
-        slice.unnumbered = numbered;
+        queue_.drop(index, numbered);
         LineCounts before = worker.sink->counts();
         std::uint64_t lines_before = 0;
         int error = answer_lines(bytes, lines_before, worker);
-        worker.output.flush(); // into nothing, when unnumbered
-        if (numbered && slice.wrote_unnumbered) {
-            if (error != 0) {
-                worker.reader.cut_file(); // dropped with the rest
-            }
-            slice.unnumbered = false;
-            lines_before = lines_before_slice(index) + (first > 0 ? 1U : 0U);
+        worker.output.flush(); // into nothing, when dropped
+        const bool again = numbered && queue_.wrote_dropped(index);
+        if (again && error != 0) {
+            worker.reader.cut_file(); // dropped with the rest
+        }
+        queue_.drop(index, false);
+        // None when the run has stopped, and what the slice writes is not wanted.
+        const std::optional<std::uint64_t> lines =
+            again ? queue_.counted_before(index) : std::nullopt;
+        if (lines) {
+            lines_before = *lines + (first > 0 ? 1U : 0U);
             before = worker.sink->counts();
             error = answer_lines(bytes, lines_before, worker);
         }
-        slice.unnumbered = false;
         if (error != 0) {
             const std::uint64_t cut = worker.reader.cut_file();
             slice.read = {error, cut == 0 ? 0 : cut - lines_before};
         }
         worker.output.flush();
         const LineCounts after = worker.sink->counts();
-        std::lock_guard<std::mutex> lock(mutex_);
         slice.counts = {after.lines - before.lines, after.failed - before.failed};
         slice.lines = worker.reader.lines() - lines_before;
-        slice.done = true;
-        changed_.notify_all();
+        queue_.answered(index);
     }
 
     // A slice's bytes as read: `text[0, available)` of the file's bytes up to `end`, its first
@@ -246,16 +169,14 @@ class SliceRun {
         } else {
             worker.reader.continue_file(file_.name, lines_before);
         }
-        for (std::size_t at = bytes.first; at < bytes.available && !stopped();
+        for (std::size_t at = bytes.first; at < bytes.available && !queue_.stopped();
              at += Reader::capacity) {
             worker.reader.take(bytes.text + at, std::min(Reader::capacity, bytes.available - at));
         }
         if (!slice.counted) {
             const bool crossing = bytes.first > 0 && bytes.text[bytes.first - 1] == '\n';
-            std::lock_guard<std::mutex> lock(mutex_);
-            slice.newlines = worker.reader.lines() - lines_before + (crossing ? 1U : 0U);
+            queue_.count(bytes.index, worker.reader.lines() - lines_before + (crossing ? 1U : 0U));
             slice.counted = true;
-            changed_.notify_all();
         }
         int error = bytes.read_error;
         if (error == 0 && bytes.first < bytes.available &&
@@ -267,24 +188,12 @@ class SliceRun {
         return error;
     }
 
-    // The lines of the file before slice `index`'s first byte, once the slices before it have
-    // counted theirs: each counts its own as soon as it has read it.
-    std::uint64_t lines_before_slice(std::size_t index) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        std::uint64_t lines = 0;
-        for (std::size_t i = 0; i < index; ++i) {
-            changed_.wait(lock, [&] { return slices_[i].counted || stopped_; });
-            lines += slices_[i].newlines;
-        }
-        return lines;
-    }
-
     // The slice's last line goes on past its end: it is read on to the LF that ends it, or to the
     // end of the file, where it ends too.
     void finish_last_line(std::uint64_t offset, Worker& worker, int& error) {
-        while (!stopped()) {
+        while (!queue_.stopped()) {
             const std::size_t got =
-                read_fully(worker.reader.buffer(), Reader::capacity, offset, error);
+                file_.read_fully(worker.reader.buffer(), Reader::capacity, offset, error);
             const void* lf = std::memchr(worker.reader.buffer(), '\n', got);
             if (lf != nullptr) {
                 worker.reader.take(static_cast<std::size_t>(static_cast<const char*>(lf) -
@@ -304,50 +213,11 @@ class SliceRun {
         }
     }
 
-    // What a slice's lines write: held, or once they outgrow the limit written into the run's
-    // output when the slices before it are.
-    long hold(Slice& slice, const char* bytes, std::size_t size) {
-        if (slice.unnumbered) {
-            slice.wrote_unnumbered = slice.wrote_unnumbered || size > 0;
-            return static_cast<long>(size);
-        }
-        if (!slice.has_turn) {
-            if (slice.output.size() + size <= held_output_limit) {
-                slice.output.append(bytes, size);
-                return static_cast<long>(size);
-            }
-            std::unique_lock<std::mutex> lock(mutex_);
-            slice.wants_turn = true;
-            changed_.notify_all();
-            changed_.wait(lock, [&] { return slice.has_turn || stopped_; });
-            if (!slice.has_turn) {
-                errno = ECANCELED;
-                return -1;
-            }
-            lock.unlock();
-            out_.write(slice.output);
-            slice.output = std::string();
-        }
-        out_.write(std::string_view(bytes, size));
-        if (!out_.flush()) {
-            errno = out_.error();
-            return -1;
-        }
-        return static_cast<long>(size);
-    }
-
     const SlicedFile& file_;
     const SinkMaker& make_sink_;
     Output& out_;
     std::vector<Slice> slices_;
-    const std::size_t ahead_;
-    std::vector<std::string> spare_outputs_; // emptied outputs, for the slices to come
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::size_t next_ = 0;    // the next slice to be taken
-    std::size_t written_ = 0; // the slices written
-    bool stopped_ = false;
-    std::vector<std::thread> threads_;
+    SliceQueue queue_; // last, so that its threads stop before the rest goes
 };
 
 } // namespace

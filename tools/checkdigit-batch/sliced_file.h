@@ -20,6 +20,10 @@ struct SlicedFile {
     std::uint64_t size; // the bytes to read, from offset 0 of read_at
     // Reads up to `size` bytes from `offset`: how many, 0 at the end, or -1 with errno set.
     std::function<long(char* buffer, std::size_t size, std::uint64_t offset)> read_at;
+
+    // Reads `count` bytes from `offset` into `into`: how many came before the end of the file or
+    // a failed read, whose errno goes into `error`.
+    std::size_t read_fully(char* into, std::size_t count, std::uint64_t offset, int& error) const;
 };
 
 // A sink of the run's mode that writes into `out`: one for each thread.
