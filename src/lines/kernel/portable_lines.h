@@ -1,9 +1,10 @@
-// The lines of the path every build has: one line at a time, one byte at a time, by the header's
-// weighted values. A line's bytes are summed until the first that is no character of a code: an
-// LF ends the line, which is then answered at once; any other byte (one of no class, or a CR
-// before the LF) leaves the line to the header's own functions. In a header of its own, so that
-// computeLines' WebAssembly module without SIMD128, which must stay small enough for a browser to
-// compile at once, instantiates the compute loop alone.
+// The lines of the path every build has: one line at a time, by the header's weighted values,
+// eight bytes at a time over a line's first bytes and then one at a time. A line's bytes are
+// summed until the first that is no character of a code: an LF ends the line, which is then
+// answered at once; any other byte (one of no class, or a CR before the LF) leaves the line to the
+// header's own functions. In a header of its own, so that computeLines' WebAssembly module without
+// SIMD128, which must stay small enough for a browser to compile at once, instantiates the compute
+// loop alone.
 #ifndef CHECKDIGIT_KERNEL_PORTABLE_LINES_H
 #define CHECKDIGIT_KERNEL_PORTABLE_LINES_H
 
@@ -55,7 +56,9 @@ constexpr bool portable_steps_follow_header() {
             }
         }
     }
-    return line_end != checkdigit::detail::unsupported && line_end > 9;
+    // A window finds its first stop by the stop's bit 4, which no value has.
+    return line_end != checkdigit::detail::unsupported && line_end > 9 && (line_end & 0x10U) != 0 &&
+           (checkdigit::detail::unsupported & 0x10U) != 0;
 }
 static_assert(portable_steps_follow_header(), "the portable path's steps differ from the header's");
 
@@ -89,6 +92,62 @@ PlainRun plain_run(const char* line) {
     return {at, stop == line_end, sum};
 }
 
+// Of the first `window` bytes of a line: how many come before the first that is not a code's
+// (`window` if none is), and the sum of their weighted values. Eight bytes' values at a time in
+// the bytes of a word, the first stop found by its top bits, with no branch on where it stands:
+// the processor would guess wrong at most lines' ends. Reads all of them, even past the line's
+// LF, which the buffer or its padding holds.
+constexpr std::size_t window = 24;
+
+struct PlainWindow {
+    std::size_t plain;
+    std::uint64_t sum;
+};
+
+// What a byte adds at each of 4 positions from an even one, in the byte of a word that the
+// position has, so that four bytes' values make a word by an or each.
+struct ShiftedSteps {
+    std::uint32_t at[4][256];
+};
+
+constexpr ShiftedSteps make_shifted_steps() {
+    ShiftedSteps steps{};
+    for (unsigned position = 0; position < 4; ++position) {
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            steps.at[position][byte] = std::uint32_t{portable_steps.added[position & 1U][byte]}
+                                       << (8 * position);
+        }
+    }
+    return steps;
+}
+
+constexpr ShiftedSteps shifted_steps = make_shifted_steps();
+
+PlainWindow plain_window(const char* line) {
+    constexpr std::uint64_t each_byte = 0x0101010101010101U;
+    std::uint64_t sums = 0;     // in each byte, at most 3 values
+    std::uint64_t plain = 0;    // in each byte, at most 3 ones
+    std::uint64_t open = ~0ULL; // no stop in the words before
+    // The values of the four bytes from `at`, in the bytes of a word.
+    const auto four = [line](std::size_t at) {
+        const auto& steps = shifted_steps.at;
+        const auto byte = [line, at](std::size_t i) {
+            return static_cast<unsigned char>(line[at + i]);
+        };
+        return (steps[0][byte(0)] | steps[1][byte(1)]) | (steps[2][byte(2)] | steps[3][byte(3)]);
+    };
+    for (std::size_t word = 0; word < window; word += 8) {
+        const std::uint64_t values = four(word) | std::uint64_t{four(word + 4)} << 32U;
+        const std::uint64_t stops = values & 0xF0 * each_byte;
+        // The lowest bit of the first stop is its bit 4: the bytes below it.
+        const std::uint64_t before_stop = (((stops & (0 - stops)) >> 4U) - 1U) & open;
+        sums += values & before_stop;
+        plain += before_stop & each_byte;
+        open &= stops == 0 ? ~0ULL : 0;
+    }
+    return {static_cast<std::size_t>((plain * each_byte) >> 56U), (sums * each_byte) >> 56U};
+}
+
 // Answers the plain line of `length` bytes at `line`, whose weighted values add up to `sum`, as
 // `mode` asks: false, with nothing written, if it does not fit or fails (verify).
 template <KernelMode mode>
@@ -109,10 +168,13 @@ bool answer_plain(const char* line, std::size_t length, std::uint64_t sum, char*
         return false;
     }
     if (mode == KernelMode::append) {
-        // 16 bytes at a time, which the padding after the text allows, where the room does;
-        // a call for each line would take more than the copy.
-        if (room >= copied + 16) {
-            for (std::size_t at = 0; at < copied; at += 16) {
+        // 32 bytes, then 16 at a time, which the padding after the text allows, where the room
+        // does: a call for each line would take more than the copy, and a line of up to 32
+        // bytes then takes the same steps, whose end the processor need not guess.
+        if (room >= copied + 32) {
+            std::memcpy(out, line, 16);
+            std::memcpy(out + 16, line + 16, 16);
+            for (std::size_t at = 32; at < copied; at += 16) {
                 std::memcpy(out + at, line + at, 16);
             }
         } else {
@@ -137,7 +199,12 @@ Answered portable_lines(const char* text, std::size_t size, char* out, const cha
     std::size_t lines = 0;
     bool stopped = false;
     while (line != lines_end) {
-        const PlainRun run = plain_run(line);
+        const PlainWindow start = plain_window(line);
+        // A line with no stop in the window is a long one, whose bytes go on at the same parity.
+        PlainRun run = start.plain == window
+                           ? plain_run(line + window)
+                           : PlainRun{line + start.plain, line[start.plain] == '\n', 0};
+        run.sum += start.sum;
         const char* lf = run.end;
         if (run.to_lf) {
             stopped = !answer_plain<mode>(line, static_cast<std::size_t>(lf - line), run.sum, out,
