@@ -282,18 +282,26 @@ template <typename Blocks, KernelMode mode>
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): kept whole, as said above
 CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size, char* out,
                                              char* const out_end) {
-    // [64 + i] is S of byte i of the block. A line that began in a block before reads [62] or
-    // [63], the one of its start's parity, as its start's S there: 0.
-    alignas(64) std::uint8_t sums[128] = {};
-    const std::uint8_t* const block_sums = sums + 64;
+    // Each block's sums are made before the lines of the block before it are answered, so that
+    // they are under way, not yet to start, when the processor finds that it guessed wrong where
+    // those lines end. The blocks take turns at [64 + i] and [192 + i], S of byte i of the block;
+    // a line that began in a block before reads [62] or [63] (or [190] or [191]), the one of its
+    // start's parity, as its start's S there: 0.
+    alignas(64) std::uint8_t sums[256] = {};
     auto last_doubled = Blocks::start();
     std::size_t lines = 0;
     std::ptrdiff_t before = -1;           // the LF before the next line, from the block's start
     std::ptrdiff_t last_sum = 0;          // S there
     std::uint64_t unsupported_before = 0; // 1 when the open line has one in a block before
+    BlockBits next_bits = size != 0 ? Blocks::block(text, last_doubled, sums + 64) : BlockBits{};
     for (std::size_t block = 0; block < size; block += 64) {
         const char* const block_text = text + block;
-        const BlockBits bits = Blocks::block(block_text, last_doubled, sums + 64);
+        const std::uint8_t* const block_sums = sums + 64 + (block & 64U) * 2U;
+        const BlockBits bits = next_bits;
+        if (block + 64 < size) {
+            next_bits =
+                Blocks::block(block_text + 64, last_doubled, sums + 64 + (~block & 64U) * 2U);
+        }
         const std::uint64_t block_newlines = bits.newlines & below(size - block);
         // The open line's unsupported byte stands for the block's first line at its first byte.
         std::uint64_t unsupported = bits.unsupported | unsupported_before;
