@@ -245,19 +245,21 @@ answer_plain_line(const char* block_text, const std::uint8_t* block_sums, std::p
     if (mode == KernelMode::append) {
         // Copies of a fixed size, which the padding and the room allow, then the two bytes over
         // the copies' end: no call that would make the compiler save the vectors around it.
+        // `span`, the line's bytes and its LF, is even for a line of odd length, whose sum ends
+        // at e, and odd for one of even length, whose sum ends at e - 1.
         const char* const line = block_text + before + 1;
-        const auto length = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(e) - before - 1);
+        const auto span = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(e) - before);
         Blocks::copy_32(out, line);
-        if (length > 32) {
+        if (span > 33) {
             std::size_t copied = 32;
             do {
                 Blocks::copy_32(out + copied, line + copied);
                 copied += 32;
-            } while (copied < length);
+            } while (copied < span);
         }
-        out += length;
-        std::memcpy(out, answer_pair(*(block_sums + e - (~length & 1U)), before_sum), 2);
-        out += 2;
+        const std::ptrdiff_t sum_at = static_cast<std::ptrdiff_t>(e + (~span & 1U)) - 1;
+        std::memcpy(out + span - 1, answer_pair(block_sums[sum_at], before_sum), 2);
+        out += span + 1;
         return true;
     }
     // The sum at e - 1 is the one byte before the block for a line of even length ending at 0,
