@@ -245,19 +245,21 @@ answer_plain_line(const char* block_text, const std::uint8_t* block_sums, std::p
     if (mode == KernelMode::append) {
         // Copies of a fixed size, which the padding and the room allow, then the two bytes over
         // the copies' end: no call that would make the compiler save the vectors around it.
+        // `span`, the line's bytes and its LF, is even for a line of odd length, whose sum ends
+        // at e, and odd for one of even length, whose sum ends at e - 1.
         const char* const line = block_text + before + 1;
-        const auto length = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(e) - before - 1);
+        const auto span = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(e) - before);
         Blocks::copy_32(out, line);
-        if (length > 32) {
+        if (span > 33) {
             std::size_t copied = 32;
             do {
                 Blocks::copy_32(out + copied, line + copied);
                 copied += 32;
-            } while (copied < length);
+            } while (copied < span);
         }
-        out += length;
-        std::memcpy(out, answer_pair(*(block_sums + e - (~length & 1U)), before_sum), 2);
-        out += 2;
+        const std::ptrdiff_t sum_at = static_cast<std::ptrdiff_t>(e + (~span & 1U)) - 1;
+        std::memcpy(out + span - 1, answer_pair(block_sums[sum_at], before_sum), 2);
+        out += span + 1;
         return true;
     }
     // The sum at e - 1 is the one byte before the block for a line of even length ending at 0,
@@ -282,18 +284,26 @@ template <typename Blocks, KernelMode mode>
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): kept whole, as said above
 CHECKDIGIT_LOOP_TARGET Answered answer_lines(const char* text, std::size_t size, char* out,
                                              char* const out_end) {
-    // [64 + i] is S of byte i of the block. A line that began in a block before reads [62] or
-    // [63], the one of its start's parity, as its start's S there: 0.
-    alignas(64) std::uint8_t sums[128] = {};
-    const std::uint8_t* const block_sums = sums + 64;
+    // Each block's sums are made before the lines of the block before it are answered, so that
+    // they are under way, not yet to start, when the processor finds that it guessed wrong where
+    // those lines end. The blocks take turns at [64 + i] and [192 + i], S of byte i of the block;
+    // a line that began in a block before reads [62] or [63] (or [190] or [191]), the one of its
+    // start's parity, as its start's S there: 0.
+    alignas(64) std::uint8_t sums[256] = {};
     auto last_doubled = Blocks::start();
     std::size_t lines = 0;
     std::ptrdiff_t before = -1;           // the LF before the next line, from the block's start
     std::ptrdiff_t last_sum = 0;          // S there
     std::uint64_t unsupported_before = 0; // 1 when the open line has one in a block before
+    BlockBits next_bits = size != 0 ? Blocks::block(text, last_doubled, sums + 64) : BlockBits{};
     for (std::size_t block = 0; block < size; block += 64) {
         const char* const block_text = text + block;
-        const BlockBits bits = Blocks::block(block_text, last_doubled, sums + 64);
+        const std::uint8_t* const block_sums = sums + 64 + (block & 64U) * 2U;
+        const BlockBits bits = next_bits;
+        if (block + 64 < size) {
+            next_bits =
+                Blocks::block(block_text + 64, last_doubled, sums + 64 + (~block & 64U) * 2U);
+        }
         const std::uint64_t block_newlines = bits.newlines & below(size - block);
         // The open line's unsupported byte stands for the block's first line at its first byte.
         std::uint64_t unsupported = bits.unsupported | unsupported_before;
