@@ -148,8 +148,9 @@ PlainWindow plain_window(const char* line) {
     return {static_cast<std::size_t>((plain * each_byte) >> 56U), (sums * each_byte) >> 56U};
 }
 
-// Answers the plain line of `length` bytes at `line`, whose weighted values add up to `sum`, as
-// `mode` asks: false, with nothing written, if it does not fit or fails (verify).
+// Answers the plain line of `length` bytes at `line`, whose weighted values add up to `sum`, or
+// to a number below 256 that leaves the same remainder by 10, as `mode` asks: false, with nothing
+// written, if it does not fit or fails (verify).
 template <KernelMode mode>
 bool answer_plain(const char* line, std::size_t length, std::uint64_t sum, char*& out,
                   const char* out_end) {
@@ -157,10 +158,11 @@ bool answer_plain(const char* line, std::size_t length, std::uint64_t sum, char*
         if (length == 0) {
             return false;
         }
+        // The line's own check character against the one its last byte asks for, each looked
+        // up, neither waiting on the other.
         const auto last = static_cast<unsigned char>(line[length - 1]);
-        const std::uint64_t code = sum - portable_steps.added[(length - 1) & 1U][last];
-        return checkdigit::detail::ends_in_check(static_cast<char>('0' + code % 10U),
-                                                 static_cast<char>(last));
+        return answer_pair(static_cast<std::ptrdiff_t>(sum), 0)[0] ==
+               line_checks.at[last][(length - 1) & 1U];
     }
     const std::size_t copied = mode == KernelMode::append ? length : 0;
     const auto room = static_cast<std::size_t>(out_end - out);
@@ -181,8 +183,7 @@ bool answer_plain(const char* line, std::size_t length, std::uint64_t sum, char*
             std::memcpy(out, line, copied);
         }
     }
-    out[copied] = static_cast<char>('0' + sum % 10U);
-    out[copied + 1] = '\n';
+    std::memcpy(out + copied, answer_pair(static_cast<std::ptrdiff_t>(sum), 0), 2);
     out += copied + 2;
     return true;
 }
@@ -200,11 +201,12 @@ Answered portable_lines(const char* text, std::size_t size, char* out, const cha
     bool stopped = false;
     while (line != lines_end) {
         const PlainWindow start = plain_window(line);
-        // A line with no stop in the window is a long one, whose bytes go on at the same parity.
+        // A line with no stop in the window is a long one, whose bytes go on at the same parity;
+        // its sum is taken modulo 10, as the window's is below 256 already.
         PlainRun run = start.plain == window
                            ? plain_run(line + window)
                            : PlainRun{line + start.plain, line[start.plain] == '\n', 0};
-        run.sum += start.sum;
+        run.sum = start.plain == window ? (run.sum + start.sum) % 10U : start.sum;
         const char* lf = run.end;
         if (run.to_lf) {
             stopped = !answer_plain<mode>(line, static_cast<std::size_t>(lf - line), run.sum, out,
