@@ -1,10 +1,10 @@
-// The lines of the path every build has: one line at a time, by the header's weighted values,
-// eight bytes at a time over a line's first bytes and then one at a time. A line's bytes are
-// summed until the first that is no character of a code: an LF ends the line, which is then
-// answered at once; any other byte (one of no class, or a CR before the LF) leaves the line to the
-// header's own functions. In a header of its own, so that computeLines' WebAssembly module without
-// SIMD128, which must stay small enough for a browser to compile at once, instantiates the compute
-// loop alone.
+// The lines of the path every build has: one line at a time (verify, a line of each half of the
+// text in turn), by the header's weighted values, eight bytes at a time over a line's first bytes
+// and then one at a time. A line's bytes are summed until the first that is no character of a
+// code: an LF ends the line, which is then answered at once; any other byte (one of no class, or
+// a CR before the LF) leaves the line to the header's own functions. In a header of its own, so
+// that computeLines' WebAssembly module without SIMD128, which must stay small enough for a
+// browser to compile at once, instantiates the compute loop alone.
 #ifndef CHECKDIGIT_KERNEL_PORTABLE_LINES_H
 #define CHECKDIGIT_KERNEL_PORTABLE_LINES_H
 
