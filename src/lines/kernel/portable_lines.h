@@ -231,7 +231,7 @@ const char* verify_lines(const char* line, const char* end, std::size_t& lines) 
 // Verify, which writes nothing, takes the lines of the second half of `text` alongside those of
 // the first, a line of each in turn: where one ends waits on the lookups of its bytes, and the
 // processor works on the other line meanwhile. Once a line of either fails, each half goes on
-// alone from its line, the first half first, so that the answer is its first line that fails.
+// alone from its line, the first half first, so that the answer is the text's first that fails.
 // Writes nothing at `out`.
 Answered verify_halves(const char* text, const char* lines_end, char* out) {
     const char* const half = text + (lines_end - text) / 2;
