@@ -1,10 +1,10 @@
-// The lines of the path every build has: one line at a time, by the header's weighted values,
-// eight bytes at a time over a line's first bytes and then one at a time. A line's bytes are
-// summed until the first that is no character of a code: an LF ends the line, which is then
-// answered at once; any other byte (one of no class, or a CR before the LF) leaves the line to the
-// header's own functions. In a header of its own, so that computeLines' WebAssembly module without
-// SIMD128, which must stay small enough for a browser to compile at once, instantiates the compute
-// loop alone.
+// The lines of the path every build has: one line at a time (verify, a line of each half of the
+// text in turn), by the header's weighted values, eight bytes at a time over a line's first bytes
+// and then one at a time. A line's bytes are summed until the first that is no character of a
+// code: an LF ends the line, which is then answered at once; any other byte (one of no class, or
+// a CR before the LF) leaves the line to the header's own functions. In a header of its own, so
+// that computeLines' WebAssembly module without SIMD128, which must stay small enough for a
+// browser to compile at once, instantiates the compute loop alone.
 #ifndef CHECKDIGIT_KERNEL_PORTABLE_LINES_H
 #define CHECKDIGIT_KERNEL_PORTABLE_LINES_H
 
@@ -148,8 +148,9 @@ PlainWindow plain_window(const char* line) {
     return {static_cast<std::size_t>((plain * each_byte) >> 56U), (sums * each_byte) >> 56U};
 }
 
-// Answers the plain line of `length` bytes at `line`, whose weighted values add up to `sum`, as
-// `mode` asks: false, with nothing written, if it does not fit or fails (verify).
+// Answers the plain line of `length` bytes at `line`, whose weighted values add up to `sum`, or
+// to a number below 256 that leaves the same remainder by 10, as `mode` asks: false, with nothing
+// written, if it does not fit or fails (verify).
 template <KernelMode mode>
 bool answer_plain(const char* line, std::size_t length, std::uint64_t sum, char*& out,
                   const char* out_end) {
@@ -157,10 +158,11 @@ bool answer_plain(const char* line, std::size_t length, std::uint64_t sum, char*
         if (length == 0) {
             return false;
         }
+        // The line's own check character against the one its last byte asks for, each looked
+        // up, neither waiting on the other.
         const auto last = static_cast<unsigned char>(line[length - 1]);
-        const std::uint64_t code = sum - portable_steps.added[(length - 1) & 1U][last];
-        return checkdigit::detail::ends_in_check(static_cast<char>('0' + code % 10U),
-                                                 static_cast<char>(last));
+        return answer_pair(static_cast<std::ptrdiff_t>(sum), 0)[0] ==
+               line_checks.at[last][(length - 1) & 1U];
     }
     const std::size_t copied = mode == KernelMode::append ? length : 0;
     const auto room = static_cast<std::size_t>(out_end - out);
@@ -181,10 +183,87 @@ bool answer_plain(const char* line, std::size_t length, std::uint64_t sum, char*
             std::memcpy(out, line, copied);
         }
     }
-    out[copied] = static_cast<char>('0' + sum % 10U);
-    out[copied + 1] = '\n';
+    std::memcpy(out + copied, answer_pair(static_cast<std::ptrdiff_t>(sum), 0), 2);
     out += copied + 2;
     return true;
+}
+
+// Answers the line at `line`, which an LF before `lines_end` ends, as `mode` asks: where the
+// next line starts, or null, with nothing written, if the line does not fit or fails (verify).
+template <KernelMode mode>
+const char* answer_next(const char* line, const char* lines_end, char*& out, const char* out_end) {
+    const PlainWindow start = plain_window(line);
+    // A line with no stop in the window is a long one, whose bytes go on at the same parity;
+    // its sum is taken modulo 10, as the window's is below 256 already.
+    PlainRun run = start.plain == window
+                       ? plain_run(line + window)
+                       : PlainRun{line + start.plain, line[start.plain] == '\n', 0};
+    run.sum = start.plain == window ? (run.sum + start.sum) % 10U : start.sum;
+    const char* lf = run.end;
+    bool answered = false;
+    if (run.to_lf) {
+        answered =
+            answer_plain<mode>(line, static_cast<std::size_t>(lf - line), run.sum, out, out_end);
+    } else {
+        lf = static_cast<const char*>(
+            std::memchr(run.end, '\n', static_cast<std::size_t>(lines_end - run.end)));
+        answered = kernel::answer_line(std::string_view(line, static_cast<std::size_t>(lf - line)),
+                                       mode, out, out_end);
+    }
+    return answered ? lf + 1 : nullptr;
+}
+
+// Verifies the lines from `line` up to `end`, counting those that hold into `lines`: where the
+// first that fails starts, or `end`.
+const char* verify_lines(const char* line, const char* end, std::size_t& lines) {
+    char* none = nullptr;
+    while (line != end) {
+        const char* const next = answer_next<KernelMode::verify>(line, end, none, nullptr);
+        if (next == nullptr) {
+            break;
+        }
+        line = next;
+        ++lines;
+    }
+    return line;
+}
+
+// Verify, which writes nothing, takes the lines of the second half of `text` alongside those of
+// the first, a line of each in turn: where one ends waits on the lookups of its bytes, and the
+// processor works on the other line meanwhile. Once a line of either fails, each half goes on
+// alone from its line, the first half first, so that the answer is the text's first that fails.
+// Writes nothing at `out`.
+Answered verify_halves(const char* text, const char* lines_end, char* out) {
+    const char* const half = text + (lines_end - text) / 2;
+    const char* const second_start =
+        half == lines_end ? lines_end
+                          : static_cast<const char*>(std::memchr(
+                                half, '\n', static_cast<std::size_t>(lines_end - half))) +
+                                1;
+    const char* first = text;
+    const char* second = second_start;
+    std::size_t pairs = 0;
+    char* none = nullptr;
+    while (first != second_start && second != lines_end) {
+        const char* const first_next =
+            answer_next<KernelMode::verify>(first, second_start, none, nullptr);
+        const char* const second_next =
+            answer_next<KernelMode::verify>(second, lines_end, none, nullptr);
+        if (first_next == nullptr || second_next == nullptr) {
+            break;
+        }
+        first = first_next;
+        second = second_next;
+        ++pairs;
+    }
+    std::size_t lines = pairs;
+    first = verify_lines(first, second_start, lines);
+    if (first != second_start) {
+        return {static_cast<std::size_t>(first - text), lines, out, true};
+    }
+    lines += pairs;
+    second = verify_lines(second, lines_end, lines);
+    return {static_cast<std::size_t>(second - text), lines, out, second != lines_end};
 }
 
 // LineKernel::answer on the portable path, in `mode`.
@@ -195,33 +274,20 @@ Answered portable_lines(const char* text, std::size_t size, char* out, const cha
     while (lines_end != text && lines_end[-1] != '\n') {
         --lines_end;
     }
+    if (mode == KernelMode::verify) {
+        return verify_halves(text, lines_end, out);
+    }
     const char* line = text;
     std::size_t lines = 0;
-    bool stopped = false;
     while (line != lines_end) {
-        const PlainWindow start = plain_window(line);
-        // A line with no stop in the window is a long one, whose bytes go on at the same parity.
-        PlainRun run = start.plain == window
-                           ? plain_run(line + window)
-                           : PlainRun{line + start.plain, line[start.plain] == '\n', 0};
-        run.sum += start.sum;
-        const char* lf = run.end;
-        if (run.to_lf) {
-            stopped = !answer_plain<mode>(line, static_cast<std::size_t>(lf - line), run.sum, out,
-                                          out_end);
-        } else {
-            lf = static_cast<const char*>(
-                std::memchr(run.end, '\n', static_cast<std::size_t>(lines_end - run.end)));
-            stopped = !kernel::answer_line(
-                std::string_view(line, static_cast<std::size_t>(lf - line)), mode, out, out_end);
+        const char* const next = answer_next<mode>(line, lines_end, out, out_end);
+        if (next == nullptr) {
+            return {static_cast<std::size_t>(line - text), lines, out, true};
         }
-        if (stopped) {
-            break;
-        }
-        line = lf + 1;
+        line = next;
         ++lines;
     }
-    return {static_cast<std::size_t>(line - text), lines, out, stopped};
+    return {static_cast<std::size_t>(line - text), lines, out, false};
 }
 
 } // namespace
