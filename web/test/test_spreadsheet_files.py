@@ -495,7 +495,8 @@ def test_byte_that_is_not_utf8_is_named_as_a_byte(page_from_disk, tmp_path):
     open_file(page, path, 2)
     assert lines(page) == ["Gr\\xFC\\xDFe", "DE-12*ab9"]
     choose_mode(page, "verify")
-    assert results(page) == ["wrong: byte 0xFC at 3", "ok"]
+    # The new mode's results are drawn once the list is answered in it, a task or more later.
+    WebDriverWait(page, 10).until(lambda d: results(d) == ["wrong: byte 0xFC at 3", "ok"])
     assert (
         page.execute_script(
             """return Array.from(document.querySelectorAll('#codes .not-utf8'),
