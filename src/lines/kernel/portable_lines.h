@@ -191,6 +191,7 @@ bool answer_plain(const char* line, std::size_t length, std::uint64_t sum, char*
 // Answers the line at `line`, which an LF before `lines_end` ends, as `mode` asks: where the
 // next line starts, or null, with nothing written, if the line does not fit or fails (verify).
 template <KernelMode mode>
+// NOLINTNEXTLINE(bugprone-easily-swappable-parameters): a line, then the end of the lines
 const char* answer_next(const char* line, const char* lines_end, char*& out, const char* out_end) {
     const PlainWindow start = plain_window(line);
     // A line with no stop in the window is a long one, whose bytes go on at the same parity;
@@ -213,19 +214,19 @@ const char* answer_next(const char* line, const char* lines_end, char*& out, con
     return answered ? lf + 1 : nullptr;
 }
 
-// Verifies the lines from `line` up to `end`, counting those that hold into `lines`: where the
-// first that fails starts, or `end`.
-const char* verify_lines(const char* line, const char* end, std::size_t& lines) {
+// Verifies the lines from `from` up to `to`, counting those that hold into `lines`: where the
+// first that fails starts, or `to`.
+const char* verify_lines(const char* from, const char* to, std::size_t& lines) {
     char* none = nullptr;
-    while (line != end) {
-        const char* const next = answer_next<KernelMode::verify>(line, end, none, nullptr);
+    while (from != to) {
+        const char* const next = answer_next<KernelMode::verify>(from, to, none, nullptr);
         if (next == nullptr) {
             break;
         }
-        line = next;
+        from = next;
         ++lines;
     }
-    return line;
+    return from;
 }
 
 // Verify, which writes nothing, takes the lines of the second half of `text` alongside those of
