@@ -215,6 +215,19 @@ def download_time(driver, directory):
     return 1000 * (time.monotonic() - started), driver.execute_script("return bench.longest")
 
 
+def opened_and_downloaded(driver, path, mode, repeat, downloads, also=tuple):
+    """The medians, over `repeat` runs in a fresh page in the mode, of the time until the file's
+    every result is there, the longest task meanwhile, the time to download the results and its
+    longest task, and then whatever `also()` gives after each run."""
+    runs = []
+    for _ in range(repeat):
+        open_fresh(driver, mode)
+        driver.find_element(By.ID, "file").send_keys(str(path))
+        load, longest = wait_done(driver)
+        runs.append((load, longest, *download_time(driver, str(downloads)), *also()))
+    return (statistics.median(column) for column in zip(*runs))
+
+
 def long_line(driver, megabytes, repeat, directory):
     print(f"\na short line and one of {megabytes} MiB, median of {repeat} runs (ms)")
     print(
@@ -228,13 +241,7 @@ def long_line(driver, megabytes, repeat, directory):
     driver.find_element(By.ID, "file").send_keys(str(path))
     wait_done(driver)
     for mode in ("compute", "append", "verify"):
-        runs = []
-        for _ in range(repeat):
-            open_fresh(driver, mode)
-            driver.find_element(By.ID, "file").send_keys(str(path))
-            load, longest = wait_done(driver)
-            runs.append((load, longest, *download_time(driver, str(downloads))))
-        figures = (statistics.median(column) for column in zip(*runs))
+        figures = opened_and_downloaded(driver, path, mode, repeat, downloads)
         print(
             f"{mode:8} "
             + " ".join(f"{figure:{width}.0f}" for figure, width in zip(figures, (12, 13, 9, 13))),
@@ -299,14 +306,7 @@ def table(driver, rows, encoding, repeat, directory):
     driver.find_element(By.ID, "file").send_keys(str(path))
     wait_done(driver)
     for mode in ("compute", "append", "verify"):
-        runs = []
-        for _ in range(repeat):
-            open_fresh(driver, mode)
-            driver.find_element(By.ID, "file").send_keys(str(path))
-            load, longest = wait_done(driver)
-            download = download_time(driver, str(downloads))
-            runs.append((load, longest, *download, *renderer_memory()))
-        figures = (statistics.median(column) for column in zip(*runs))
+        figures = opened_and_downloaded(driver, path, mode, repeat, downloads, renderer_memory)
         print(
             f"{mode:8} "
             + " ".join(
